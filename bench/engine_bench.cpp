@@ -1,0 +1,77 @@
+// Speed of the engine: a whole test from start to the built record, and the
+// word file's load as the file grows.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "test_run.h"
+#include "word_list.h"
+
+namespace {
+
+class Silent : public qvox::RunObserver {
+public:
+    void gaugesRefreshed(const qvox::LevelValues&) override {}
+    void answersOpened() override {}
+    void shownWordChanged(const std::string&, bool) override {}
+    void finishStarting() override {}
+    void rawScoreShown(const std::string&) override {}
+    void adjustedScoreShown(const std::string&) override {}
+    std::string identity() override { return "Orla Fenwickham"; }
+};
+
+// A word file of `lines` lines in the shipped format, one item of each level a line.
+std::string writeWordFile(int lines) {
+    static const std::string dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvox-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        return pattern;
+    }();
+    const std::string path = dir + "/words" + std::to_string(lines) + ".txt";
+    std::ofstream out(path, std::ios::binary);
+    for (int n = 0; n < lines; ++n) {
+        for (int level = 0; level < 6; ++level) {
+            char item[32];
+            std::snprintf(item, sizeof item, "%dw%06dx%d      ", level, n, level);
+            out.write(item, 15);
+        }
+        out << "\r\n";
+    }
+    return path;
+}
+
+void BM_WholeTest(benchmark::State& state) {
+    const qvox::RunPaths paths{writeWordFile(120), "/nonexistent/q_vox_dat.txt"};
+    Silent window;
+    int code = 0;
+    for (auto _ : state) {
+        qvox::TestRun run(window, paths);
+        run.start(code++ % 10000, 0, "English 10K");
+        run.nextWord();
+        for (int answer = 0; answer < 120; ++answer) (answer % 3 == 0) ? run.answerYes() : run.answerNo();
+        benchmark::DoNotOptimize(run.resultRecord().data());
+    }
+}
+BENCHMARK(BM_WholeTest)->Unit(benchmark::kMicrosecond);
+
+void BM_Load(benchmark::State& state) {
+    const auto lines = static_cast<int>(state.range(0));
+    const std::string path = writeWordFile(lines);
+    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        qvox::WordList list;
+        list.load(path);
+        benchmark::DoNotOptimize(list.lines().data());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetComplexityN(lines);
+}
+BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();

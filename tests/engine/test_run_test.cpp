@@ -1,0 +1,363 @@
+#include "test_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "fixtures.h"
+
+namespace {
+
+using qvox::RunState;
+using qvox::TestRun;
+using qvox::testing::numberedWordFile;
+using qvox::testing::readBytes;
+using qvox::testing::TempDir;
+using qvox::testing::writeBytes;
+using Log = std::vector<std::string>;
+
+// Stands in for the window: records what the run tells it, in order.
+class Recorder : public qvox::RunObserver {
+public:
+    Log log;
+    qvox::LevelValues gauges{};
+    std::string word;
+    bool refuseTimer = false;
+    std::string identityText = "Orla Fenwickham";
+
+    void gaugesRefreshed(const qvox::LevelValues& v) override {
+        gauges = v;
+        std::string entry = "gauges";
+        for (int x : v) entry.append(" ").append(std::to_string(x));
+        log.push_back(entry);
+    }
+    void answersOpened() override { log.push_back("open"); }
+    void shownWordChanged(const std::string& w, bool itemShown) override {
+        word = w;
+        log.push_back((itemShown ? "show " : "clear ") + w);
+    }
+    void finishStarting() override {
+        log.push_back("finishStarting");
+        if (refuseTimer) throw qvox::EOutOfResources("Not enough timers available");
+    }
+    void rawScoreShown(const std::string& t) override { log.push_back("raw " + t); }
+    void adjustedScoreShown(const std::string& t) override { log.push_back("adjusted " + t); }
+    std::string identity() override {
+        log.push_back("identity");
+        return identityText;
+    }
+};
+
+class RunTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    Recorder window;
+    qvox::RunPaths paths{dir.file("english10k.txt"), dir.file("q_vox_dat.txt")};
+
+    void writeWords(const std::string& text) { writeBytes(paths.wordFile, text); }
+    void createResults() { writeBytes(paths.resultsFile, ""); }
+    std::string results() { return readBytes(paths.resultsFile); }
+
+    // Starts with the code and shows the first item.
+    void begin(TestRun& run, std::int32_t code) {
+        run.start(code, 0, "English 10K");
+        run.nextWord();
+    }
+};
+
+// The line and field an item of a numbered file came from: "n031f2" -> {31, 2}.
+std::pair<int, int> origin(const std::string& word) { return {std::stoi(word.substr(1, 3)), word[5] - '0'}; }
+
+TEST_F(RunTest, CodeGivesTheSetsAndTheirOrder) {
+    writeWords(numberedWordFile(130));
+    struct Case {
+        std::int32_t code;
+        std::vector<std::pair<int, std::vector<int>>> sets;  // line, fields in the order shown
+    };
+    const Case cases[] = {
+        {9999, {{31, {2, 5, 4, 3, 6, 1}}, {69, {5, 6, 4, 3, 1, 2}}, {27, {1, 6, 5, 2, 3, 4}}}},
+        {0, {{70, {6, 4, 2, 1, 3, 5}}}},
+    };
+    for (const auto& c : cases) {
+        for (int repeat = 0; repeat < 2; ++repeat) {  // the same code gives the same form again
+            Recorder fresh;
+            TestRun run(fresh, paths);
+            run.start(c.code, 0, "English 10K");
+            run.nextWord();
+            for (const auto& [line, fields] : c.sets) {
+                for (int field : fields) {
+                    EXPECT_EQ(origin(run.shownWord()), std::make_pair(line, field)) << c.code;
+                    run.answerNo();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(RunTest, WholeTestByCallsGivesTheKnownRecord) {
+    writeWords(numberedWordFile(120));
+    createResults();
+    TestRun run(window, paths);
+    begin(run, 9999);
+
+    // Lines 31 69 27 47 44 48 96 46 110 64 9 76 10 39 120 51 24 15 100 68 make the
+    // form; these rules make the counts 2 20 11 12 10 0 for levels 0..5.
+    const std::map<int, std::function<bool(int)>> yesFor = {
+        {1, [](int) { return false; }}, {2, [](int) { return true; }}, {3, [](int n) { return n <= 50; }},
+        {4, [](int n) { return n % 2 == 0; }}, {5, [](int n) { return n % 3 == 0; }},
+    };
+    for (int answer = 1; answer <= 120; ++answer) {
+        ASSERT_EQ(run.state(), RunState::Answering);
+        ASSERT_EQ(run.stepCount(), answer);
+        ASSERT_EQ(run.setCursor(), (answer - 1) / 6 + 1);
+        auto [line, field] = origin(run.shownWord());
+        const bool yes = field == 1 ? line > 100 : field == 6 ? false : yesFor.at(field)(line);
+        yes ? run.answerYes() : run.answerNo();
+        // The gauges lag behind the answers until a set is used up.
+        if (answer == 5) {
+            EXPECT_EQ(window.gauges, (qvox::LevelValues{0, 0, 0, 0, 0, 0}));
+        }
+        if (answer == 6) {
+            EXPECT_EQ(window.gauges, (qvox::LevelValues{0, 1, 1, 0, 0, 0}));
+        }
+    }
+
+    const std::string record = "Orla Fenwickham: 2650: 2250: English 10K 20 11 12 10 0: 2 ";
+    EXPECT_EQ(run.state(), RunState::Finished);
+    EXPECT_EQ(run.stepCount(), 121);
+    EXPECT_EQ(run.setCursor(), 20);
+    EXPECT_EQ(run.shownWord(), "");
+    EXPECT_EQ(run.resultRecord(), record);
+    EXPECT_EQ(run.rawScore(), 53);
+    EXPECT_EQ(run.adjustedScore(), 45);
+    EXPECT_EQ(run.levelCounts(), (qvox::LevelValues{2, 18, 9, 10, 8, 0}));  // adjusted
+    EXPECT_EQ(window.gauges, (qvox::LevelValues{2, 20, 11, 12, 10, 0}));   // not adjusted
+    EXPECT_EQ(results(), record + "\r\n");
+
+    // The last answer: the gauges for the last set, then the finish in its order.
+    const Log tail(window.log.end() - 7, window.log.end());
+    EXPECT_EQ(tail, (Log{"clear ", "gauges 2 20 11 12 10 0", "finishStarting", "gauges 2 20 11 12 10 0", "raw 2650",
+                         "adjusted 2250", "identity"}));
+}
+
+TEST_F(RunTest, FirstStepAndSetBoundaries) {
+    writeWords(numberedWordFile(120));
+    TestRun run(window, paths);
+    run.start(9999, 0, "English 10K");
+    EXPECT_EQ(run.state(), RunState::Started);
+    EXPECT_EQ(run.itemCursor(), -1);
+    run.nextWord();
+    EXPECT_EQ(window.log, (Log{"gauges 0 0 0 0 0 0", "open", "show n031f2"}));
+    EXPECT_EQ(run.stepCount(), 1);
+    EXPECT_EQ(run.setCursor(), 1);
+    EXPECT_EQ(run.itemCursor(), 4);
+    EXPECT_EQ(run.currentLevel(), "1");
+    EXPECT_TRUE(run.answersOpen());
+    for (int i = 0; i < 119; ++i) run.answerNo();
+    EXPECT_EQ(run.stepCount(), 120);
+    EXPECT_EQ(run.itemCursor(), -1);
+    EXPECT_EQ(origin(run.shownWord()).first, 68);  // the set from position 19
+}
+
+TEST_F(RunTest, ScoringCases) {
+    struct Case {
+        const char* name;
+        std::string levels;             // the levels of fields 1..6 on every line
+        qvox::LevelValues yes;          // how many yes answers each level gets
+        std::string identity;
+        std::string record;
+    };
+    const Case cases[] = {
+        {"worked example", "012345", {3, 18, 15, 10, 6, 2}, "Orla Fenwickham",
+         "Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 "},
+        {"no yes at all", "012345", {0, 0, 0, 0, 0, 0}, "Kim", "Kim: 0: 0: English 10K 0 0 0 0 0: 0 "},
+        {"yes to everything", "012345", {20, 20, 20, 20, 20, 20}, "A", "A: 5000: 0: English 10K 20 20 20 20 20: 20 "},
+        {"every real word", "012345", {0, 20, 20, 20, 20, 20}, "B", "B: 5000: 5000: English 10K 20 20 20 20 20: 0 "},
+        {"errors above all", "012345", {15, 14, 3, 0, 9, 1}, "C", "C: 1350: 0: English 10K 14 3 0 9 1: 15 "},
+        {"over twenty", "123451", {0, 25, 20, 20, 20, 20}, "D", "D: 5000: 5250: English 10K 25 20 20 20 20: 0 "},
+        {"empty identity", "012345", {1, 2, 0, 0, 0, 0}, "", ": 100: 50: English 10K 2 0 0 0 0: 1 "},
+    };
+    for (const auto& c : cases) {
+        writeWords(numberedWordFile(120, c.levels));
+        Recorder recorder;
+        recorder.identityText = c.identity;
+        TestRun run(recorder, paths);
+        begin(run, 1234);
+        qvox::LevelValues given{};
+        while (run.state() == RunState::Answering) {
+            const int level = run.currentLevel()[0] - '0';
+            if (given[level] < c.yes[level]) {
+                ++given[level];
+                run.answerYes();
+            } else {
+                run.answerNo();
+            }
+        }
+        EXPECT_EQ(run.resultRecord(), c.record) << c.name;
+    }
+}
+
+TEST_F(RunTest, YesToANonDigitLevelFailsAndKeepsTheItem) {
+    // Line 31 (the first set for code 9999) gets an empty item and one led by a letter.
+    std::string text = numberedWordFile(120);
+    const std::size_t line31 = 30 * 92;
+    text.replace(line31 + 15, 15, qvox::testing::item('x', "oddity"));     // field 2, shown first
+    text.replace(line31 + 60, 15, std::string(15, ' '));                   // field 5 shown second: " "
+    writeWords(text);
+    TestRun run(window, paths);
+    begin(run, 9999);
+
+    for (const std::string level : {"x", " "}) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                run.answerYes();
+                ADD_FAILURE() << "no failure for level '" << level << "'";
+            } catch (const qvox::EConvertError& e) {
+                EXPECT_EQ(std::string(e.what()), "'" + level + "' is not a valid integer value");
+            }
+            EXPECT_EQ(run.shownWord(), "");
+            EXPECT_EQ(run.currentLevel(), level);
+            EXPECT_EQ(run.levelCounts(), qvox::LevelValues{});
+            EXPECT_TRUE(run.answersOpen());
+        }
+        const int before = run.stepCount();
+        run.answerNo();
+        EXPECT_EQ(run.stepCount(), before + 1);
+    }
+    EXPECT_EQ(origin(run.shownWord()), std::make_pair(31, 4));
+}
+
+TEST_F(RunTest, LevelsSixToNineCountNothingAndEmptyItemsFail) {
+    // A five-line file: code 0 takes line 5 for the 13th set; every other set
+    // lies beyond the file's end and is six empty items.
+    writeWords("1unused\r\n1unused\r\n1unused\r\n1unused\r\n7seven         \r\n");
+    TestRun run(window, paths);
+    begin(run, 0);
+    int shown = 0;
+    while (run.state() == RunState::Answering) {
+        if (run.currentLevel() == "7") {
+            run.answerYes();
+            continue;
+        }
+        EXPECT_EQ(run.shownWord(), "");
+        EXPECT_EQ(run.currentLevel(), "");
+        EXPECT_THROW(run.answerYes(), qvox::EConvertError);
+        run.answerNo();
+        ++shown;
+    }
+    EXPECT_EQ(shown, 119);
+    EXPECT_EQ(run.resultRecord(), "Orla Fenwickham: 0: 0: English 10K 0 0 0 0 0: 0 ");
+}
+
+TEST_F(RunTest, CountsAboveTwentyShowAsTwenty) {
+    writeWords(numberedWordFile(120, "111111"));
+    TestRun run(window, paths);
+    begin(run, 5);
+    for (int i = 0; i < 24; ++i) run.answerYes();  // four sets of level 1
+    EXPECT_EQ(run.levelCounts()[1], 24);
+    EXPECT_EQ(window.gauges[1], 20);
+    EXPECT_EQ(run.gaugeValues()[1], 20);
+}
+
+TEST_F(RunTest, StartFailureKeepsTheSeedOnlyAndCanBeRetried) {
+    TestRun run(window, paths);
+    try {
+        run.start(4321, 0, "English 10K");
+        ADD_FAILURE() << "started without a word file";
+    } catch (const qvox::EFOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + paths.wordFile);
+    }
+    EXPECT_EQ(run.state(), RunState::NotStarted);
+    EXPECT_EQ(run.random().state(), 4321u);
+    EXPECT_EQ(run.wordListLabel(), "");
+    EXPECT_EQ(run.wordList().size(), 0u);
+
+    writeWords(numberedWordFile(120));
+    run.start(9999, 0, "English 10K");
+    run.nextWord();
+    EXPECT_EQ(origin(run.shownWord()), std::make_pair(31, 2));
+    EXPECT_EQ(run.wordListLabel(), "English 10K");
+}
+
+TEST(RunPathsTest, TheWordFileIsFoundFromTheWorkingDirectory) {
+    TempDir dir;
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    Recorder window;
+    TestRun run(window);
+    try {
+        run.start(9999, -1, "");
+        ADD_FAILURE() << "started without a word file";
+    } catch (const qvox::EFOpenError& e) {
+        EXPECT_STREQ(e.what(), "Cannot open file q_vox_res/english10k.txt");
+    }
+    std::filesystem::create_directory(dir.path() / "q_vox_res");
+    writeBytes("q_vox_res/english10k.txt", numberedWordFile(120));
+    writeBytes("q_vox_dat.txt", "earlier\r\n");
+    run.start(9999, -1, "");
+    run.nextWord();
+    while (run.state() == RunState::Answering) run.answerNo();
+    EXPECT_EQ(readBytes("q_vox_dat.txt"), "earlier\r\nOrla Fenwickham: 0: 0:  0 0 0 0 0: 0 \r\n");
+    ASSERT_EQ(::chdir(previous), 0);
+}
+
+TEST_F(RunTest, StepsOutOfOrderChangeNothing) {
+    writeWords(numberedWordFile(120));
+    TestRun run(window, paths);
+    EXPECT_THROW(run.nextWord(), qvox::ProgrammingError);
+    EXPECT_THROW(run.answerYes(), qvox::ProgrammingError);
+    run.start(1, 0, "English 10K");
+    const std::uint32_t seeded = run.random().state();
+    EXPECT_THROW(run.answerNo(), qvox::ProgrammingError);
+    EXPECT_THROW(run.start(2, 0, "English 10K"), qvox::ProgrammingError);
+    EXPECT_EQ(run.random().state(), seeded);
+    run.nextWord();
+    EXPECT_THROW(run.nextWord(), qvox::ProgrammingError);
+    EXPECT_EQ(run.stepCount(), 1);
+    while (run.state() == RunState::Answering) run.answerYes();
+    const Log finished = window.log;
+    EXPECT_THROW(run.answerYes(), qvox::ProgrammingError);
+    EXPECT_THROW(run.answerNo(), qvox::ProgrammingError);
+    EXPECT_EQ(window.log, finished);
+    EXPECT_EQ(run.stepCount(), 121);
+}
+
+TEST_F(RunTest, RefusedTimerStopsTheFinishBeforeAnyScore) {
+    writeWords(numberedWordFile(120));
+    createResults();
+    TestRun run(window, paths);
+    begin(run, 9999);
+    for (int i = 0; i < 119; ++i) run.answerYes();
+    window.refuseTimer = true;
+    EXPECT_THROW(run.answerYes(), qvox::EOutOfResources);
+    EXPECT_EQ(window.log.back(), "finishStarting");
+    EXPECT_EQ(run.rawScoreText(), "");
+    EXPECT_EQ(results(), "");
+    EXPECT_EQ(run.state(), RunState::Answering);
+
+    // A further answer retries the finish; it counts nothing, as no item is on show.
+    window.refuseTimer = false;
+    run.answerYes();
+    EXPECT_EQ(run.state(), RunState::Finished);
+    EXPECT_EQ(results(), "Orla Fenwickham: 5000: 0: English 10K 20 20 20 20 20: 20 \r\n");
+}
+
+TEST_F(RunTest, FailedSaveComesAfterTheScoresAreShown) {
+    writeWords(numberedWordFile(120));
+    ASSERT_EQ(::mkfifo(paths.resultsFile.c_str(), 0644), 0);  // exists, but nobody reads it
+    TestRun run(window, paths);
+    begin(run, 9999);
+    for (int i = 0; i < 119; ++i) run.answerNo();
+    EXPECT_THROW(run.answerNo(), qvox::EInOutError);
+    EXPECT_EQ(window.log.back(), "identity");
+    EXPECT_EQ(run.state(), RunState::Finished);
+    EXPECT_EQ(run.resultRecord(), "Orla Fenwickham: 0: 0: English 10K 0 0 0 0 0: 0 ");
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "error_box.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "../codepage.h"
+
+namespace qvox {
+
+QString applicationTitle(const QString& executablePath) {
+    QString name = executablePath;
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    name = name.mid(slash + 1);
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0) name.truncate(dot);
+    if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+QString applicationTitle() {
+    return applicationTitle(QCoreApplication::applicationFilePath());
+}
+
+QString errorBoxText(const std::string& message) {
+    QString text = codepage::toQString(message);
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > 0x2E) text.append(u'.');
+    return text;
+}
+
+void showErrorBox(QWidget* parent, const std::string& message) {
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), errorBoxText(message),
+                    QMessageBox::Ok, parent ? parent->window() : nullptr);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+}  // namespace qvox

@@ -1,0 +1,42 @@
+// A vertical bar gauge: a one-pixel black border around an area of the back
+// colour, filled from the bottom with the fore colour in proportion to
+// Progress, in whole percent of the range.
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace qvox {
+
+class TGauge : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGauge(QWidget* parent = nullptr);
+
+    int Progress() const noexcept { return progress_; }
+    // Values outside MinValue..MaxValue are stored as the nearer limit.
+    void setProgress(int value);
+    int MinValue() const noexcept { return minValue_; }
+    int MaxValue() const noexcept { return maxValue_; }
+    void setRange(int minValue, int maxValue);
+
+    QColor ForeColor() const { return foreColor_; }
+    void setForeColor(const QColor& c);
+    QColor BackColor() const { return backColor_; }
+    void setBackColor(const QColor& c);
+
+    // Whole percent of the range that Progress covers, 0..100.
+    int percentDone() const noexcept;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int progress_ = 0;
+    int minValue_ = 0;
+    int maxValue_ = 100;
+    QColor foreColor_{Qt::black};
+    QColor backColor_{Qt::white};
+};
+
+}  // namespace qvox
