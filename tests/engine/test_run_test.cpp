@@ -348,6 +348,29 @@ TEST_F(RunTest, RefusedTimerStopsTheFinishBeforeAnyScore) {
     EXPECT_EQ(results(), "Orla Fenwickham: 5000: 0: English 10K 20 20 20 20 20: 20 \r\n");
 }
 
+TEST_F(RunTest, TheResultsFileIsLookedUpAtTheSave) {
+    writeWords(numberedWordFile(120));
+    for (const bool presentAtStart : {true, false}) {
+        if (presentAtStart) createResults();
+        Recorder recorder;
+        TestRun run(recorder, paths);
+        begin(run, 77);
+        for (int i = 0; i < 60; ++i) run.answerNo();
+        // Removed while the test runs: nothing is written, nothing reported.
+        // Put in place while it runs: the result is saved.
+        if (presentAtStart) {
+            std::filesystem::remove(paths.resultsFile);
+        } else {
+            createResults();
+        }
+        while (run.state() == RunState::Answering) run.answerNo();
+        EXPECT_EQ(std::filesystem::exists(paths.resultsFile), !presentAtStart);
+        if (!presentAtStart) {
+            EXPECT_EQ(results(), run.resultRecord() + "\r\n");
+        }
+    }
+}
+
 TEST_F(RunTest, FailedSaveComesAfterTheScoresAreShown) {
     writeWords(numberedWordFile(120));
     ASSERT_EQ(::mkfifo(paths.resultsFile.c_str(), 0644), 0);  // exists, but nobody reads it
