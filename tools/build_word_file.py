@@ -29,6 +29,7 @@ import sys
 import tempfile
 from collections import Counter
 from pathlib import Path
+from typing import NoReturn
 
 ROOT = Path(__file__).resolve().parent.parent
 NPM_DIR = ROOT / "tools" / "word_file"
@@ -52,6 +53,11 @@ MIN_LEN, MAX_LEN = 3, 13
 BANDS = {level: ((level + 4) * 1000 + 1, (level + 5) * 1000) for level in range(1, 6)}
 LEVEL_ORDER = [1, 2, 3, 4, 5, 0]  # fixed order of the items on a line
 
+# Pseudo-words: how many real words must start (end) with a long pseudo-word's
+# first (last) three letters, and the shortest common word it may not contain.
+TYPICAL = 5
+INNER_WORD = 4
+
 # Inflectional endings tried when looking for a word's base. Derivational
 # endings (-ness, -ment, ...) make new base forms and are not stripped.
 INFLECTIONS = ["s", "es", "ed", "d", "ing", "er", "est", "ly"]
@@ -59,7 +65,21 @@ INFLECTIONS = ["s", "es", "ed", "d", "ing", "er", "est", "ly"]
 # Words ending in s that are not plurals of the shorter word they contain.
 NOT_PLURALS = {"news", "its", "sometimes", "besides", "species", "clothes",
                "pants", "shorts", "series", "means", "odds", "hers", "ours",
-               "yours", "always", "towards", "afterwards", "lens", "alms"}
+               "yours", "always", "towards", "afterwards", "lens", "alms", "corps",
+               # names of subjects, not plurals of the adjective
+               "physics", "politics", "economics", "ethics", "mathematics",
+               "athletics", "electronics", "genetics", "graphics", "dynamics",
+               "linguistics", "aerobics", "acoustics", "logistics", "optics",
+               "mechanics", "statistics", "ballistics", "gymnastics", "robotics",
+               "semantics", "phonetics", "forensics", "metaphysics", "aesthetics"}
+# Words that only look like a shorter word plus an ending.
+NOT_INFLECTED = {"early", "only", "holy", "ugly", "silly", "jolly", "never", "ever",
+                 "over", "after", "under", "rather", "whether", "either", "neither",
+                 "other", "clever", "tender", "proper", "bitter", "eager", "sober",
+                 "slender", "rugged", "wicked", "naked", "sacred", "crooked",
+                 "ragged", "kindred", "hundred", "during", "nothing", "something",
+                 "anything", "everything", "morning", "evening", "ceiling",
+                 "darling", "yes", "his", "this", "thus", "plus", "gas", "bus"}
 # A base this many times rarer than a form ending in -ed, -ing, -er, -est or
 # -ly is taken for a different word (wick and wicked) and not folded.
 RARE_BASE = 4
@@ -68,33 +88,48 @@ RARE_BASE = 4
 PSEUDO_SUFFIXES = ["s", "es", "ed", "d", "ing", "er", "ers", "est", "ly", "ness",
                    "ment", "ful", "less", "able", "y", "ish", "ism", "ist"]
 
-# Tokens that SUBTLEX counts only because its tokenizer split a contraction
-# (don't, won't, o'clock, ma'am): their counts are not the word's.
-CONTRACTION_PARTS = {"don", "won", "isn", "doesn", "didn", "wasn", "weren", "aren",
-                     "hasn", "haven", "hadn", "couldn", "wouldn", "shouldn", "mustn",
-                     "needn", "ain", "ll", "ve", "re", "ma", "clock", "em", "til"}
+# Tokens that SUBTLEX counts mostly because its tokenizer split a contraction
+# (don't, won't, ma'am): their counts are not the word's.
+# Slurred spellings (gonna, kinda) are left out for the same reason.
+CONTRACTION_PARTS = {"don", "won", "wont", "cant", "shan", "isn", "doesn", "didn",
+                     "wasn", "weren", "aren", "hasn", "haven", "hadn", "couldn",
+                     "wouldn", "shouldn", "mustn", "needn", "ain", "ll", "ve", "re",
+                     "ma", "em", "til", "gonna", "wanna", "gotta", "outta", "kinda",
+                     "sorta", "dunno", "lemme", "gimme"}
 
-# Lower-case dictionary entries that are abbreviations, symbols or clipped
-# spellings rather than words a learner would be asked about.
+# Lower-case dictionary entries that are abbreviations, clippings (gym, lab),
+# interjections or borrowed greetings: not words a vocabulary test asks about.
 ABBREVIATIONS = {
     "etc", "dept", "approx", "misc", "esp", "govt", "corp", "inc", "ltd", "max",
     "min", "mph", "kph", "rpm", "ibid", "viz", "cit", "ref", "info", "demo",
     "ave", "blvd", "apt", "sec", "secs", "hr", "hrs", "sq", "ft", "lb", "lbs",
-    "oz", "pkg", "est", "asst", "assn", "mfg", "std", "tel", "pct", "vol", "vols",
+    "oz", "pkg", "asst", "assn", "mfg", "std", "tel", "pct", "vol", "vols",
     "fig", "figs", "co", "cf", "pp", "pl", "ed", "eds", "gen", "adj", "adv",
     "prep", "conj", "pron", "cal", "kg", "km", "cm", "mm", "ml", "mg", "gm",
-    "jr", "sr", "st", "rd", "mt", "ft", "bros", "yr", "yrs", "wk", "wks", "mo",
-    "mos", "abbr", "aka", "asap", "bbq", "cpu", "dvd", "faq", "gps", "lcd",
-    "pdf", "pin", "tba", "ufo", "vip", "rom", "ram", "tv", "ok", "okay", "sos",
-    "ceo", "hiv", "dna", "rna", "atm", "usb", "lol", "omg", "aids", "laser",
-    "radar", "scuba", "sonar", "telly", "mic", "ammo", "combo", "condo",
-    "deli", "fridge", "gym", "lab", "limo", "math", "maths", "memo", "mike",
-    "mom", "mum", "dad", "ref", "rehab", "sarge", "sis", "vet", "vibe",
+    "jr", "sr", "st", "rd", "mt", "bros", "yr", "yrs", "wk", "wks", "mo", "mos",
+    "abbr", "aka", "asap", "bbq", "cpu", "dvd", "faq", "gps", "lcd", "pdf",
+    "tba", "ufo", "vip", "rom", "ram", "tv", "ok", "okay", "sos", "ceo", "hiv",
+    "dna", "rna", "atm", "usb", "lol", "omg", "aids", "laser", "radar", "scuba",
+    "sonar", "telly", "mic", "ammo", "combo", "condo", "deli", "fridge", "gym",
+    "lab", "limo", "math", "maths", "memo", "mike", "mom", "mum", "dad",
+    "rehab", "sarge", "sis", "vet", "vibe", "sox", "dis", "hep", "pol", "cam",
+    "wiki", "nix", "yum", "meow", "shush", "ahoy", "scram", "viva", "burp",
+    "zing", "cluck", "whoa", "yeah", "yep", "nope", "uh", "huh", "ooh", "aah",
+    "ugh", "wow", "hey", "oops", "yikes", "gee", "gosh", "golly", "jeez",
+    "phew", "whoops", "hmm", "mmm", "eh", "bye", "hi", "hello", "ciao", "adios",
+    "amigo", "senor", "signor", "mon", "vac", "vacs", "prof", "profs", "temp",
+    "temps", "photo", "auto", "bio", "sci", "stat", "stats",
+    "exec", "execs", "rep", "reps", "ad", "ads", "app", "apps", "bod", "fab",
+    "gov", "hood", "grad", "sync", "non", "ting", "uni", "veg", "vid", "pic",
+    "pics", "doc", "docs", "ops", "frat", "semi", "intro", "sax", "kilo",
+    "hippo", "rhino", "croc", "gator", "sub", "subs", "tux", "chem", "bi",
+    "rev", "mag", "bah",
 }
 
-# Taboo, sexual, drug-slang, scatological and slur words, and words a teacher
-# would not want on a classroom screen. Kept generous on purpose: leaving a
-# word out costs nothing but a rank.
+# Taboo, sexual, drug-slang, scatological and slur words, insults, and words a
+# teacher would not want on a classroom screen. Kept generous on purpose: such
+# a word keeps its rank and is only never picked, so a needless entry costs
+# nothing.
 TABOO_WORDS = set("""
 anal anus arse arsehole ass asshole balls bestiality bimbo bitch bitchy
 blowjob boner boob boobs booby booty bordello brothel butt buttock buttocks
@@ -139,7 +174,11 @@ torture lynch behead decapitate strangle stab homicide assassin
 assassinate gore gory bloodbath noose gallows terrorist terrorism nazi
 hitler holocaust swastika rapture abortion abort fetus foetus euthanasia
 mutilate mutilation dismember maim disembowel sodomize sodomise sodomite
-pedo paedophile kidnap kidnapper
+pedo paedophile kidnap kidnapper homicidal stabbing handgun napalm
+weenie arouse arousal aroused swinger tinkle paddy piddle tampon
+heterosexual uterus sleazy sleaze twit scumbag barf puss topless
+pantyhose hellhole cockeyed ovary menopause nitwit twerp weirdo kisser fink
+whoopee vamp mongrel oral
 """.split())
 
 # Pieces whose presence anywhere in a word marks it as taboo. Kept to pieces
@@ -167,7 +206,7 @@ butt arse anal anus boob naked nude porn piss puke vomit snot
 VOWELS = set("aeiouy")
 
 
-def fail(message: str) -> "NoReturn":  # noqa: F821
+def fail(message: str) -> NoReturn:
     print(f"build_word_file: error: {message}", file=sys.stderr)
     sys.exit(1)
 
@@ -228,6 +267,8 @@ def base_candidates(word: str):
     for ending in INFLECTIONS:
         if not word.endswith(ending) or len(word) - len(ending) < 2:
             continue
+        if ending == "s" and word.endswith("ss"):
+            continue                             # moss, dress
         stem = word[: -len(ending)]
         bases = {stem}
         if ending in ("es", "ed", "er", "est", "ly") and stem.endswith("i"):
@@ -238,15 +279,23 @@ def base_candidates(word: str):
         if ending in ("ed", "ing", "er", "est"):
             bases.add(stem + "e")                # hoped, making, later
         if ending == "ly":
-            bases.add(stem + "le")               # simply, gently
-            bases.add(stem + "e")                # truly, wholly
+            if len(stem) >= 3 and stem[-1] == "l" and stem[-2] not in VOWELS:
+                bases.add(stem[:-1] + "le")      # simply, gently (not holy)
             if stem.endswith("al"):
                 bases.add(stem[:-2])             # basically
         if ending == "ing" and stem.endswith("y"):
             bases.add(stem[:-1] + "ie")          # lying -> lie
         for base in sorted(bases):
-            if len(base) >= 2:
+            # Two-letter bases only for plurals (pas, ups): "mid" is no mi+d.
+            if len(base) >= (2 if ending in ("s", "es") else 3) and word not in NOT_INFLECTED:
                 yield ending, base
+    if word.endswith("ves"):                     # wolves, knives
+        yield "es", word[:-3] + "f"
+        yield "es", word[:-3] + "fe"
+    for plural, singular in (("men", "man"), ("children", "child"),
+                             ("feet", "foot"), ("teeth", "tooth")):
+        if word.endswith(plural):                # firemen, grandchildren
+            yield "s", word[: -len(plural)] + singular
 
 
 def has_own_plural(word: str, lexicon: set[str]) -> bool:
@@ -259,10 +308,9 @@ def has_own_plural(word: str, lexicon: set[str]) -> bool:
 def build_ranking(subtlex, american, british, irregular):
     """Ranks English base forms by SUBTLEX-US frequency.
 
-    Returns (ranking, excluded, parent, maybe_names): ranking is a list of
-    (word, lemma count) in rank order; excluded maps each reason to the words
-    it removed; parent maps each folded inflected form to its base;
-    maybe_names holds ranked words that must not be test words.
+    Returns (ranking, excluded, maybe_names): ranking is a list of (word,
+    lemma count) in rank order; excluded maps each reason to the words it
+    removed; maybe_names holds ranked words that must not be test words.
     """
     am_lower = {w for w in american if is_plain(w)}
     br_lower = {w for w in british if is_plain(w)}
@@ -288,7 +336,7 @@ def build_ranking(subtlex, american, british, irregular):
             rejected.add(word)
             continue
         if word in CONTRACTION_PARTS:
-            exclude("piece of a contraction (don't, o'clock)", word)
+            exclude("piece of a contraction (don't, ma'am) or slurred spelling", word)
             rejected.add(word)
             continue
         # A spelling listed by one of the two lists (color, colour) is still a
@@ -302,7 +350,8 @@ def build_ranking(subtlex, american, british, irregular):
                 exclude("not in the dictionaries", token)
             continue
         if word in ABBREVIATIONS or not (set(word) & VOWELS):
-            exclude("abbreviation, clipping or interjection without a vowel", word)
+            exclude("abbreviation, clipping or interjection (listed in the tool), "
+                    "or no vowel", word)
             rejected.add(word)
             continue
         counts[word] = count
@@ -321,7 +370,7 @@ def build_ranking(subtlex, american, british, irregular):
     # still ranks by its whole lemma).
     parent: dict[str, str] = {}
     for word in sorted(counts, key=lambda w: (-counts[w], w)):
-        candidates = [(e, b) for e, b in base_candidates(word) if len(b) >= 3]
+        candidates = list(base_candidates(word))
         candidates += [("irregular", irregular[word])] if word in irregular else []
         best = None
         for ending, base in candidates:
@@ -329,8 +378,8 @@ def build_ranking(subtlex, american, british, irregular):
                 continue
             if ending in ("s", "es"):
                 # Plurals fold even into a rarer singular (olives), but not
-                # the -ics names of subjects nor words that only look plural.
-                if word.endswith("ics") or word in NOT_PLURALS:
+                # the names of subjects nor words that only look plural.
+                if word in NOT_PLURALS:
                     continue
             elif ending != "irregular":
                 # A word with a plural of its own is a noun (building, letter,
@@ -360,7 +409,7 @@ def build_ranking(subtlex, american, british, irregular):
             exclude("inflected form, counted with its base", f"{word}>{base}")
         lemma[base] = lemma.get(base, 0) + counts[word]
     ranking = sorted(lemma.items(), key=lambda item: (-item[1], item[0]))
-    return ranking, excluded, parent, maybe_names
+    return ranking, excluded, maybe_names
 
 
 # Irregular inflections, which no ending rule finds. Forms that are also
@@ -400,7 +449,7 @@ forsook:forsake forsaken:forsake foresaw:foresee foreseen:foresee
 mislaid:mislay misled:mislead overheard:overhear overtook:overtake
 overtaken:overtake overthrew:overthrow overthrown:overthrow
 outgrew:outgrow outgrown:outgrow rebuilt:rebuild retold:retell
-undid:undo undone:undo withheld:withhold withstood:withstand
+undid:undo undone:undo withheld:withhold withstood:withstand truly:true duly:due wholly:whole
 befell:befall befallen:befall beheld:behold besought:beseech bade:bid
 bidden:bid slain:slay slew:slay smote:smite smitten:smite
 men:man women:woman children:child feet:foot teeth:tooth geese:goose
@@ -415,6 +464,7 @@ bacteria:bacterium alumni:alumnus fungi:fungus cacti:cactus nuclei:nucleus
 stimuli:stimulus syllabi:syllabus crises:crisis theses:thesis
 analyses:analysis hypotheses:hypothesis diagnoses:diagnosis oases:oasis
 appendices:appendix indices:index matrices:matrix vertices:vertex
+ups:up ins:in
 """
 
 
@@ -457,6 +507,8 @@ def pick_bands(ranking, both_lists: set[str], maybe_names: set[str]):
             fail(f"band {level} has only {len(eligible)} eligible words")
         step = len(eligible) / LINES
         picks[level] = [eligible[int((i + 0.5) * step)] for i in range(LINES)]
+        print(f"  level {level}: {len(eligible)} eligible words in ranks {first}..{last}, "
+              f"one taken every {step:.2f}")
     return picks, dropped
 
 
@@ -494,74 +546,138 @@ class SplitMix64:
             items[i], items[j] = items[j], items[i]
 
 
-def chunks(word: str) -> list[str]:
-    """Cuts a word into alternating consonant and vowel letter groups; y is a
-    vowel except at the start of a word or before a vowel."""
-    kinds = []
-    for i, letter in enumerate(word):
-        if letter == "y":
-            vowel = i > 0 and not (i + 1 < len(word) and word[i + 1] in "aeiou")
-        else:
-            vowel = letter in "aeiou"
-        kinds.append(vowel)
-    groups: list[str] = []
-    for i, letter in enumerate(word):
-        if i > 0 and kinds[i] == kinds[i - 1]:
-            groups[-1] += letter
-        else:
-            groups.append(letter)
-    return groups
+def syllable_parts(word: str) -> tuple[str, str, str] | None:
+    """Onset, vowel and coda of a one-syllable word (str|e|tch), else None."""
+    start = 0
+    while start < len(word) and word[start] not in "aeiouy":
+        start += 1
+    end = start
+    while end < len(word) and word[end] in "aeiouy":
+        end += 1
+    if start == 0 and word[:1] == "y" or end == start:
+        return None
+    coda = word[end:]
+    if any(letter in "aeiouy" for letter in coda):
+        return None
+    return word[:start], word[start:end], coda
 
 
 class SpellingModel:
-    """Onsets, vowel groups, medial clusters and codas of real words, with how
-    often each occurs, plus the letter trigrams the words contain."""
+    """Which letter follows each three letters in real words, and how often:
+    a chain of these spells strings with the look of English words. Every
+    letter trigram of such a string occurs in some real word. The chain's
+    short strings are nearly all words or pieces of words, so short
+    pseudo-words come from the onsets and rimes of one-syllable words."""
+
+    ORDER = 3
 
     def __init__(self, words: list[str]) -> None:
-        onset, vowel, medial, coda, final_vowel = (Counter() for _ in range(5))
+        follow: dict[str, Counter] = {}
+        onsets, rimes, self.bodies = Counter(), Counter(), set()
+        starts, ends = Counter(), Counter()
         self.trigrams: set[str] = set()
         for word in words:
-            padded = f"^{word}$"
-            self.trigrams.update(padded[i:i + 3] for i in range(len(padded) - 2))
-            groups = chunks(word)
-            first_is_vowel = groups[0][0] in "aeiou"
-            if not first_is_vowel:
-                onset[groups[0]] += 1
-            else:
-                onset[""] += 1
-            for i, group in enumerate(groups):
-                is_vowel = (i % 2 == 1) != first_is_vowel
-                last = i == len(groups) - 1
-                if is_vowel:
-                    (final_vowel if last else vowel)[group] += 1
-                elif 0 < i and not last:
-                    medial[group] += 1
-                elif last and i > 0:
-                    coda[group] += 1
-        keep = lambda counter, least: sorted(
-            (item, n) for item, n in counter.items() if n >= least)
-        # Rare groups are often loan spellings (aa, kht); dropping them keeps
-        # the strings ordinary English.
-        self.onset = keep(onset, 20)
-        self.vowel = keep(vowel, 20)
-        self.medial = keep(medial, 15)
-        self.coda = keep(coda, 15)
-        self.final_vowel = keep(final_vowel, 30)
+            starts[word[:3]] += 1
+            ends[word[-3:]] += 1
+            split = syllable_parts(word)
+            if split:
+                onset, vowel, coda = split
+                onsets[onset] += 1
+                rimes[vowel + coda] += 1
+                self.bodies.add(onset + vowel)
+            padded = "^" * self.ORDER + word + "$"
+            for i in range(self.ORDER, len(padded)):
+                follow.setdefault(padded[i - self.ORDER:i], Counter())[padded[i]] += 1
+            edged = f"^{word}$"
+            self.trigrams.update(edged[i:i + 3] for i in range(len(edged) - 2))
+        self.follow = {ctx: sorted(counter.items()) for ctx, counter in follow.items()}
+        # Parts seen in a few words only are mostly loans (schm, aa).
+        self.onsets = sorted((p, n) for p, n in onsets.items() if n >= 3)
+        self.rimes = sorted((p, n) for p, n in rimes.items() if n >= 2)
+        self.starts = {p for p, n in starts.items() if n >= TYPICAL}
+        self.ends = {p for p, n in ends.items() if n >= TYPICAL}
 
-    def make(self, rng: SplitMix64, syllables: int) -> str:
-        parts = [rng.weighted(self.onset)]
-        for i in range(syllables):
-            last = i == syllables - 1
-            if last and rng.below(4) == 0:
-                parts.append(rng.weighted(self.final_vowel))
-                break
-            parts.append(rng.weighted(self.vowel))
-            parts.append(rng.weighted(self.coda if last else self.medial))
-        return "".join(parts)
+    def syllable(self, rng: SplitMix64) -> str:
+        """An onset and a rime (vowel and coda) of real one-syllable words,
+        where the onset and the vowel also begin some such word (bl|omp)."""
+        onset, rime = rng.weighted(self.onsets), rng.weighted(self.rimes)
+        vowel = rime[:len(rime) - len(rime.lstrip("aeiouy"))] or rime
+        return onset + rime if onset + vowel in self.bodies else ""
+
+    def typical(self, word: str) -> bool:
+        """Whether the first and the last three letters each start or end
+        several real words."""
+        return word[:3] in self.starts and word[-3:] in self.ends
+
+    def make(self, rng: SplitMix64, longest: int) -> str:
+        context, word = "^" * self.ORDER, ""
+        while len(word) <= longest:
+            letter = rng.weighted(self.follow[context])
+            if letter == "$":
+                return word
+            word += letter
+            context = (context + letter)[-self.ORDER:]
+        return ""
 
     def legal(self, word: str) -> bool:
-        padded = f"^{word}$"
-        return all(padded[i:i + 3] in self.trigrams for i in range(len(padded) - 2))
+        edged = f"^{word}$"
+        return all(edged[i:i + 3] in self.trigrams for i in range(len(edged) - 2))
+
+
+def near_distance(length: int) -> int:
+    """How close to a common word a pseudo-word of this length may not come:
+    closer than that it reads as a misspelling, not as an unknown word.
+    Strings of three or four letters are nearly all one letter from some word."""
+    return 0 if length <= 4 else 1 if length <= 6 else 2
+
+
+def within(a: str, b: str, limit: int) -> bool:
+    """Whether the edit distance of a and b is at most limit."""
+    if abs(len(a) - len(b)) > limit:
+        return False
+    row = list(range(len(b) + 1))
+    for i, ca in enumerate(a, 1):
+        prev, row[0] = row[0], i
+        for j, cb in enumerate(b, 1):
+            prev, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, prev + (ca != cb))
+        if min(row) > limit:
+            return False
+    return row[-1] <= limit
+
+
+class CommonWords:
+    def __init__(self, words: set[str]) -> None:
+        self.words = words
+        self.ends: dict[str, str] = {}
+        for word in sorted(words):
+            for cut in range((len(word) + 1) // 2, len(word)):
+                self.ends.setdefault(word[:cut], word)
+                self.ends.setdefault(word[-cut:], word)
+        self.by_length: dict[int, list[str]] = {}
+        for word in sorted(words):
+            self.by_length.setdefault(len(word), []).append(word)
+
+    def truncated(self, word: str) -> str | None:
+        """A common word, at most twice as long, that starts or ends with this
+        one; three-letter strings start or end some word nearly always."""
+        return self.ends.get(word) if len(word) > 3 else None
+
+    def inside(self, word: str) -> str | None:
+        for size in range(INNER_WORD, len(word)):
+            for start in range(len(word) - size + 1):
+                if word[start:start + size] in self.words:
+                    return word[start:start + size]
+        return None
+
+    def near(self, word: str) -> str | None:
+        limit = near_distance(len(word))
+        if limit == 0:
+            return None
+        for length in range(len(word) - limit, len(word) + limit + 1):
+            for other in self.by_length.get(length, []):
+                if within(word, other, limit):
+                    return other
+        return None
 
 
 def word_plus_suffix(word: str, lexicon: set[str]) -> str | None:
@@ -590,38 +706,53 @@ def edit_distance(a: str, b: str) -> int:
     return row[-1]
 
 
-def pseudo_problem(word: str, lexicon: set[str], model: SpellingModel) -> str | None:
+def pseudo_problem(word: str, lexicon: set[str], common: CommonWords,
+                   model: SpellingModel) -> str | None:
     if not (MIN_LEN <= len(word) <= MAX_LEN and is_plain(word)):
         return "length or letters"
     if word in lexicon:
         return "is a word"
     if not model.legal(word):
         return "letter sequence not found in English words"
+    if len(word) > 5 and not model.typical(word):
+        return "rare start or end"
     if any(part in word for part in TABOO_PARTS_PSEUDO):
         return "looks offensive"
     # Real words are base forms, so an inflected look would give the answer away.
-    if word.endswith(("ing", "ed")) or (word.endswith("s") and not word.endswith("ss")):
+    if word.endswith(("ing", "ed", "ly")) or (word.endswith("s") and not word.endswith("ss")):
         return "looks inflected"
     hit = word_plus_suffix(word, lexicon)
     if hit:
         return "is " + hit
+    # Holding a whole common word makes a string read as a compound or a
+    # derivation of it (nightful) rather than as a word of its own.
+    inner = common.inside(word)
+    if inner:
+        return "holds " + inner
+    # The start or end of a word (influ, rology) reads as a word cut short.
+    whole = common.truncated(word)
+    if whole:
+        return "cut from " + whole
+    near = common.near(word)
+    if near:
+        return "too close to " + near
     return None
 
 
-def make_pseudo_words(real_words: list[str], model_words: list[str],
-                      lexicon: set[str], rng: SplitMix64) -> list[str]:
-    model = SpellingModel(model_words)
-    targets = sorted(len(w) for w in real_words)
+def make_pseudo_words(real_words: list[str], templates: list[str], lexicon: set[str],
+                      common: CommonWords, rng: SplitMix64) -> list[str]:
+    model = SpellingModel(templates)
     # One pseudo-word for every fifth real word, in length order, so the
     # lengths follow the real words' distribution.
-    targets = [targets[i * 5 + 2] for i in range(LINES)]
+    lengths = sorted(len(w) for w in real_words)
+    targets = [lengths[i * 5 + 2] for i in range(LINES)]
     made: list[str] = []
     for length in targets:
-        for _ in range(200000):
-            word = model.make(rng, syllables=max(1, min(5, (length + 1) // 3)))
-            if len(word) != length or pseudo_problem(word, lexicon, model):
+        for _ in range(1000000):
+            word = model.syllable(rng) if length <= 5 else model.make(rng, MAX_LEN)
+            if len(word) != length or any(edit_distance(word, other) < 3 for other in made):
                 continue
-            if any(edit_distance(word, other) < 3 for other in made):
+            if pseudo_problem(word, lexicon, common, model):
                 continue
             made.append(word)
             break
@@ -645,8 +776,9 @@ class Checks:
         return all(ok for ok, _ in self.results)
 
 
-def run_checks(lines, picks, pseudo, ranking, dictionary, am_lower, br_lower, am_all, br_all,
-               forbidden_sets, lexicon, model_words, parent, subtlex_forms):
+def run_checks(lines, picks, pseudo, ranking, am_lower, br_lower, am_all, br_all,
+               forbidden_sets, lexicon, common, model_words, subtlex_forms):
+    """Checks the finished list from scratch, not trusting how it was made."""
     c = Checks()
     text = "".join(line + "\r\n" for line in lines)
     rank_of = {w: i + 1 for i, (w, _) in enumerate(ranking)}
@@ -681,9 +813,20 @@ def run_checks(lines, picks, pseudo, ranking, dictionary, am_lower, br_lower, am
     real = [w for level in BANDS for _, w in picks[level]]
     c.check(all(w in am_lower and w in br_lower for w in real),
             "every real word is a lower-case entry of both american-english and british-english")
-    c.check(all(w in dictionary and w not in parent for w in real),
-            "no real word is an inflected form of a higher-ranked base")
-    names = [w for w in real if subtlex_forms[w] != w and
+    rank_of_word = {w: i for i, (w, _) in enumerate(ranking)}
+    inflected = []
+    for w in real:
+        for ending, base in base_candidates(w):
+            if base in rank_of_word and rank_of_word[base] < rank_of_word[w] \
+                    and w not in NOT_PLURALS \
+                    and (ending in ("s", "es") or not has_own_plural(w, am_lower | br_lower)):
+                inflected.append(f"{w}<{base}")
+        if irregular_table().get(w) in rank_of_word:
+            inflected.append(f"{w}<{irregular_table()[w]}")
+    c.check(not inflected, "no real word is an inflected form (-s, -es, -ed, -d, -ing, -er, "
+            "-est, -ly, irregular) of a higher-ranked base, nouns with their own plural "
+            "aside" + (f": {inflected}" if inflected else ""))
+    names = [w for w in real if subtlex_forms.get(w, w) != w and
              (subtlex_forms[w] in am_all or subtlex_forms[w] in br_all)]
     c.check(not names, "no real word is mostly capitalised in SUBTLEX-US and "
             "capitalised in the dictionaries (no names)" + (f": {names}" if names else ""))
@@ -699,9 +842,25 @@ def run_checks(lines, picks, pseudo, ranking, dictionary, am_lower, br_lower, am
     model = SpellingModel(model_words)
     c.check(all(model.legal(w) for w in pseudo),
             "every pseudo-word uses only letter trigrams found in real English words")
+    c.check(all(model.typical(w) for w in pseudo if len(w) > 5),
+            f"every pseudo-word of 6 letters or more starts and ends with three "
+            f"letters that start and end at least {TYPICAL} real words")
     c.check(all(set(w) & set("aeiouy") for w in pseudo), "every pseudo-word has a vowel")
+    c.check(not [w for w in pseudo if w.endswith(("ing", "ed", "ly"))
+                 or (w.endswith("s") and not w.endswith("ss"))],
+            "no pseudo-word ends like an inflected form (-s, -ed, -ing, -ly)")
     c.check(not [w for w in pseudo if any(p in w for p in TABOO_PARTS_PSEUDO)],
             "no pseudo-word contains an offensive letter sequence")
+    slips = [(w, common.near(w)) for w in pseudo if common.near(w)]
+    c.check(not slips, "no pseudo-word of 5..6 letters is 1 edit, nor one of 7 or more 2 "
+            "edits, from a common word (SUBTLEX-US count 20 or more)"
+            + (f": {slips}" if slips else ""))
+    holds = [(w, common.inside(w)) for w in pseudo if common.inside(w)]
+    c.check(not holds, f"no pseudo-word contains a common word of {INNER_WORD} letters or more"
+            + (f": {holds}" if holds else ""))
+    cut = [(w, common.truncated(w)) for w in pseudo if common.truncated(w)]
+    c.check(not cut, "no pseudo-word of 4 letters or more is the start or end of a common "
+            "word at most twice as long" + (f": {cut}" if cut else ""))
     close = [(a, b) for i, a in enumerate(pseudo) for b in pseudo[i + 1:] if edit_distance(a, b) < 3]
     c.check(not close, "no two pseudo-words differ in fewer than 3 letters")
     real_lengths, pseudo_lengths = sorted(map(len, real)), sorted(map(len, pseudo))
@@ -737,9 +896,10 @@ def main() -> int:
 
     am_lower = {w for w in american if is_plain(w)}
     br_lower = {w for w in british if is_plain(w)}
-    ranking, excluded, parent, maybe_names = build_ranking(
+    ranking, excluded, maybe_names = build_ranking(
         subtlex, american, british, irregular_table())
     print(f"ranking: {len(ranking)} base forms")
+    print("picking the real words:")
     picks, dropped = pick_bands(ranking, am_lower & br_lower, maybe_names)
     strip = lambda words: {w.lower().removesuffix("'s") for w in words}
     forbidden_sets = {
@@ -752,10 +912,14 @@ def main() -> int:
 
     rng = SplitMix64(SEED)
     real = [w for level in BANDS for _, w in picks[level]]
-    # Spelling patterns come from the ranked base forms that could be test words.
+    # Templates and spelling patterns: the ranked base forms of the first
+    # 10,000 that both lists spell alike, less the test words themselves.
+    both_lists = am_lower & br_lower
     model_words = [w for w, _ in ranking[:10000] if MIN_LEN <= len(w) <= MAX_LEN
-                   and not is_taboo(w)]
-    pseudo = make_pseudo_words(real, model_words, lexicon, rng)
+                   and w in both_lists and not is_taboo(w) and w not in set(real)]
+    common = CommonWords({e["word"].lower() for e in subtlex if e["count"] >= 20}
+                         | set(model_words))
+    pseudo = make_pseudo_words(real, model_words, lexicon, common, rng)
 
     columns = {level: [w for _, w in picks[level]] for level in BANDS}
     columns[0] = pseudo
@@ -772,15 +936,16 @@ def main() -> int:
     print("excluded while ranking (reason: count, examples):")
     for reason, words in sorted(excluded.items()):
         print(f"  {reason}: {len(words)}, e.g. {', '.join(words[:8])}")
+        if os.environ.get("WORD_FILE_VERBOSE"):
+            print("    all: " + ", ".join(words))
     print("left out of the bands (reason: count, all):")
     for reason, words in sorted(dropped.items()):
         print(f"  {reason}: {len(words)}: {', '.join(words)}")
 
     subtlex_forms = {e["word"].lower(): e["word"] for e in subtlex}
-    dictionary = am_lower & br_lower
-    checks = run_checks(lines, picks, pseudo, ranking, dictionary, am_lower, br_lower,
+    checks = run_checks(lines, picks, pseudo, ranking, am_lower, br_lower,
                         set(american), set(british),
-                        forbidden_sets, lexicon, model_words, parent, subtlex_forms)
+                        forbidden_sets, lexicon, common, model_words, subtlex_forms)
     print("checks:")
     if not checks.report():
         fail(f"a check failed; {args.output} was not written")
