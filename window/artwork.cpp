@@ -1,7 +1,6 @@
 #include "artwork.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace qvox::artwork {
 namespace {

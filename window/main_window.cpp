@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
 
@@ -45,12 +43,16 @@ W* place(W* w, const char* name, int left, int top, int width, int height) {
     return w;
 }
 
-// id, code and wdfiles: navy, silver text, flat with a thin border.
-QString flatFieldStyle(const char* cls) {
-    return QStringLiteral("%1 { background-color: #000080; color: #c0c0c0; border: 1px solid #808080;"
-                          " padding: 0 1px; selection-background-color: #c0c0c0; selection-color: #000080; }"
-                          " %1:disabled { color: #808080; }")
-        .arg(QLatin1String(cls));
+// id, code and wdfiles: silver text on navy; greyed when disabled.
+void setFlatFieldColors(QWidget* w) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, kNavy);
+    pal.setColor(QPalette::Text, kSilver);
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+    pal.setColor(QPalette::Highlight, kSilver);
+    pal.setColor(QPalette::HighlightedText, kNavy);
+    pal.setColor(QPalette::Button, kSilver);
+    w->setPalette(pal);
 }
 
 TButton* symbolButton(QWidget* parent, char code, int height) {
@@ -102,10 +104,7 @@ void TForm1::buildLayout() {
     setFocusPolicy(Qt::NoFocus);
 
     // Creation order decides what lies above what.
-    itemlist = place(new QPlainTextEdit(this), "itemlist", 392, 136, 185, 89);
-    itemlist->setPlainText(QString());
-    itemlist->setTabChangesFocus(true);
-    itemlist->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    itemlist = place(new TMemo(this), "itemlist", 392, 136, 185, 89);
 
     Panel1 = place(new TPanel(this), "Panel1", 8, 56, 633, 297);
     Panel1->setColor(kSilver);
@@ -139,7 +138,7 @@ void TForm1::buildLayout() {
 
     id = place(new TEdit(Panel1), "id", 16, 24, 137, 20);
     id->setText(QStringLiteral("Orla Fenwickham"));
-    id->setStyleSheet(flatFieldStyle("QLineEdit"));
+    setFlatFieldColors(id);
     id->setCursorPosition(0);
 
     idok = place(symbolButton(Panel1, '\xC3', 16), "idok", 368, 24, 75, 22);
@@ -157,17 +156,17 @@ void TForm1::buildLayout() {
     NO = place(symbolButton(Panel2, symbols::kFrown, 32), "NO", 280, 96, 129, 49);
     for (TButton* b : {YES, nextwd, NO}) b->setEnabled(false);
 
-    wdfiles = place(new QComboBox(Panel1), "wdfiles", 232, 24, 129, 22);
+    wdfiles = place(new TComboBox(Panel1), "wdfiles", 232, 24, 129, 22);
     wdfiles->addItem(QStringLiteral("English 10K"));
     wdfiles->setCurrentIndex(0);
-    wdfiles->setStyleSheet(flatFieldStyle("QComboBox"));
+    setFlatFieldColors(wdfiles);
     wdfiles->setEnabled(false);
 
     code = place(new TSpinEdit(Panel1), "code", 176, 24, 49, 23);
     code->setRange(0, 9999);
     code->setIncrement(1);
     code->setValue(9999);
-    code->setStyleSheet(flatFieldStyle("QLineEdit"));
+    setFlatFieldColors(code);
 
     Header = place(new TPanel(this), "Header", 8, 8, 633, 41);
     Header->setFont(textFont(19));
@@ -196,13 +195,11 @@ void TForm1::buildLayout() {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTimerInterval);
-    Timer1->setTimerType(Qt::CoarseTimer);
 
     // The focus walk: the window's children in tab order, each followed by its
     // own children.
-    const QWidget* order[] = {quit, id, idok, YES, nextwd, NO, rawscore, adjscore, wdfiles, code, itemlist, Bye};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+    QWidget* const order[] = {quit, id, idok, YES, nextwd, NO, rawscore, adjscore, wdfiles, code, itemlist, Bye};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
     quit->setFocus(Qt::OtherFocusReason);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -243,9 +240,10 @@ void TForm1::idClick() {
 void TForm1::idokClick() {
     run_.start(code->Value(), wdfiles->currentIndex(), codepage::fromQString(wdfiles->currentText()));
     nextwd->setEnabled(true);
-    for (QWidget* w : {static_cast<QWidget*>(id), static_cast<QWidget*>(wdfiles), static_cast<QWidget*>(code),
-                       static_cast<QWidget*>(idok)})
-        focus::disable(*w);
+    focus::disable(*id);
+    focus::disable(*wdfiles);
+    focus::disable(*code);
+    focus::disable(*idok);
     phase->setCaption(std::string(1, symbols::kRightArrow));
 }
 

@@ -10,9 +10,7 @@
 #include "components/spin_edit.h"
 #include "test_run.h"
 
-class QComboBox;
 class QLabel;
-class QPlainTextEdit;
 class QTimer;
 
 namespace qvox {
@@ -28,7 +26,7 @@ public:
     TPanel* Header;
     TImage* Image2;
     QLabel* version;
-    QPlainTextEdit* itemlist;
+    TMemo* itemlist;
     TPanel* footer;
     TButton* quit;
     TPanel* display;
@@ -52,7 +50,7 @@ public:
     TButton* rawscore;
     TLabel* Label8;
     TButton* adjscore;
-    QComboBox* wdfiles;
+    TComboBox* wdfiles;
     TSpinEdit* code;
     TLabel* Label10;
     TBevel* Bevel1;

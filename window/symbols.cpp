@@ -1,6 +1,7 @@
 #include "symbols.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <algorithm>
 
 namespace qvox::symbols {
 
@@ -31,16 +32,20 @@ QString toQString(std::string_view codes) {
 }
 
 QFont font(int height, bool bold) {
-    // A text font of character height h has a line of about 1.1 h.
-    const int line = (height * 11 + 5) / 10;
+    // A text font of character height h has a line of about 1.1 h. Symbola's
+    // line grows in proportion to its size, so one measurement does for all.
+    static const double linePerPixel = [] {
+        QFont probe(QStringLiteral("Symbola"));
+        probe.setPixelSize(100);
+        return QFontMetricsF(probe).height() / 100.0;
+    }();
+    const double line = height * 1.1;
     QFont f(QStringLiteral("Symbola"));
     f.setBold(bold);
-    int size = height;
-    for (; size > 1; --size) {
-        f.setPixelSize(size);
-        if (QFontMetrics(f).height() <= line) break;
-    }
-    f.setPixelSize(size);
+    // The pictures are drawn large, where hinting gains nothing but costs
+    // Symbola's hinting program at start.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setPixelSize(std::max(1, static_cast<int>(line / linePerPixel)));
     return f;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QValidator>
@@ -154,14 +155,121 @@ void TButton::keyReleaseEvent(QKeyEvent* e) {
     QPushButton::keyReleaseEvent(e);
 }
 
+TMemo::TMemo(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TMemo::setLines(const QStringList& lines) {
+    lines_ = lines;
+    update();
+}
+
+void TMemo::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Base));
+    drawEdge(p, rect(), kShadow, kHighlight);
+    drawEdge(p, rect().adjusted(1, 1, -1, -1), QColor(64, 64, 64), QColor(212, 208, 200));
+    p.setPen(palette().color(QPalette::Text));
+    p.setFont(font());
+    p.drawText(rect().adjusted(3, 3, -3, -3), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               lines_.join(u'\n'));
+    if (hasFocus()) p.drawRect(rect().adjusted(2, 2, -3, -3));
+}
+
+void drawFlatBorder(QWidget& field) {
+    QPainter p(&field);
+    p.setPen(kShadow);
+    p.drawRect(field.rect().adjusted(0, 0, -1, -1));
+}
+
+TComboBox::TComboBox(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TComboBox::addItem(const QString& text) {
+    items_.append(text);
+    update();
+}
+
+void TComboBox::setCurrentIndex(int index) {
+    index_ = index >= 0 && index < count() ? index : -1;
+    update();
+}
+
+QString TComboBox::currentText() const {
+    return index_ >= 0 ? items_[index_] : QString();
+}
+
+void TComboBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QPalette& pal = palette();
+    p.fillRect(rect(), pal.color(QPalette::Base));
+    const int arrowWidth = height() - 4;
+    const QRect button(width() - arrowWidth - 2, 2, arrowWidth, height() - 4);
+    p.fillRect(button, pal.color(QPalette::Button));
+    drawEdge(p, button, kHighlight, kShadow);
+    const QPoint c = button.center();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isEnabled() ? QColor(Qt::black) : kShadow);
+    p.drawPolygon(QPolygon({QPoint(c.x() - 3, c.y() - 1), QPoint(c.x() + 4, c.y() - 1), QPoint(c.x(), c.y() + 3)}));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    p.setFont(font());
+    p.drawText(rect().adjusted(3, 0, -arrowWidth - 4, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               currentText());
+    if (hasFocus()) p.drawRect(rect().adjusted(1, 1, -arrowWidth - 4, -2));
+    p.end();
+    drawFlatBorder(*this);
+}
+
+void TComboBox::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) popup();
+}
+
+void TComboBox::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Up: setCurrentIndex(std::max(0, index_ - 1)); break;
+    case Qt::Key_Down: setCurrentIndex(std::min(count() - 1, index_ + 1)); break;
+    default: QWidget::keyPressEvent(e);
+    }
+}
+
+void TComboBox::popup() {
+    // Built on first use only: the list is seldom opened.
+    if (!menu_) menu_ = new QMenu(this);
+    menu_->clear();
+    for (int i = 0; i < count(); ++i) {
+        QAction* a = menu_->addAction(items_[i]);
+        connect(a, &QAction::triggered, this, [this, i] { setCurrentIndex(i); });
+    }
+    menu_->setMinimumWidth(width());
+    menu_->popup(mapToGlobal(QPoint(0, height())));
+}
+
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+    setFrame(false);
+    setTextMargins(2, 1, 1, 1);
     setMaxLength(std::numeric_limits<int>::max());
     setValidator(new NoLineBreaks(this));
+}
+
+void TEdit::paintEvent(QPaintEvent* e) {
+    QLineEdit::paintEvent(e);
+    drawFlatBorder(*this);
 }
 
 void TEdit::mousePressEvent(QMouseEvent* e) {
     pressedInside_ = e->button() == Qt::LeftButton;
     QLineEdit::mousePressEvent(e);
+}
+
+// The second press of a double click is a click like any other.
+void TEdit::mouseDoubleClickEvent(QMouseEvent* e) {
+    pressedInside_ = e->button() == Qt::LeftButton;
+    QLineEdit::mouseDoubleClickEvent(e);
 }
 
 void TEdit::mouseReleaseEvent(QMouseEvent* e) {

@@ -8,8 +8,11 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 #include <string>
+
+class QMenu;
 
 namespace qvox {
 
@@ -104,6 +107,53 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
 };
 
+// A memo the taker never sees (it lies under a panel) but can reach by Tab:
+// its lines drawn in a sunken box, wrapped at its width; it takes no typing.
+class TMemo : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* parent = nullptr);
+    const QStringList& lines() const noexcept { return lines_; }
+    void setLines(const QStringList& lines);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QStringList lines_{QString()};
+};
+
+// Draws the thin one-pixel border of a flat field over its edge.
+void drawFlatBorder(QWidget& field);
+
+// A drop-down list to choose from, with no typing: the chosen item's text on
+// a flat field, and a menu of the items when it is pressed.
+class TComboBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TComboBox(QWidget* parent = nullptr);
+
+    void addItem(const QString& text);
+    int count() const noexcept { return static_cast<int>(items_.size()); }
+    // The chosen item's number from 0, or -1 when none is chosen.
+    int currentIndex() const noexcept { return index_; }
+    void setCurrentIndex(int index);
+    // The chosen item's text, or empty when none is chosen.
+    QString currentText() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void popup();
+
+    QStringList items_;
+    int index_ = -1;
+    QMenu* menu_ = nullptr;
+};
+
 // The identity field. It reports a click when the left button is pressed and
 // released inside it (entering by Tab reports none). Each CR and each LF that
 // reaches its text, typed, pasted or set, becomes one blank: the text goes
@@ -118,7 +168,9 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     bool pressedInside_ = false;

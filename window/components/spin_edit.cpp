@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QToolButton>
+#include <QPainter>
 #include <algorithm>
 #include <limits>
 
@@ -28,18 +28,35 @@ bool textToInt(const QString& text, int& value) {
     return true;
 }
 
+SpinButton::SpinButton(bool up, QWidget* parent) : QAbstractButton(parent), up_(up) {
+    setFocusPolicy(Qt::NoFocus);
+    setAutoRepeat(true);
+    setCursor(Qt::ArrowCursor);
+}
+
+void SpinButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect r = rect();
+    p.fillRect(r, QColor(192, 192, 192));
+    const bool down = isDown();
+    p.setPen(down ? QColor(128, 128, 128) : QColor(255, 255, 255));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(down ? QColor(255, 255, 255) : QColor(128, 128, 128));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    const QPoint c = r.center() + (down ? QPoint(1, 1) : QPoint());
+    p.setPen(Qt::NoPen);
+    p.setBrush(isEnabled() ? QColor(Qt::black) : QColor(128, 128, 128));
+    const int dy = up_ ? -1 : 1;
+    p.drawPolygon(QPolygon({QPoint(c.x() - 3, c.y() - dy), QPoint(c.x() + 3, c.y() - dy), QPoint(c.x(), c.y() + 2 * dy)}));
+}
+
 TSpinEdit::TSpinEdit(QWidget* parent)
-    : QLineEdit(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
-    for (QToolButton* b : {up_, down_}) {
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoRepeat(true);
-        b->setCursor(Qt::ArrowCursor);
-        b->setStyleSheet(QStringLiteral("QToolButton { background: #c0c0c0; border: 1px outset #ffffff; padding: 0; }"));
-    }
-    up_->setArrowType(Qt::UpArrow);
-    down_->setArrowType(Qt::DownArrow);
-    connect(up_, &QToolButton::clicked, this, [this] { step(+increment_); });
-    connect(down_, &QToolButton::clicked, this, [this] { step(-increment_); });
+    : QLineEdit(parent), up_(new SpinButton(true, this)), down_(new SpinButton(false, this)) {
+    setFrame(false);
+    connect(up_, &QAbstractButton::clicked, this, [this] { step(+increment_); });
+    connect(down_, &QAbstractButton::clicked, this, [this] { step(-increment_); });
 }
 
 int TSpinEdit::Value() const {
@@ -74,8 +91,11 @@ void TSpinEdit::keyPressEvent(QKeyEvent* e) {
     default:
         break;
     }
+    // A key pressed with Ctrl types a control character (Ctrl+V pastes, for
+    // one), whatever text the platform reports with it.
     const QString typed = e->text();
-    if (!typed.isEmpty() && !std::all_of(typed.begin(), typed.end(), isValidChar)) {
+    const bool control = e->modifiers().testFlag(Qt::ControlModifier);
+    if (!control && !typed.isEmpty() && !std::all_of(typed.begin(), typed.end(), isValidChar)) {
         QApplication::beep();
         emit refused();
         return;
@@ -84,8 +104,11 @@ void TSpinEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 void TSpinEdit::focusOutEvent(QFocusEvent* e) {
+    // Only a move of the focus to another control of the window counts as
+    // leaving; the window losing activation or a menu opening does not.
+    const bool leaving = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
     int v = 0;
-    if (textToInt(text(), v) && std::clamp(v, minValue_, maxValue_) != v) setValue(v);
+    if (leaving && textToInt(text(), v) && std::clamp(v, minValue_, maxValue_) != v) setValue(v);
     QLineEdit::focusOutEvent(e);
 }
 
@@ -95,7 +118,14 @@ void TSpinEdit::resizeEvent(QResizeEvent* e) {
     const int half = height() / 2;
     up_->setGeometry(width() - w - 1, 1, w, half - 1);
     down_->setGeometry(width() - w - 1, half, w, height() - half - 1);
-    setTextMargins(0, 0, w, 0);
+    setTextMargins(2, 1, w + 1, 1);
+}
+
+void TSpinEdit::paintEvent(QPaintEvent* e) {
+    QLineEdit::paintEvent(e);
+    QPainter p(this);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TSpinEdit::step(int delta) {

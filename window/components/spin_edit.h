@@ -3,9 +3,8 @@
 // reads as MinValue whenever it is not a whole number.
 #pragma once
 
+#include <QAbstractButton>
 #include <QLineEdit>
-
-class QToolButton;
 
 namespace qvox {
 
@@ -13,6 +12,20 @@ namespace qvox {
 // an optional sign and decimal digits, within 32 bits. Returns false when the
 // text does not convert.
 bool textToInt(const QString& text, int& value);
+
+// One of the two small step buttons: a raised face with an arrow; holding it
+// down repeats the step.
+class SpinButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    SpinButton(bool up, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool up_;
+};
 
 class TSpinEdit : public QLineEdit {
     Q_OBJECT
@@ -30,8 +43,8 @@ public:
     int Increment() const noexcept { return increment_; }
     void setIncrement(int increment) { increment_ = increment; }
 
-    QToolButton* upButton() const noexcept { return up_; }
-    QToolButton* downButton() const noexcept { return down_; }
+    SpinButton* upButton() const noexcept { return up_; }
+    SpinButton* downButton() const noexcept { return down_; }
 
     // Whether typing accepts the character.
     static bool isValidChar(QChar c);
@@ -44,6 +57,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void step(int delta);
@@ -51,8 +65,8 @@ private:
     int minValue_ = 0;
     int maxValue_ = 100;
     int increment_ = 1;
-    QToolButton* up_;
-    QToolButton* down_;
+    SpinButton* up_;
+    SpinButton* down_;
 };
 
 }  // namespace qvox
