@@ -28,8 +28,10 @@ QImage logo() {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(QRect(0, 0, 92, 20), kNavy);
     drawBars(p, QRect(3, 3, 24, 14), 6, kYellow);
+    // The window font's face and size: a size of its own would cost another
+    // font engine at start-up.
     QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(13);
+    f.setPixelSize(11);
     f.setBold(true);
     p.setFont(f);
     p.setPen(kSilver);

@@ -6,6 +6,9 @@ int main(int argc, char* argv[]) {
     // The program takes no options: Qt sees only the program's own name.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
+    // Every control draws in the window font; making it the application's too
+    // spares loading a second, unused face at start-up.
+    QApplication::setFont(qvox::TForm1::windowFont());
     qvox::TForm1 form;
     form.show();
     return app.exec();

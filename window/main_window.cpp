@@ -57,14 +57,13 @@ void setFlatFieldColors(QWidget* w) {
 
 TButton* symbolButton(QWidget* parent, char code, int height) {
     auto* b = new TButton(parent);
-    b->setFont(symbols::font(height));
-    b->setText(symbols::toQString(std::string_view(&code, 1)));
+    b->setSymbol(code, height);
     return b;
 }
 
 TLabel* symbolLabel(QWidget* parent, std::string codes, int height, const QColor& text, const QColor& back) {
-    auto* l = new TLabel(parent, TLabel::Charset::Symbol);
-    l->setFont(symbols::font(height));
+    auto* l = new TLabel(parent);
+    l->setSymbolHeight(height);
     l->setTextColor(text);
     l->setColor(back);
     l->setCaption(std::move(codes));
@@ -89,13 +88,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), run_(*this) {
 
 TForm1::~TForm1() = default;
 
+QFont TForm1::windowFont() {
+    return textFont(11);
+}
+
 void TForm1::buildLayout() {
     setWindowTitle(QStringLiteral("Q_Vox v 2.05"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
     setWindowIcon(QIcon(QPixmap::fromImage(artwork::icon())));
-    setFont(textFont(11));
+    setFont(windowFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kNavy);
     pal.setColor(QPalette::WindowText, kBlack);

@@ -2,6 +2,7 @@
 // and the window's side of the test run.
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 #include <string>
 
@@ -68,6 +69,9 @@ public:
     void idokClick();
     void ByeClick();
     void Timer1Timer();
+
+    // The font of the window and of every control that sets none of its own.
+    static QFont windowFont();
 
     // The gauge of a level, 0..5.
     TGauge* gauge(int level) const;

@@ -3,9 +3,13 @@
 // through Symbola, which has the same pictures at Unicode code points.
 #pragma once
 
-#include <QFont>
+#include <QColor>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <string_view>
+
+class QPainter;
 
 namespace qvox::symbols {
 
@@ -22,10 +26,21 @@ inline constexpr char kUpDownArrow = '\xF4';
 char32_t toUnicode(char code);
 QString toQString(std::string_view codes);
 
-// A font for symbol captions whose character height is given in pixels, as
-// for the text fonts. Symbola's line is taller than the picture font's, so
-// its size is chosen to give the line height a text font of that height has;
-// the self-sizing labels then keep the size the layout expects.
-QFont font(int height, bool bold = true);
+// The family the pictures are drawn from, and whether it has the picture of
+// a code (empty when the font is not installed).
+QString faceFamily();
+bool hasPicture(char code);
+
+// The window shows symbols at six heights. They are drawn as the outlines of
+// one Symbola face, scaled, rather than through a font engine per size: that
+// would cost start-up time and memory for a dozen pictures. A height is the
+// character height in pixels, as for the text fonts; Symbola's line is
+// taller than the picture font's, so the scale is chosen to give the line
+// height that a text font of that height has.
+QSize captionSize(std::string_view codes, int height);
+// Draws the codes in box: at its top-left corner, or centred in both
+// directions. Symbol captions are bold; the outlines are thickened to match.
+void drawCaption(QPainter& painter, const QRect& box, std::string_view codes, int height, const QColor& color,
+                 bool centred);
 
 }  // namespace qvox::symbols

@@ -18,6 +18,9 @@
 #include "support.h"
 #include "symbols.h"
 
+#include <QImage>
+#include <QPainter>
+
 using namespace qvox;
 
 class ComponentsTest : public QObject {
@@ -69,15 +72,31 @@ void ComponentsTest::codepageKeepsEveryByte() {
 }
 
 void ComponentsTest::symbolsHaveTheirPictures() {
-    const QFont f = symbols::font(32);
-    QCOMPARE(QFontInfo(f).family(), QStringLiteral("Symbola"));
-    const QFontMetrics fm(f);
-    for (unsigned char code : {0x4A, 0x4C, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xC3, 0xC6, 0xC7, 0xCA}) {
-        const char32_t u = symbols::toUnicode(static_cast<char>(code));
-        QVERIFY2(u != U'\uFFFD', qPrintable(QString::number(code, 16)));
-        QVERIFY2(fm.inFontUcs4(u), qPrintable(QString::number(code, 16)));
-    }
+    QCOMPARE(symbols::faceFamily(), QStringLiteral("Symbola"));
+    for (unsigned char code : {0x4A, 0x4C, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xC3, 0xC6, 0xC7, 0xCA})
+        QVERIFY2(symbols::hasPicture(static_cast<char>(code)), qPrintable(QString::number(code, 16)));
+    QVERIFY(!symbols::hasPicture('A'));
     QCOMPARE(symbols::toQString("\xC3\xCA"), QStringLiteral("\u2BB0\u2BB7"));
+
+    // Sizes grow with the height, a line of about 1.1 times it, and a picture
+    // is drawn inside its caption's box.
+    const QSize small = symbols::captionSize("\x4A", 16), large = symbols::captionSize("\x4A", 32);
+    QVERIFY(small.width() > 0 && large.width() > small.width());
+    QVERIFY(qAbs(large.height() - 35) <= 1);
+    QVERIFY(qAbs(symbols::captionSize("\xF1\xF1\xF1", 27).width() - 3 * symbols::captionSize("\xF1", 27).width()) <= 2);
+    QImage img(large + QSize(8, 8), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        symbols::drawCaption(p, QRect(QPoint(4, 4), large), "\x4A", 32, Qt::black, false);
+    }
+    int inside = 0, outside = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != qRgb(255, 255, 255))
+                (QRect(QPoint(3, 3), large + QSize(2, 2)).contains(x, y) ? inside : outside)++;
+    QVERIFY(inside > 50);
+    QCOMPARE(outside, 0);
 }
 
 void ComponentsTest::titleFollowsExecutableName_data() {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "main_window.h"
+#include "symbols.h"
 #include "support.h"
 
 using namespace qvox;
@@ -342,7 +343,7 @@ void WindowTest::finishShowsScoresAndAnimates() {
     }
     QCOMPARE(form.symbolRing(), std::string("\xC7\xC6\xCA\xC3"));
     // The phase symbol's yellow area follows each symbol.
-    QCOMPARE(form.phase->width(), QFontMetrics(form.phase->font()).horizontalAdvance(form.phase->displayText()));
+    QCOMPARE(form.phase->size(), symbols::captionSize(form.phase->Caption(), 48));
 
     // And the timer itself drives them.
     QTRY_COMPARE_WITH_TIMEOUT(form.phase->Caption(), kSymC7, 5000);

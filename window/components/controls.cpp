@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QValidator>
 #include <limits>
 
@@ -75,7 +77,7 @@ void TBevel::paintEvent(QPaintEvent*) {
     drawEdge(p, rect(), kShadow, kHighlight);
 }
 
-TLabel::TLabel(QWidget* parent, Charset charset) : QWidget(parent), charset_(charset) {
+TLabel::TLabel(QWidget* parent) : QWidget(parent) {
     if (parent) color_ = parent->palette().color(QPalette::Window);
 }
 
@@ -87,7 +89,13 @@ void TLabel::setCaption(std::string caption) {
 }
 
 QString TLabel::displayText() const {
-    return charset_ == Charset::Symbol ? symbols::toQString(caption_) : codepage::toQString(caption_);
+    return symbolHeight_ > 0 ? symbols::toQString(caption_) : codepage::toQString(caption_);
+}
+
+void TLabel::setSymbolHeight(int height) {
+    symbolHeight_ = height;
+    adjustToCaption();
+    update();
 }
 
 void TLabel::setAutoSize(bool on) {
@@ -112,6 +120,10 @@ void TLabel::changeEvent(QEvent* e) {
 
 void TLabel::adjustToCaption() {
     if (!autoSize_) return;
+    if (symbolHeight_ > 0) {
+        resize(symbols::captionSize(caption_, symbolHeight_));
+        return;
+    }
     const QFontMetrics fm(font());
     resize(fm.horizontalAdvance(displayText()), fm.height());
 }
@@ -119,6 +131,10 @@ void TLabel::adjustToCaption() {
 void TLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (color_.isValid()) p.fillRect(rect(), color_);
+    if (symbolHeight_ > 0) {
+        symbols::drawCaption(p, rect(), caption_, symbolHeight_, textColor_, false);
+        return;
+    }
     p.setPen(textColor_);
     p.setFont(font());
     const int flags = Qt::TextSingleLine | Qt::AlignTop | (autoSize_ ? Qt::AlignLeft : Qt::AlignHCenter);
@@ -140,6 +156,29 @@ void TImage::paintEvent(QPaintEvent*) {
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAutoDefault(false);
+}
+
+void TButton::setSymbol(char code, int height) {
+    symbol_ = code;
+    symbolHeight_ = height;
+    setText(symbols::toQString(std::string_view(&code, 1)));
+}
+
+void TButton::paintEvent(QPaintEvent* e) {
+    if (symbolHeight_ == 0) {
+        QPushButton::paintEvent(e);
+        return;
+    }
+    // The style draws the button without its caption; the picture goes on top,
+    // in the button-text colour as any caption would be.
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    p.drawControl(QStyle::CE_PushButton, option);
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    symbols::drawCaption(p, rect(), std::string_view(&symbol_, 1), symbolHeight_,
+                         palette().color(group, QPalette::ButtonText), true);
 }
 
 void TButton::keyPressEvent(QKeyEvent* e) {

@@ -52,13 +52,17 @@ protected:
 class TLabel : public QWidget {
     Q_OBJECT
 public:
-    enum class Charset { Western, Symbol };
-    explicit TLabel(QWidget* parent = nullptr, Charset charset = Charset::Western);
+    explicit TLabel(QWidget* parent = nullptr);
 
     const std::string& Caption() const noexcept { return caption_; }
     void setCaption(std::string caption);
     // The caption as drawn.
     QString displayText() const;
+
+    // From now on the caption holds picture codes, drawn at this character
+    // height (see symbols.h).
+    void setSymbolHeight(int height);
+    int symbolHeight() const noexcept { return symbolHeight_; }
 
     void setAutoSize(bool on);
     bool autoSize() const noexcept { return autoSize_; }
@@ -73,7 +77,7 @@ protected:
 private:
     void adjustToCaption();
 
-    Charset charset_;
+    int symbolHeight_ = 0;  // 0: Windows-1252 text in the label's font
     std::string caption_;
     QColor color_;
     QColor textColor_{Qt::black};
@@ -102,9 +106,18 @@ class TButton : public QPushButton {
 public:
     explicit TButton(QWidget* parent = nullptr);
 
+    // The caption becomes one picture code drawn at this character height;
+    // text() gives its picture as a character.
+    void setSymbol(char code, int height);
+
 protected:
+    void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+
+private:
+    char symbol_ = 0;
+    int symbolHeight_ = 0;  // 0: a text caption
 };
 
 // A memo the taker never sees (it lies under a panel) but can reach by Tab:
