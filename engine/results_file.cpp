@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "errors.h"
+#include "file_descriptor.h"
 
 namespace qvox {
 
@@ -33,26 +34,6 @@ int ioCodeForErrno(int err) noexcept {
 namespace {
 
 [[noreturn]] void raise(int err) { throw EInOutError(ioCodeForErrno(err)); }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now, so that a failure of the close can be reported.
-    int close() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
 
 bool lockingUnsupported(int err) {
     return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOLCK;
@@ -83,7 +64,7 @@ void appendResultLine(const std::string& path, const std::string& record,
     if (::stat(path.c_str(), &entry) != 0 || S_ISDIR(entry.st_mode)) return;
 
     // O_NONBLOCK: a FIFO of that name with nobody reading must not hang the window.
-    Descriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) raise(errno);
 
     lockExclusive(file.get(), lockWait);

@@ -12,32 +12,18 @@
 #include <utility>
 
 #include "errors.h"
+#include "file_descriptor.h"
 
 namespace qvox {
 
 namespace {
-
-// Closes the descriptor on every way out of load.
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Reads a whole regular file. Anything else (a directory, a FIFO, a device)
 // counts as a file that cannot be opened: such entries could block the open
 // or never end, and none of them is a word file.
 std::string readRegularFile(const std::string& path) {
     // O_NONBLOCK keeps the open itself from waiting on a FIFO with no writer.
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) throw EFOpenError(path);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) throw EFOpenError(path);

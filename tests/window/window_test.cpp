@@ -29,6 +29,13 @@ void showActive(TForm1& form) {
     QVERIFY(QTest::qWaitForWindowActive(&form));
 }
 
+// Shows the window, starts the test and takes the first item, as a taker would.
+void startAndShowFirstItem(TForm1& form) {
+    showActive(form);
+    click(form.idok);
+    click(form.nextwd);
+}
+
 std::string shown(const TForm1& form) {
     return form.tword->Caption();
 }
@@ -302,9 +309,7 @@ void WindowTest::gaugesFollowEachFullSet() {
     WorkDir dir;
     writeWordFile();
     TForm1 form;
-    showActive(form);
-    click(form.idok);
-    click(form.nextwd);
+    startAndShowFirstItem(form);
     auto realWordsOnly = [](const std::string& w) { return levelOfWord(w) != 0; };
     const QList<int> zero{0, 0, 0, 0, 0, 0}, oneSet{0, 1, 1, 1, 1, 1}, twoSets{0, 2, 2, 2, 2, 2};
     auto gauges = [&] {
@@ -326,9 +331,7 @@ void WindowTest::finishShowsScoresAndAnimates() {
     WorkDir dir;
     writeWordFile();
     TForm1 form;
-    showActive(form);
-    click(form.idok);
-    click(form.nextwd);
+    startAndShowFirstItem(form);
     answer(form, 120, [](const std::string&) { return false; });
     QVERIFY(form.Panel2->isHidden());
     QCOMPARE(form.rawscore->text(), QStringLiteral("0"));
@@ -393,9 +396,7 @@ void WindowTest::yesToItemWithoutDigitLevel() {
         return line + item('x', "bad" + std::to_string(n));
     });
     TForm1 form;
-    showActive(form);
-    click(form.idok);
-    click(form.nextwd);
+    startAndShowFirstItem(form);
     BoxCatcher catcher;
 
     int boxes = 0;
@@ -442,9 +443,7 @@ void WindowTest::readOnlyResultsFileWhileAnimating() {
     QVERIFY(QFile::setPermissions(dir.file("q_vox_dat.txt"),
                                   QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     TForm1 form;
-    showActive(form);
-    click(form.idok);
-    click(form.nextwd);
+    startAndShowFirstItem(form);
     answer(form, 119, [](const std::string&) { return true; });
 
     // While the box is open the scores are on show, the panel is gone and
