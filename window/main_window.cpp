@@ -205,9 +205,23 @@ void TForm1::buildLayout() {
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
     quit->setFocus(Qt::OtherFocusReason);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->geometry();
-        move(std::max(0, s.x() + (s.width() - kClientWidth) / 2), std::max(0, s.y() + (s.height() - kClientHeight) / 2));
+    centreOnScreen();
+}
+
+void TForm1::centreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // The outer frame is centred; its size is known once the window exists.
+    const QSize frame = frameGeometry().size();
+    const QRect s = screen->geometry();
+    move(std::max(0, s.x() + (s.width() - frame.width()) / 2), std::max(0, s.y() + (s.height() - frame.height()) / 2));
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!centred_) {
+        centred_ = true;
+        centreOnScreen();
     }
 }
 
@@ -289,7 +303,8 @@ void TForm1::shownWordChanged(const std::string& word, bool itemShown) {
 
 void TForm1::finishStarting() {
     if (!Timer1->isActive()) Timer1->start();
-    if (!Timer1->isActive()) throw EOutOfResources("Not enough timers available");
+    // A refused timer still counts as active here; its id tells (ids start at 1).
+    if (Timer1->timerId() <= 0) throw EOutOfResources("Not enough timers available");
     focus::hide(*Panel2);
 }
 

@@ -89,14 +89,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void buildLayout();
+    void centreOnScreen();
     void wireEvents();
     template <class Handler>
     void dispatch(Handler handler);
 
     TestRun run_;
+    bool centred_ = false;
     // The closing animation's four symbols; the first is shown next.
     std::string symbolRing_ = "\xC3\xC7\xC6\xCA";
 };

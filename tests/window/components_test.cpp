@@ -40,6 +40,7 @@ private slots:
     void gaugeDrawsProgress();
     void spinEditInput_data();
     void spinEditInput();
+    void spinEditRefusesComposedLetters();
     void identityFieldHoldsNoLineBreak_data();
     void identityFieldHoldsNoLineBreak();
     void clickInCodeIgnoresHiddenAndDisabled();
@@ -254,6 +255,11 @@ void ComponentsTest::spinEditInput_data() {
         ctrlV.addKeyClick(Qt::Key_V, Qt::ControlModifier);
         QTest::newRow("Ctrl+V pastes unfiltered") << "" << ctrlV << "x1" << 0 << true << "x1x1" << 0 << 0;
     }
+    {
+        QTestEventList ctrlM;  // a carriage return typed with Ctrl
+        ctrlM.addKeyClick(Qt::Key_M, Qt::ControlModifier);
+        QTest::newRow("Ctrl+M refused") << "42" << ctrlM << "" << 0 << false << "42" << 42 << 1;
+    }
     QTest::newRow("pasted leading blanks read") << "" << QTestEventList() << " 12" << 0 << true << " 12" << 12 << 0;
     QTest::newRow("pasted trailing blank reads 0") << "" << QTestEventList() << "12 " << 0 << true << "12 " << 0 << 0;
     QTest::newRow("Up at 9999 stays") << "9999" << key(Qt::Key_Up) << "" << 0 << false << "9999" << 9999 << 0;
@@ -307,6 +313,22 @@ void ComponentsTest::spinEditInput() {
     QCOMPARE(spin->text(), text);
     QCOMPARE(spin->Value(), value);
     QCOMPARE(refusals, refused);
+}
+
+void ComponentsTest::spinEditRefusesComposedLetters() {
+    // Dead keys and input methods deliver text as a commit, not as key presses.
+    TSpinEdit spin;
+    spin.setText(QStringLiteral("12"));
+    spin.setCursorPosition(2);
+    QSignalSpy refused(&spin, &TSpinEdit::refused);
+    for (const QString& commit : {QStringLiteral("\u00E9"), QStringLiteral("3")}) {
+        QInputMethodEvent event;
+        event.setCommitString(commit);
+        QApplication::sendEvent(&spin, &event);
+    }
+    QCOMPARE(spin.text(), QStringLiteral("123"));
+    QCOMPARE(refused.count(), 1);
+    QVERIFY(!spin.acceptDrops());
 }
 
 void ComponentsTest::identityFieldHoldsNoLineBreak_data() {

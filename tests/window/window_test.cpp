@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "main_window.h"
-#include "symbols.h"
 #include "support.h"
 
 using namespace qvox;
@@ -132,6 +131,9 @@ void WindowTest::opensInInitialState() {
     showActive(form);
     QCOMPARE(form.size(), QSize(646, 384));
     QCOMPARE(form.minimumSize(), form.maximumSize());
+    // Centred with its frame (the offscreen platform draws one too).
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY((form.frameGeometry().center() - screen.center()).manhattanLength() <= 1);
     QCOMPARE(form.windowTitle(), QStringLiteral("Q_Vox v 2.05"));
     QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!form.windowIcon().isNull());
@@ -337,6 +339,7 @@ void WindowTest::finishShowsScoresAndAnimates() {
     QCOMPARE(form.rawscore->text(), QStringLiteral("0"));
     QCOMPARE(form.adjscore->text(), QStringLiteral("0"));
     QCOMPARE(form.phase->Caption(), kSymF3);
+    const QSize arrowArea = form.phase->size();
 
     // Each tick turns the ring left by one and shows its old first symbol.
     const std::string expected[] = {kSymC3, kSymC7, kSymC6, kSymCA, kSymC3};
@@ -345,8 +348,20 @@ void WindowTest::finishShowsScoresAndAnimates() {
         QCOMPARE(form.phase->Caption(), symbol);
     }
     QCOMPARE(form.symbolRing(), std::string("\xC7\xC6\xCA\xC3"));
-    // The phase symbol's yellow area follows each symbol.
-    QCOMPARE(form.phase->size(), symbols::captionSize(form.phase->Caption(), 48));
+    // The yellow area follows the symbol from its fixed top-left corner, and
+    // the blue picture lies on it.
+    QVERIFY(form.phase->size() != arrowArea);
+    QCOMPARE(form.phase->pos(), QPoint(24, 232));
+    const QImage picture = form.phase->grab().toImage();
+    int yellow = 0, blue = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c == QColor(255, 255, 0)) ++yellow;
+            if (c.blue() > 200 && c.red() < 60 && c.green() < 60) ++blue;
+        }
+    QVERIFY(yellow > 0);
+    QVERIFY(blue > 50);
 
     // And the timer itself drives them.
     QTRY_COMPARE_WITH_TIMEOUT(form.phase->Caption(), kSymC7, 5000);
@@ -368,6 +383,14 @@ void WindowTest::missingWordFileThenRetryWithNewCode() {
     QVERIFY(!closedDuringBox);
     QVERIFY(form.isVisible());
 
+    // The window is active again with the focus on the start button, so the
+    // keyboard works at once: Space retries, and fails the same way.
+    QCOMPARE(QApplication::activeWindow(), &form);
+    QCOMPARE(focusName(), QStringLiteral("idok"));
+    QTest::keyClick(form.idok, Qt::Key_Space);
+    QCOMPARE(catcher.seen().count, 2);
+    QCOMPARE(focusName(), QStringLiteral("idok"));
+
     // Nothing else has changed.
     QVERIFY(form.id->isEnabled() && form.code->isEnabled() && form.idok->isEnabled());
     QVERIFY(!form.nextwd->isEnabled());
@@ -380,7 +403,7 @@ void WindowTest::missingWordFileThenRetryWithNewCode() {
     form.code->selectAll();
     QTest::keyClicks(form.code, "0");
     click(form.idok);
-    QCOMPARE(catcher.seen().count, 1);
+    QCOMPARE(catcher.seen().count, 2);
     QCOMPARE(form.run().state(), RunState::Started);
     click(form.nextwd);
     // Code 0 opens with field 6 of line 70.

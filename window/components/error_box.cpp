@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -37,7 +38,17 @@ void showErrorBox(QWidget* parent, const std::string& message) {
                     QMessageBox::Ok, parent ? parent->window() : nullptr);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
+    // The taker goes on where the failure left off: the window that was active
+    // is active again and the focus is back where it was (on the window
+    // itself when no control had it), so the keyboard works at once.
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    const QPointer<QWidget> focused = active ? active->focusWidget() : nullptr;
     box.exec();
+    if (!active) return;
+    active->activateWindow();
+    QApplication::setActiveWindow(active);
+    if (focused && focused->isEnabled() && focused->isVisible()) focused->setFocus(Qt::OtherFocusReason);
+    else active->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace qvox

@@ -1,6 +1,7 @@
 #include "spin_edit.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
@@ -55,6 +56,7 @@ void SpinButton::paintEvent(QPaintEvent*) {
 TSpinEdit::TSpinEdit(QWidget* parent)
     : QLineEdit(parent), up_(new SpinButton(true, this)), down_(new SpinButton(false, this)) {
     setFrame(false);
+    setAcceptDrops(false);  // only typing and pasting put text here
     connect(up_, &QAbstractButton::clicked, this, [this] { step(+increment_); });
     connect(down_, &QAbstractButton::clicked, this, [this] { step(-increment_); });
 }
@@ -92,15 +94,31 @@ void TSpinEdit::keyPressEvent(QKeyEvent* e) {
         break;
     }
     // A key pressed with Ctrl types a control character (Ctrl+V pastes, for
-    // one), whatever text the platform reports with it.
+    // one), whatever text the platform reports with it; Ctrl+M is a carriage
+    // return, refused like Enter.
     const QString typed = e->text();
     const bool control = e->modifiers().testFlag(Qt::ControlModifier);
-    if (!control && !typed.isEmpty() && !std::all_of(typed.begin(), typed.end(), isValidChar)) {
-        QApplication::beep();
-        emit refused();
+    const bool carriageReturn = typed.contains(u'\r') || (control && e->key() == Qt::Key_M);
+    if (carriageReturn || (!control && !typed.isEmpty() && !std::all_of(typed.begin(), typed.end(), isValidChar))) {
+        refuse();
         return;
     }
     QLineEdit::keyPressEvent(e);
+}
+
+// Composed characters (dead keys, an input method) arrive here, not as keys.
+void TSpinEdit::inputMethodEvent(QInputMethodEvent* e) {
+    const QString typed = e->commitString();
+    if (!std::all_of(typed.begin(), typed.end(), isValidChar)) {
+        refuse();
+        return;
+    }
+    QLineEdit::inputMethodEvent(e);
+}
+
+void TSpinEdit::refuse() {
+    QApplication::beep();
+    emit refused();
 }
 
 void TSpinEdit::focusOutEvent(QFocusEvent* e) {
