@@ -204,14 +204,13 @@ void TForm1::buildLayout() {
     QWidget* const order[] = {quit, id, idok, YES, nextwd, NO, rawscore, adjscore, wdfiles, code, itemlist, Bye};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
     quit->setFocus(Qt::OtherFocusReason);
-
-    centreOnScreen();
 }
 
 void TForm1::centreOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    // The outer frame is centred; its size is known once the window exists.
+    // The outer frame is centred; its size is known once the window exists,
+    // so this waits for the first show.
     const QSize frame = frameGeometry().size();
     const QRect s = screen->geometry();
     move(std::max(0, s.x() + (s.width() - frame.width()) / 2), std::max(0, s.y() + (s.height() - frame.height()) / 2));

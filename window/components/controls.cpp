@@ -199,21 +199,15 @@ TMemo::TMemo(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TMemo::setLines(const QStringList& lines) {
-    lines_ = lines;
-    update();
-}
-
 void TMemo::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Base));
     drawEdge(p, rect(), kShadow, kHighlight);
     drawEdge(p, rect().adjusted(1, 1, -1, -1), QColor(64, 64, 64), QColor(212, 208, 200));
-    p.setPen(palette().color(QPalette::Text));
-    p.setFont(font());
-    p.drawText(rect().adjusted(3, 3, -3, -3), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               lines_.join(u'\n'));
-    if (hasFocus()) p.drawRect(rect().adjusted(2, 2, -3, -3));
+    if (hasFocus()) {
+        p.setPen(palette().color(QPalette::Text));
+        p.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
 }
 
 void drawFlatBorder(QWidget& field) {

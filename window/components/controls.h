@@ -62,13 +62,10 @@ public:
     // From now on the caption holds picture codes, drawn at this character
     // height (see symbols.h).
     void setSymbolHeight(int height);
-    int symbolHeight() const noexcept { return symbolHeight_; }
 
     void setAutoSize(bool on);
-    bool autoSize() const noexcept { return autoSize_; }
     void setColor(const QColor& c);
     void setTextColor(const QColor& c);
-    QColor color() const { return color_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -121,19 +118,15 @@ private:
 };
 
 // A memo the taker never sees (it lies under a panel) but can reach by Tab:
-// its lines drawn in a sunken box, wrapped at its width; it takes no typing.
+// a sunken box holding one empty line; it takes no typing, so nothing typed
+// into it can reach the test.
 class TMemo : public QWidget {
     Q_OBJECT
 public:
     explicit TMemo(QWidget* parent = nullptr);
-    const QStringList& lines() const noexcept { return lines_; }
-    void setLines(const QStringList& lines);
 
 protected:
     void paintEvent(QPaintEvent*) override;
-
-private:
-    QStringList lines_{QString()};
 };
 
 // Draws the thin one-pixel border of a flat field over its edge.
