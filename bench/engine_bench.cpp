@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "test_run.h"
-#include "word_list.h"
+#include "engine/test_run.h"
+#include "engine/word_list.h"
 
 namespace {
 

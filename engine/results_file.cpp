@@ -1,4 +1,4 @@
-#include "results_file.h"
+#include "engine/results_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <thread>
 
-#include "errors.h"
-#include "file_descriptor.h"
+#include "engine/errors.h"
+#include "engine/file_descriptor.h"
 
 namespace qvox {
 

@@ -1,9 +1,9 @@
-#include "test_run.h"
+#include "engine/test_run.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "errors.h"
+#include "engine/errors.h"
 
 namespace qvox {
 
@@ -81,7 +81,7 @@ void TestRun::nextSet() {
 }
 
 void TestRun::refreshGauges() {
-    for (int k = 0; k < kLevels; ++k) gaugeValues_[k] = std::clamp(levelCounts_[k], 0, kGaugeMax);
+    for (int k = 0; k < kLevels; ++k) gaugeValues_[k] = std::clamp(levelCounts_[k], 0, kBandCountLimit);
     observer_.gaugesRefreshed(gaugeValues_);
 }
 
@@ -92,20 +92,20 @@ void TestRun::finishTest() {
 
     refreshGauges();
 
-    rawScore_ = 0;
-    for (int level = 1; level < kLevels; ++level) rawScore_ += gaugeValues_[level];
-    rawScoreText_ = std::to_string(rawScore_ * kScoreFactor);
+    LevelCounts counts{};
+    for (int level = 0; level < kLevels; ++level) counts[level] = levelCounts_[level];
+    const Scores scores = scoreCounts(counts);
+
+    rawScore_ = static_cast<std::int32_t>(scores.raw / kScoreFactor);
+    rawScoreText_ = decimalText(scores.raw);
     observer_.rawScoreShown(rawScoreText_);
 
-    for (int level = 0; level < kLevels; ++level) countTexts_[level] = std::to_string(levelCounts_[level]);
+    for (int level = 0; level < kLevels; ++level) countTexts_[level] = decimalText(counts[level]);
+    const LevelCounts adjusted = adjustedCounts(counts);
+    for (int level = 1; level < kLevels; ++level) levelCounts_[level] = static_cast<std::int32_t>(adjusted[level]);
 
-    const std::int32_t errors = levelCounts_[0];
-    for (int level = 1; level < kLevels; ++level)
-        levelCounts_[level] = errors < levelCounts_[level] ? levelCounts_[level] - errors : 0;
-
-    adjustedScore_ = 0;
-    for (int level = 1; level < kLevels; ++level) adjustedScore_ += levelCounts_[level];
-    adjustedScoreText_ = std::to_string(adjustedScore_ * kScoreFactor);
+    adjustedScore_ = static_cast<std::int32_t>(scores.adjusted / kScoreFactor);
+    adjustedScoreText_ = decimalText(scores.adjusted);
     observer_.adjustedScoreShown(adjustedScoreText_);
 
     resultRecord_ = buildRecord(observer_.identity(), rawScoreText_, adjustedScoreText_,
@@ -120,18 +120,6 @@ void TestRun::saveResult() {
 void TestRun::setShownWord(std::string word, bool itemShown) {
     shownWord_ = std::move(word);
     observer_.shownWordChanged(shownWord_, itemShown);
-}
-
-std::string buildRecord(const std::string& identity, const std::string& rawText,
-                        const std::string& adjustedText, const std::string& label,
-                        const std::array<std::string, kLevels>& countTexts) {
-    std::string record;
-    record.reserve(identity.size() + label.size() + 48);
-    record.append(identity).append(": ").append(rawText).append(": ").append(adjustedText);
-    record.append(": ").append(label);
-    for (int level = 1; level < kLevels; ++level) record.append(" ").append(countTexts[level]);
-    record.append(": ").append(countTexts[0]).append(" ");
-    return record;
 }
 
 }  // namespace qvox

@@ -7,17 +7,15 @@
 #include <cstdint>
 #include <string>
 
-#include "results_file.h"
-#include "seeded_random.h"
-#include "word_list.h"
+#include "engine/results_file.h"
+#include "engine/scoring.h"
+#include "engine/seeded_random.h"
+#include "engine/word_list.h"
 
 namespace qvox {
 
 inline constexpr std::int32_t kTestLength = 120;
 inline constexpr std::int32_t kSetSize = 6;
-inline constexpr std::int32_t kGaugeMax = 20;
-inline constexpr std::int32_t kScoreFactor = 50;
-inline constexpr int kLevels = 6;
 
 using LevelValues = std::array<std::int32_t, kLevels>;
 
@@ -117,11 +115,5 @@ private:
     std::array<std::string, kLevels> countTexts_;
     std::string resultRecord_;
 };
-
-// The record of a finished test, without its line end:
-// "<identity>: <raw>: <adjusted>: <label> <c1> <c2> <c3> <c4> <c5>: <c0> ".
-std::string buildRecord(const std::string& identity, const std::string& rawText,
-                        const std::string& adjustedText, const std::string& label,
-                        const std::array<std::string, kLevels>& countTexts);
 
 }  // namespace qvox

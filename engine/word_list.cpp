@@ -1,4 +1,4 @@
-#include "word_list.h"
+#include "engine/word_list.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "errors.h"
-#include "file_descriptor.h"
+#include "engine/errors.h"
+#include "engine/file_descriptor.h"
 
 namespace qvox {
 

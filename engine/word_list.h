@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "seeded_random.h"
+#include "engine/seeded_random.h"
 
 namespace qvox {
 

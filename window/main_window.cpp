@@ -11,7 +11,7 @@
 #include "components/click.h"
 #include "components/error_box.h"
 #include "components/focus.h"
-#include "errors.h"
+#include "engine/errors.h"
 #include "symbols.h"
 
 namespace qvox {
@@ -72,7 +72,7 @@ TLabel* symbolLabel(QWidget* parent, std::string codes, int height, const QColor
 
 TGauge* bandGauge(QWidget* parent, const QColor& fore) {
     auto* g = new TGauge(parent);
-    g->setRange(0, kGaugeMax);
+    g->setRange(0, kBandCountLimit);
     g->setBackColor(kSilver);
     g->setForeColor(fore);
     return g;

@@ -9,7 +9,7 @@
 #include "components/controls.h"
 #include "components/gauge.h"
 #include "components/spin_edit.h"
-#include "test_run.h"
+#include "engine/test_run.h"
 
 class QLabel;
 class QTimer;

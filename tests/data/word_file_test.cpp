@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "word_list.h"
+#include "engine/word_list.h"
 
 namespace {
 

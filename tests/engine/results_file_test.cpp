@@ -1,4 +1,4 @@
-#include "results_file.h"
+#include "engine/results_file.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "errors.h"
+#include "engine/errors.h"
 #include "fixtures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "seeded_random.h"
+#include "engine/seeded_random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "test_run.h"
+#include "engine/test_run.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
+#include "engine/errors.h"
 #include "fixtures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "word_list.h"
+#include "engine/word_list.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
+#include "engine/errors.h"
 #include "fixtures.h"
 
 namespace {

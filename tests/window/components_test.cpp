@@ -14,7 +14,7 @@
 #include "components/error_box.h"
 #include "components/gauge.h"
 #include "components/spin_edit.h"
-#include "errors.h"
+#include "engine/errors.h"
 #include "support.h"
 #include "symbols.h"
 
