@@ -50,7 +50,7 @@ void BM_WholeTest(benchmark::State& state) {
     int code = 0;
     for (auto _ : state) {
         qvox::TestRun run(window, paths);
-        run.start(code++ % 10000, 0, "English 10K");
+        run.start(code++ % 10000, "English 10K", true);
         run.nextWord();
         for (int answer = 0; answer < 120; ++answer) (answer % 3 == 0) ? run.answerYes() : run.answerNo();
         benchmark::DoNotOptimize(run.resultRecord().data());

@@ -16,12 +16,11 @@ RunState TestRun::state() const noexcept {
     return stepCount_ == 0 ? RunState::Started : RunState::Answering;
 }
 
-void TestRun::start(std::int32_t code, int entryIndex, const std::string& chooserText) {
+void TestRun::start(std::int32_t code, const std::string& listLabel, bool loadList) {
     if (started_) throw ProgrammingError("start: the test has already started");
     random_.seed(code);
-    // The chooser offers one list; an index beyond it loads nothing.
-    if (entryIndex == -1 || entryIndex == 0) wordList_.load(paths_.wordFile);
-    wordListLabel_ = chooserText;
+    if (loadList) wordList_.load(paths_.wordFile);
+    wordListLabel_ = listLabel;
     wordList_.shuffle(random_);
     started_ = true;
 }

@@ -51,10 +51,11 @@ class TestRun {
 public:
     explicit TestRun(RunObserver& observer, RunPaths paths = {});
 
-    // Seeds the generator with code, loads the word file (entry -1 or 0),
-    // records the label and shuffles. On a load failure the seed stays set and
-    // nothing else changes; start may be called again.
-    void start(std::int32_t code, int entryIndex, const std::string& chooserText);
+    // Seeds the generator with code, loads the word file if loadList (the
+    // window's chooser decides), records the list's label and shuffles. On a
+    // load failure the seed stays set and nothing else changes; start may be
+    // called again.
+    void start(std::int32_t code, const std::string& listLabel, bool loadList);
     // From outside: once, after start, to show the first item.
     void nextWord();
     void answerYes();

@@ -254,7 +254,9 @@ void TForm1::idClick() {
 }
 
 void TForm1::idokClick() {
-    run_.start(code->Value(), wdfiles->currentIndex(), codepage::fromQString(wdfiles->currentText()));
+    // The chooser offers one list; an index beyond it (none today) loads nothing.
+    const int entry = wdfiles->currentIndex();
+    run_.start(code->Value(), codepage::fromQString(wdfiles->currentText()), entry == -1 || entry == 0);
     nextwd->setEnabled(true);
     focus::disable(*id);
     focus::disable(*wdfiles);

@@ -65,7 +65,7 @@ protected:
 
     // Starts with the code and shows the first item.
     void begin(TestRun& run, std::int32_t code) {
-        run.start(code, 0, "English 10K");
+        run.start(code, "English 10K", true);
         run.nextWord();
     }
 };
@@ -87,7 +87,7 @@ TEST_F(RunTest, CodeGivesTheSetsAndTheirOrder) {
         for (int repeat = 0; repeat < 2; ++repeat) {  // the same code gives the same form again
             Recorder fresh;
             TestRun run(fresh, paths);
-            run.start(c.code, 0, "English 10K");
+            run.start(c.code, "English 10K", true);
             run.nextWord();
             for (const auto& [line, fields] : c.sets) {
                 for (int field : fields) {
@@ -148,7 +148,7 @@ TEST_F(RunTest, WholeTestByCallsGivesTheKnownRecord) {
 TEST_F(RunTest, FirstStepAndSetBoundaries) {
     writeWords(numberedWordFile(120));
     TestRun run(window, paths);
-    run.start(9999, 0, "English 10K");
+    run.start(9999, "English 10K", true);
     EXPECT_EQ(run.state(), RunState::Started);
     EXPECT_EQ(run.itemCursor(), -1);
     run.nextWord();
@@ -267,7 +267,7 @@ TEST_F(RunTest, CountsAboveTwentyShowAsTwenty) {
 TEST_F(RunTest, StartFailureKeepsTheSeedOnlyAndCanBeRetried) {
     TestRun run(window, paths);
     try {
-        run.start(4321, 0, "English 10K");
+        run.start(4321, "English 10K", true);
         ADD_FAILURE() << "started without a word file";
     } catch (const qvox::EFOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + paths.wordFile);
@@ -278,7 +278,7 @@ TEST_F(RunTest, StartFailureKeepsTheSeedOnlyAndCanBeRetried) {
     EXPECT_EQ(run.wordList().size(), 0u);
 
     writeWords(numberedWordFile(120));
-    run.start(9999, 0, "English 10K");
+    run.start(9999, "English 10K", true);
     run.nextWord();
     EXPECT_EQ(origin(run.shownWord()), std::make_pair(31, 2));
     EXPECT_EQ(run.wordListLabel(), "English 10K");
@@ -292,7 +292,7 @@ TEST(RunPathsTest, TheWordFileIsFoundFromTheWorkingDirectory) {
     Recorder window;
     TestRun run(window);
     try {
-        run.start(9999, -1, "");
+        run.start(9999, "", true);
         ADD_FAILURE() << "started without a word file";
     } catch (const qvox::EFOpenError& e) {
         EXPECT_STREQ(e.what(), "Cannot open file q_vox_res/english10k.txt");
@@ -300,7 +300,7 @@ TEST(RunPathsTest, TheWordFileIsFoundFromTheWorkingDirectory) {
     std::filesystem::create_directory(dir.path() / "q_vox_res");
     writeBytes("q_vox_res/english10k.txt", numberedWordFile(120));
     writeBytes("q_vox_dat.txt", "earlier\r\n");
-    run.start(9999, -1, "");
+    run.start(9999, "", true);
     run.nextWord();
     while (run.state() == RunState::Answering) run.answerNo();
     EXPECT_EQ(readBytes("q_vox_dat.txt"), "earlier\r\nOrla Fenwickham: 0: 0:  0 0 0 0 0: 0 \r\n");
@@ -312,10 +312,10 @@ TEST_F(RunTest, StepsOutOfOrderChangeNothing) {
     TestRun run(window, paths);
     EXPECT_THROW(run.nextWord(), qvox::ProgrammingError);
     EXPECT_THROW(run.answerYes(), qvox::ProgrammingError);
-    run.start(1, 0, "English 10K");
+    run.start(1, "English 10K", true);
     const std::uint32_t seeded = run.random().state();
     EXPECT_THROW(run.answerNo(), qvox::ProgrammingError);
-    EXPECT_THROW(run.start(2, 0, "English 10K"), qvox::ProgrammingError);
+    EXPECT_THROW(run.start(2, "English 10K", true), qvox::ProgrammingError);
     EXPECT_EQ(run.random().state(), seeded);
     run.nextWord();
     EXPECT_THROW(run.nextWord(), qvox::ProgrammingError);

@@ -1,0 +1,59 @@
+// The engine's crossings to Unicode and its CSV fields.
+#include <gtest/gtest.h>
+
+#include "engine/codepage.h"
+#include "engine/csv.h"
+
+namespace qvox {
+namespace {
+
+TEST(Codepage, EveryByteSurvivesTheRoundTripThroughUtf8) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+    EXPECT_EQ(codepage::fromUtf8(codepage::toUtf8(all)), all);
+    EXPECT_EQ(codepage::toUtf8("Jos\xE9 \x80 \x9F"), "Jos\xC3\xA9 \xE2\x82\xAC \xC5\xB8");
+}
+
+TEST(Codepage, WhatTheCodePageLacksBecomesAQuestionMark) {
+    const struct {
+        const char* utf8;
+        const char* bytes;
+    } cases[] = {
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "??"},          // two CJK characters
+        {"a\xF0\x9F\x98\x80" "b", "a?b"},             // a character beyond the BMP counts once
+        {"\xC3", "?"},                                // cut short
+        {"\xC3(", "?("},                              // a broken sequence does not eat what follows
+        {"\xFF\xC0\xAF", "???"},                      // bytes that never start a character
+        {"\xE2\x82\xAC\xC5\x92", "\x80\x8C"},         // euro sign, OE
+    };
+    for (const auto& c : cases) EXPECT_EQ(codepage::fromUtf8(c.utf8), c.bytes) << c.utf8;
+}
+
+TEST(Csv, QuotesWhatNeedsItAndGuardsFormulas) {
+    const struct {
+        const char* text;
+        const char* field;
+    } cases[] = {
+        {"plain words", "plain words"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {"=SUM(A1)", "'=SUM(A1)"},
+        {"+1", "'+1"},
+        {"-1", "'-1"},
+        {"@cmd", "'@cmd"},
+        {"\tx", "'\tx"},
+        {"\rx", "\"'\rx\""},
+        {"=a,b", "\"'=a,b\""},
+        {"a=b", "a=b"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        csv::appendField(out, c.text);
+        EXPECT_EQ(out, c.field) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace qvox
