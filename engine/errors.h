@@ -32,12 +32,6 @@ public:
     explicit EConvertError(const std::string& text);
 };
 
-// The animation timer could not be started ("Not enough timers available").
-class EOutOfResources : public EngineError {
-public:
-    using EngineError::EngineError;
-};
-
 // An input/output failure of the results file, with its error code.
 // The message follows from the code (see ioMessage).
 class EInOutError : public EngineError {

@@ -12,6 +12,7 @@
 #include "components/error_box.h"
 #include "components/focus.h"
 #include "engine/errors.h"
+#include "timer_error.h"
 #include "symbols.h"
 
 namespace qvox {

@@ -21,6 +21,11 @@ using qvox::testing::TempDir;
 using qvox::testing::writeBytes;
 using Log = std::vector<std::string>;
 
+// What a window throws when it cannot start its closing animation.
+struct RefusedTimer : qvox::EngineError {
+    using qvox::EngineError::EngineError;
+};
+
 // Stands in for the window: records what the run tells it, in order.
 class Recorder : public qvox::RunObserver {
 public:
@@ -43,7 +48,7 @@ public:
     }
     void finishStarting() override {
         log.push_back("finishStarting");
-        if (refuseTimer) throw qvox::EOutOfResources("Not enough timers available");
+        if (refuseTimer) throw RefusedTimer("Not enough timers available");
     }
     void rawScoreShown(const std::string& t) override { log.push_back("raw " + t); }
     void adjustedScoreShown(const std::string& t) override { log.push_back("adjusted " + t); }
@@ -335,7 +340,7 @@ TEST_F(RunTest, RefusedTimerStopsTheFinishBeforeAnyScore) {
     begin(run, 9999);
     for (int i = 0; i < 119; ++i) run.answerYes();
     window.refuseTimer = true;
-    EXPECT_THROW(run.answerYes(), qvox::EOutOfResources);
+    EXPECT_THROW(run.answerYes(), RefusedTimer);
     EXPECT_EQ(window.log.back(), "finishStarting");
     EXPECT_EQ(run.rawScoreText(), "");
     EXPECT_EQ(results(), "");
