@@ -1,21 +1,20 @@
-#include "artwork.h"
+#include "window/artwork.h"
 
 #include <QPainter>
+
+#include "window/components/style.h"
 
 namespace qvox::artwork {
 namespace {
 
-const QColor kNavy(0, 0, 128);
-const QColor kSilver(192, 192, 192);
-const QColor kYellow(255, 255, 0);
-const QColor kRed(255, 0, 0);
+using namespace style;
 
 // Six bars of rising height, as the band gauges look at the end of a good test.
-void drawBars(QPainter& p, const QRect& box, int bars, const QColor& fill) {
+void drawBars(QPainter& p, const QRect& box, int bars, QRgb fill) {
     const int step = box.width() / bars;
     for (int i = 0; i < bars; ++i) {
         const int h = box.height() * (i + 2) / (bars + 1);
-        p.fillRect(QRect(box.left() + i * step, box.bottom() - h + 1, step - 1, h), fill);
+        p.fillRect(QRect(box.left() + i * step, box.bottom() - h + 1, step - 1, h), QColor(fill));
     }
 }
 
@@ -23,30 +22,27 @@ void drawBars(QPainter& p, const QRect& box, int bars, const QColor& fill) {
 
 QImage logo() {
     QImage img(92, 20, QImage::Format_RGB888);
-    img.fill(kSilver);
+    img.fill(QColor(kSilver));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(QRect(0, 0, 92, 20), kNavy);
+    p.fillRect(QRect(0, 0, 92, 20), QColor(kNavy));
     drawBars(p, QRect(3, 3, 24, 14), 6, kYellow);
     // The window font's face and size: a size of its own would cost another
     // font engine at start-up.
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(11);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(kSilver);
+    p.setFont(windowFont());
+    p.setPen(QColor(kSilver));
     p.drawText(QRect(30, 0, 60, 20), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("yes/no"));
     return img;
 }
 
 QImage icon() {
     QImage art(32, 32, QImage::Format_RGB32);
-    art.fill(kNavy);
+    art.fill(QColor(kNavy));
     {
         QPainter p(&art);
-        p.fillRect(QRect(2, 2, 28, 28), kSilver);
+        p.fillRect(QRect(2, 2, 28, 28), QColor(kSilver));
         drawBars(p, QRect(5, 6, 22, 20), 6, kNavy);
-        p.fillRect(QRect(5, 26, 22, 2), kRed);
+        p.fillRect(QRect(5, 26, 22, 2), QColor(kRed));
     }
     // The desktop's 16 standard colours.
     const QList<QRgb> palette = {

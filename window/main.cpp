@@ -1,6 +1,7 @@
 #include <QApplication>
 
-#include "main_window.h"
+#include "window/components/style.h"
+#include "window/main_window.h"
 
 int main(int argc, char* argv[]) {
     // The program takes no options: Qt sees only the program's own name.
@@ -8,7 +9,7 @@ int main(int argc, char* argv[]) {
     QApplication app(qtArgc, argv);
     // Every control draws in the window font; making it the application's too
     // spares loading a second, unused face at start-up.
-    QApplication::setFont(qvox::TForm1::windowFont());
+    QApplication::setFont(qvox::style::windowFont());
     qvox::TForm1 form;
     form.show();
     return app.exec();

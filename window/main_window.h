@@ -1,66 +1,56 @@
-// The one window of the program: the layout, the handlers of its controls,
-// and the window's side of the test run.
+// The one window of the program: its controls, the handlers of their events,
+// and the window's side of the test run. Everything inside is private: the
+// window is reached as a taker reaches it, through its controls, which carry
+// the layout's names as object names. Members that are controls, and their
+// handlers, keep the layout's names; every other member ends in "_".
 #pragma once
 
-#include <QFont>
 #include <QWidget>
 #include <string>
 
-#include "components/controls.h"
-#include "components/gauge.h"
-#include "components/spin_edit.h"
 #include "engine/test_run.h"
+#include "window/busy_cursor.h"
+#include "window/frame_centring.h"
+#include "window/response_clock.h"
 
 class QLabel;
 class QTimer;
 
 namespace qvox {
 
-class TForm1 : public QWidget, public RunObserver {
+class TButton;
+class TBevel;
+class TComboBox;
+class TEdit;
+class TGauge;
+class TImage;
+class TLabel;
+class TMemo;
+class TPanel;
+class TSpinEdit;
+
+class TForm1 : public QWidget, private RunObserver {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The controls, under their layout names (also their object names).
-    TPanel* Panel1;
-    TPanel* Header;
-    TImage* Image2;
-    QLabel* version;
-    TMemo* itemlist;
-    TPanel* footer;
-    TButton* quit;
-    TPanel* display;
-    TGauge* lv1;
-    TGauge* lv2;
-    TGauge* lv3;
-    TGauge* lv4;
-    TGauge* lv5;
-    TGauge* lv0;
-    TLabel* Label5;
-    TEdit* id;
-    TButton* idok;
-    TPanel* Panel2;
-    TBevel* Bevel2;
-    TLabel* tword;
-    TButton* YES;
-    TButton* nextwd;
-    TButton* NO;
-    TBevel* score;
-    TLabel* Label7;
-    TButton* rawscore;
-    TLabel* Label8;
-    TButton* adjscore;
-    TComboBox* wdfiles;
-    TSpinEdit* code;
-    TLabel* Label10;
-    TBevel* Bevel1;
-    TLabel* phase;
-    TButton* Bye;
-    QTimer* Timer1;
+    // The run behind the window, to read (tests and benchmarks).
+    const TestRun& run() const noexcept { return run_; }
 
-    // The handlers. Each is reached through the guard; called directly they
-    // let a failure through to the caller.
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void buildLayout();
+    void wireEvents();
+    template <class Handler>
+    void dispatch(Handler handler);
+    TGauge* gauge(int level) const;
+
+    // Handlers. Each is reached through the guard; called directly they let a
+    // failure through to the caller.
     void quitClick();
     void nextwdClick();
     void NOClick();
@@ -69,14 +59,6 @@ public:
     void idokClick();
     void ByeClick();
     void Timer1Timer();
-
-    // The font of the window and of every control that sets none of its own.
-    static QFont windowFont();
-
-    // The gauge of a level, 0..5.
-    TGauge* gauge(int level) const;
-    const TestRun& run() const noexcept { return run_; }
-    const std::string& symbolRing() const noexcept { return symbolRing_; }
 
     // RunObserver
     void gaugesRefreshed(const LevelValues& gaugeValues) override;
@@ -87,21 +69,49 @@ public:
     void adjustedScoreShown(const std::string& text) override;
     std::string identity() override;
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-
-private:
-    void buildLayout();
-    void centreOnScreen();
-    void wireEvents();
-    template <class Handler>
-    void dispatch(Handler handler);
+    // The controls, in creation order.
+    TMemo* itemlist = nullptr;
+    TPanel* Panel1 = nullptr;
+    TBevel* score = nullptr;
+    TLabel* Label7 = nullptr;
+    TLabel* Label8 = nullptr;
+    TLabel* Label10 = nullptr;
+    TBevel* Bevel1 = nullptr;
+    TLabel* phase = nullptr;
+    TButton* adjscore = nullptr;
+    TButton* rawscore = nullptr;
+    TButton* quit = nullptr;
+    TPanel* display = nullptr;
+    TGauge* lv1 = nullptr;
+    TGauge* lv2 = nullptr;
+    TGauge* lv3 = nullptr;
+    TGauge* lv4 = nullptr;
+    TGauge* lv5 = nullptr;
+    TGauge* lv0 = nullptr;
+    TLabel* Label5 = nullptr;
+    TEdit* id = nullptr;
+    TButton* idok = nullptr;
+    TPanel* Panel2 = nullptr;
+    TBevel* Bevel2 = nullptr;
+    TLabel* tword = nullptr;
+    TButton* YES = nullptr;
+    TButton* nextwd = nullptr;
+    TButton* NO = nullptr;
+    TComboBox* wdfiles = nullptr;
+    TSpinEdit* code = nullptr;
+    TPanel* Header = nullptr;
+    TImage* Image2 = nullptr;
+    QLabel* version = nullptr;
+    TPanel* footer = nullptr;
+    TButton* Bye = nullptr;
+    QTimer* Timer1 = nullptr;
 
     TestRun run_;
-    bool centred_ = false;
+    FrameCentring centring_;
+    ResponseClock responses_;
+    BusyCursor busy_;
     // The closing animation's four symbols; the first is shown next.
-    std::string symbolRing_ = "\xC3\xC7\xC6\xCA";
+    std::string symbolRing_;
 };
 
 }  // namespace qvox

@@ -1,4 +1,4 @@
-#include "error_box.h"
+#include "window/components/error_box.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "../codepage.h"
+#include "window/components/codepage.h"
 
 namespace qvox {
 

@@ -1,4 +1,4 @@
-#include "focus.h"
+#include "window/components/focus.h"
 
 namespace qvox::focus {
 

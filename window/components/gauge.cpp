@@ -1,7 +1,9 @@
-#include "gauge.h"
+#include "window/components/gauge.h"
 
 #include <QPainter>
 #include <algorithm>
+
+#include "window/components/style.h"
 
 namespace qvox {
 
@@ -42,7 +44,7 @@ int TGauge::percentDone() const noexcept {
 void TGauge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect outer = rect();
-    p.fillRect(outer, Qt::black);
+    p.fillRect(outer, QColor(style::kBlack));
     const QRect inner = outer.adjusted(1, 1, -1, -1);
     if (inner.isEmpty()) return;
     p.fillRect(inner, backColor_);

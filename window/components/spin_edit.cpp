@@ -1,4 +1,4 @@
-#include "spin_edit.h"
+#include "window/components/spin_edit.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <limits>
+
+#include "window/components/style.h"
 
 namespace qvox {
 
@@ -27,30 +29,6 @@ bool textToInt(const QString& text, int& value) {
     if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return false;
     value = static_cast<int>(n);
     return true;
-}
-
-SpinButton::SpinButton(bool up, QWidget* parent) : QAbstractButton(parent), up_(up) {
-    setFocusPolicy(Qt::NoFocus);
-    setAutoRepeat(true);
-    setCursor(Qt::ArrowCursor);
-}
-
-void SpinButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const QRect r = rect();
-    p.fillRect(r, QColor(192, 192, 192));
-    const bool down = isDown();
-    p.setPen(down ? QColor(128, 128, 128) : QColor(255, 255, 255));
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(down ? QColor(255, 255, 255) : QColor(128, 128, 128));
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-    const QPoint c = r.center() + (down ? QPoint(1, 1) : QPoint());
-    p.setPen(Qt::NoPen);
-    p.setBrush(isEnabled() ? QColor(Qt::black) : QColor(128, 128, 128));
-    const int dy = up_ ? -1 : 1;
-    p.drawPolygon(QPolygon({QPoint(c.x() - 3, c.y() - dy), QPoint(c.x() + 3, c.y() - dy), QPoint(c.x(), c.y() + 2 * dy)}));
 }
 
 TSpinEdit::TSpinEdit(QWidget* parent)
@@ -142,8 +120,7 @@ void TSpinEdit::resizeEvent(QResizeEvent* e) {
 void TSpinEdit::paintEvent(QPaintEvent* e) {
     QLineEdit::paintEvent(e);
     QPainter p(this);
-    p.setPen(QColor(128, 128, 128));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    style::drawFlatBorder(p, rect());
 }
 
 void TSpinEdit::step(int delta) {

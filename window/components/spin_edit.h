@@ -3,8 +3,9 @@
 // reads as MinValue whenever it is not a whole number.
 #pragma once
 
-#include <QAbstractButton>
 #include <QLineEdit>
+
+#include "window/components/spin_button.h"
 
 namespace qvox {
 
@@ -12,20 +13,6 @@ namespace qvox {
 // an optional sign and decimal digits, within 32 bits. Returns false when the
 // text does not convert.
 bool textToInt(const QString& text, int& value);
-
-// One of the two small step buttons: a raised face with an arrow; holding it
-// down repeats the step.
-class SpinButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    SpinButton(bool up, QWidget* parent);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    bool up_;
-};
 
 class TSpinEdit : public QLineEdit {
     Q_OBJECT

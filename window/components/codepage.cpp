@@ -1,4 +1,4 @@
-#include "codepage.h"
+#include "window/components/codepage.h"
 
 #include <QList>
 

@@ -1,0 +1,19 @@
+#include "window/components/image.h"
+
+#include <QPainter>
+
+namespace qvox {
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {}
+
+void TImage::setPicture(const QPixmap& picture) {
+    picture_ = picture;
+    update();
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawPixmap(0, 0, picture_);
+}
+
+}  // namespace qvox

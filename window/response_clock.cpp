@@ -1,0 +1,68 @@
+#include "window/response_clock.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+
+#include "window/components/label.h"
+
+namespace qvox {
+
+ResponseClock::ResponseClock(Now now) : now_(std::move(now)) {}
+
+void ResponseClock::watchWord(TLabel& word) {
+    connect(&word, &TLabel::painted, this, &ResponseClock::wordPainted);
+}
+
+void ResponseClock::watchAnswer(QAbstractButton& button) {
+    button.installEventFilter(this);
+}
+
+void ResponseClock::itemShown() {
+    awaitingPaint_ = true;
+    shownAt_.reset();
+}
+
+void ResponseClock::wordPainted() {
+    if (!awaitingPaint_) return;
+    awaitingPaint_ = false;
+    shownAt_ = now_();
+}
+
+void ResponseClock::pressed(const QObject& button) {
+    const TimePoint at = now_();
+    auto it = std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.button == &button; });
+    if (it == presses_.end()) presses_.push_back({&button, at});
+    else it->at = at;
+}
+
+std::optional<double> ResponseClock::answered(const QObject& button) {
+    std::optional<double> ms;
+    auto it = std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.button == &button; });
+    if (shownAt_ && it != presses_.end() && it->at >= *shownAt_)
+        ms = std::chrono::duration<double, std::milli>(it->at - *shownAt_).count();
+    presses_.clear();
+    return ms;
+}
+
+bool ResponseClock::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) pressed(*watched);
+        break;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const bool presses = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // A key held down repeats; its first press is the one that counts.
+        if (presses && !key->isAutoRepeat()) pressed(*watched);
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+}  // namespace qvox
