@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "fixtures.h"
+#include "tests/support/bytes.h"
+#include "tests/support/word_file.h"
+#include "tests/support/work_dir.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ using qvox::RunState;
 using qvox::TestRun;
 using qvox::testing::numberedWordFile;
 using qvox::testing::readBytes;
+using qvox::testing::ScopedWorkDir;
 using qvox::testing::TempDir;
 using qvox::testing::writeBytes;
 using Log = std::vector<std::string>;
@@ -75,8 +78,11 @@ protected:
     }
 };
 
-// The line and field an item of a numbered file came from: "n031f2" -> {31, 2}.
-std::pair<int, int> origin(const std::string& word) { return {std::stoi(word.substr(1, 3)), word[5] - '0'}; }
+// The line and field a shown word of a numbered file came from.
+std::pair<int, int> origin(const std::string& word) {
+    const auto o = qvox::testing::originOf(word);
+    return o ? std::make_pair(o->line, o->field) : std::make_pair(0, 0);
+}
 
 TEST_F(RunTest, CodeGivesTheSetsAndTheirOrder) {
     writeWords(numberedWordFile(130));
@@ -105,7 +111,7 @@ TEST_F(RunTest, CodeGivesTheSetsAndTheirOrder) {
 }
 
 TEST_F(RunTest, WholeTestByCallsGivesTheKnownRecord) {
-    writeWords(numberedWordFile(120));
+    writeWords(numberedWordFile(120, "012345"));
     createResults();
     TestRun run(window, paths);
     begin(run, 9999);
@@ -157,11 +163,11 @@ TEST_F(RunTest, FirstStepAndSetBoundaries) {
     EXPECT_EQ(run.state(), RunState::Started);
     EXPECT_EQ(run.itemCursor(), -1);
     run.nextWord();
-    EXPECT_EQ(window.log, (Log{"gauges 0 0 0 0 0 0", "open", "show n031f2"}));
+    EXPECT_EQ(window.log, (Log{"gauges 0 0 0 0 0 0", "open", "show l2n031f2"}));
     EXPECT_EQ(run.stepCount(), 1);
     EXPECT_EQ(run.setCursor(), 1);
     EXPECT_EQ(run.itemCursor(), 4);
-    EXPECT_EQ(run.currentLevel(), "1");
+    EXPECT_EQ(run.currentLevel(), "2");
     EXPECT_TRUE(run.answersOpen());
     for (int i = 0; i < 119; ++i) run.answerNo();
     EXPECT_EQ(run.stepCount(), 120);
@@ -238,9 +244,9 @@ TEST_F(RunTest, YesToANonDigitLevelFailsAndKeepsTheItem) {
 }
 
 TEST_F(RunTest, LevelsSixToNineCountNothingAndEmptyItemsFail) {
-    // A five-line file: code 0 takes line 5 for the 13th set; every other set
-    // lies beyond the file's end and is six empty items.
-    writeWords("1unused\r\n1unused\r\n1unused\r\n1unused\r\n7seven         \r\n");
+    // Every line is empty but line 5, which holds one item of level 7: code 0
+    // takes it for the 13th set; every other set is six empty items.
+    writeWords(qvox::testing::wordFile(120, [](int n) { return n == 5 ? "7seven         " : ""; }));
     TestRun run(window, paths);
     begin(run, 0);
     int shown = 0;
@@ -290,10 +296,7 @@ TEST_F(RunTest, StartFailureKeepsTheSeedOnlyAndCanBeRetried) {
 }
 
 TEST(RunPathsTest, TheWordFileIsFoundFromTheWorkingDirectory) {
-    TempDir dir;
-    char previous[4096];
-    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ScopedWorkDir dir;
     Recorder window;
     TestRun run(window);
     try {
@@ -302,14 +305,12 @@ TEST(RunPathsTest, TheWordFileIsFoundFromTheWorkingDirectory) {
     } catch (const qvox::EFOpenError& e) {
         EXPECT_STREQ(e.what(), "Cannot open file q_vox_res/english10k.txt");
     }
-    std::filesystem::create_directory(dir.path() / "q_vox_res");
     writeBytes("q_vox_res/english10k.txt", numberedWordFile(120));
     writeBytes("q_vox_dat.txt", "earlier\r\n");
     run.start(9999, "", true);
     run.nextWord();
     while (run.state() == RunState::Answering) run.answerNo();
     EXPECT_EQ(readBytes("q_vox_dat.txt"), "earlier\r\nOrla Fenwickham: 0: 0:  0 0 0 0 0: 0 \r\n");
-    ASSERT_EQ(::chdir(previous), 0);
 }
 
 TEST_F(RunTest, StepsOutOfOrderChangeNothing) {
