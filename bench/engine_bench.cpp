@@ -41,7 +41,7 @@ void BM_WholeTest(benchmark::State& state) {
         run.start(code++ % 10000, "English 10K", true);
         run.nextWord();
         for (int answer = 0; answer < 120; ++answer) (answer % 3 == 0) ? run.answerYes() : run.answerNo();
-        benchmark::DoNotOptimize(run.resultRecord().data());
+        benchmark::DoNotOptimize(run.result()->record.data());
     }
 }
 BENCHMARK(BM_WholeTest)->Unit(benchmark::kMicrosecond);

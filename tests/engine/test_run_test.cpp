@@ -78,6 +78,9 @@ protected:
     }
 };
 
+// The record of a finished run, or a text no record can be.
+std::string recordOf(const TestRun& run) { return run.result() ? run.result()->record : "<no result>"; }
+
 // The line and field a shown word of a numbered file came from.
 std::pair<int, int> origin(const std::string& word) {
     const auto o = qvox::testing::originOf(word);
@@ -143,11 +146,19 @@ TEST_F(RunTest, WholeTestByCallsGivesTheKnownRecord) {
     EXPECT_EQ(run.stepCount(), 121);
     EXPECT_EQ(run.setCursor(), 20);
     EXPECT_EQ(run.shownWord(), "");
-    EXPECT_EQ(run.resultRecord(), record);
-    EXPECT_EQ(run.rawScore(), 53);
-    EXPECT_EQ(run.adjustedScore(), 45);
-    EXPECT_EQ(run.levelCounts(), (qvox::LevelValues{2, 18, 9, 10, 8, 0}));  // adjusted
-    EXPECT_EQ(window.gauges, (qvox::LevelValues{2, 20, 11, 12, 10, 0}));   // not adjusted
+    ASSERT_TRUE(run.result());
+    const qvox::TestResult& result = *run.result();
+    EXPECT_EQ(result.record, record);
+    EXPECT_EQ(result.scores.raw, 2650);
+    EXPECT_EQ(result.scores.adjusted, 2250);
+    EXPECT_EQ(result.rawScoreText, "2650");
+    EXPECT_EQ(result.adjustedScoreText, "2250");
+    EXPECT_EQ(result.countTexts, (std::array<std::string, 6>{"2", "20", "11", "12", "10", "0"}));
+    EXPECT_EQ(result.counts, (qvox::LevelCounts{2, 20, 11, 12, 10, 0}));
+    EXPECT_EQ(result.adjustedCounts, (qvox::LevelCounts{2, 18, 9, 10, 8, 0}));
+    EXPECT_EQ(result.identity, "Orla Fenwickham");
+    EXPECT_EQ(run.levelCounts(), (qvox::LevelValues{2, 20, 11, 12, 10, 0}));  // as answered
+    EXPECT_EQ(window.gauges, (qvox::LevelValues{2, 20, 11, 12, 10, 0}));      // not adjusted
     EXPECT_EQ(results(), record + "\r\n");
 
     // The last answer: the gauges for the last set, then the finish in its order.
@@ -209,7 +220,7 @@ TEST_F(RunTest, ScoringCases) {
                 run.answerNo();
             }
         }
-        EXPECT_EQ(run.resultRecord(), c.record) << c.name;
+        EXPECT_EQ(recordOf(run), c.record) << c.name;
     }
 }
 
@@ -262,7 +273,7 @@ TEST_F(RunTest, LevelsSixToNineCountNothingAndEmptyItemsFail) {
         ++shown;
     }
     EXPECT_EQ(shown, 119);
-    EXPECT_EQ(run.resultRecord(), "Orla Fenwickham: 0: 0: English 10K 0 0 0 0 0: 0 ");
+    EXPECT_EQ(recordOf(run), "Orla Fenwickham: 0: 0: English 10K 0 0 0 0 0: 0 ");
 }
 
 TEST_F(RunTest, CountsAboveTwentyShowAsTwenty) {
@@ -343,7 +354,7 @@ TEST_F(RunTest, RefusedTimerStopsTheFinishBeforeAnyScore) {
     window.refuseTimer = true;
     EXPECT_THROW(run.answerYes(), RefusedTimer);
     EXPECT_EQ(window.log.back(), "finishStarting");
-    EXPECT_EQ(run.rawScoreText(), "");
+    EXPECT_FALSE(run.result());
     EXPECT_EQ(results(), "");
     EXPECT_EQ(run.state(), RunState::Answering);
 
@@ -372,7 +383,7 @@ TEST_F(RunTest, TheResultsFileIsLookedUpAtTheSave) {
         while (run.state() == RunState::Answering) run.answerNo();
         EXPECT_EQ(std::filesystem::exists(paths.resultsFile), !presentAtStart);
         if (!presentAtStart) {
-            EXPECT_EQ(results(), run.resultRecord() + "\r\n");
+            EXPECT_EQ(results(), recordOf(run) + "\r\n");
         }
     }
 }
@@ -386,7 +397,7 @@ TEST_F(RunTest, FailedSaveComesAfterTheScoresAreShown) {
     EXPECT_THROW(run.answerNo(), qvox::EInOutError);
     EXPECT_EQ(window.log.back(), "identity");
     EXPECT_EQ(run.state(), RunState::Finished);
-    EXPECT_EQ(run.resultRecord(), "Orla Fenwickham: 0: 0: English 10K 0 0 0 0 0: 0 ");
+    EXPECT_EQ(recordOf(run), "Orla Fenwickham: 0: 0: English 10K 0 0 0 0 0: 0 ");
 }
 
 }  // namespace
