@@ -1,5 +1,6 @@
 #include <QGuiApplication>
 #include <QString>
+#include <cstdio>
 #include <cstdlib>
 
 #include "cli/commands.h"
@@ -13,10 +14,18 @@
 namespace qvox::cli {
 namespace {
 
+// Qt's notes about the session (no XDG runtime directory offscreen) are no
+// concern of a command-line user; its real warnings still show.
+void quietSessionNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths:"))) return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 int writePdf(const Arguments& args, const std::vector<results::FormItem>& items) {
     // Drawing needs a GUI application but no display: without a platform
     // chosen by the user, the offscreen one serves.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(quietSessionNotes);
     int argc = 1;
     char name[] = "q_vox_results";
     char* argv[] = {name, nullptr};

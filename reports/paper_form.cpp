@@ -76,36 +76,58 @@ void drawFooter(QPainter& p, const Page& page, double width, double pageHeight, 
     p.setPen(Qt::black);
 }
 
-// The 120 items in three columns of 40, read down each column. cells draws
-// the part of a row right of the number; every fifth row is shaded to keep
-// the eye on its line.
+// Cells right of an item's word: a yes box and a no box, or the band.
+struct Cell {
+    double width;  // mm
+    QString heading;
+};
+
+// The largest font, up to 11 pt, in which the word fits the width.
+QFont wordFont(const QString& word, double widthDevice) {
+    QFont f = font(11);
+    for (double points = 11; points > 6.5; points -= 0.5) {
+        f.setPointSizeF(points);
+        if (QFontMetricsF(f).horizontalAdvance(word) <= widthDevice) break;
+    }
+    return f;
+}
+
+// The 120 items in three columns of 40, read down each column. drawCells
+// draws an item's cells from x on; every other group of five rows is shaded
+// to keep the eye on its line.
 template <class DrawCells>
 void drawItemGrid(QPainter& p, const Page& page, double top, double width, double bottom,
-                  const std::vector<results::FormItem>& items, const QStringList& headings, DrawCells cells) {
-    const double gap = 6;
-    const double columnWidth = (width - gap * (kColumns - 1)) / kColumns;
-    const double headingHeight = 6;
-    const double rowHeight = (bottom - top - headingHeight) / kRowsPerColumn;
+                  const std::vector<results::FormItem>& items, const std::vector<Cell>& cells, DrawCells drawCells) {
+    constexpr double kGap = 6, kNumber = 9, kWordStart = 11, kHeading = 6;
+    const double columnWidth = (width - kGap * (kColumns - 1)) / kColumns;
+    double cellsWidth = 0;
+    for (const Cell& cell : cells) cellsWidth += cell.width;
+    const double wordWidth = columnWidth - kWordStart - cellsWidth - 1;
+    const double rowHeight = (bottom - top - kHeading) / kRowsPerColumn;
     for (int column = 0; column < kColumns; ++column) {
-        const double x = kMarginMm + column * (columnWidth + gap);
+        const double x = kMarginMm + column * (columnWidth + kGap);
+        const double cellsX = x + columnWidth - cellsWidth;
         p.setFont(font(8.5, true));
-        p.drawText(page.rect(x, top, 9, headingHeight), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("#"));
-        p.drawText(page.rect(x + 11, top, 30, headingHeight), Qt::AlignLeft | Qt::AlignVCenter, headings[0]);
-        for (int h = 1; h < headings.size(); ++h)
-            p.drawText(page.rect(x + columnWidth - 10 * (headings.size() - h), top, 10, headingHeight),
-                       Qt::AlignCenter, headings[h]);
+        p.drawText(page.rect(x, top, kNumber, kHeading), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("#"));
+        p.drawText(page.rect(x + kWordStart, top, wordWidth, kHeading), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("word"));
+        double cellX = cellsX;
+        for (const Cell& cell : cells) {
+            p.drawText(page.rect(cellX, top, cell.width, kHeading), Qt::AlignCenter, cell.heading);
+            cellX += cell.width;
+        }
         for (int row = 0; row < kRowsPerColumn; ++row) {
             const std::size_t index = static_cast<std::size_t>(column * kRowsPerColumn + row);
             if (index >= items.size()) return;
-            const double y = top + headingHeight + row * rowHeight;
+            const double y = top + kHeading + row * rowHeight;
             if ((row / 5) % 2 == 1) p.fillRect(page.rect(x, y, columnWidth, rowHeight), QColor(236, 236, 236));
             p.setFont(font(9));
-            p.drawText(page.rect(x, y, 9, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+            p.drawText(page.rect(x, y, kNumber, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
                        QString::number(items[index].position));
-            p.setFont(font(11));
-            p.drawText(page.rect(x + 11, y, columnWidth - 31, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                       wordText(items[index]));
-            cells(x + columnWidth - 20, y, rowHeight, items[index]);
+            const QString word = wordText(items[index]);
+            p.setFont(wordFont(word, page.mm(wordWidth)));
+            p.drawText(page.rect(x + kWordStart, y, wordWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, word);
+            drawCells(cellsX, y, rowHeight, items[index]);
         }
     }
 }
@@ -116,7 +138,8 @@ void drawFormPage(QPainter& p, const Page& page, double width, double height, st
     const double box = 3.8;
     QPen pen(Qt::black);
     pen.setWidthF(page.mm(0.25));
-    drawItemGrid(p, page, top, width, height - kMarginMm - 2, items, {QStringLiteral("word"), QStringLiteral("yes"), QStringLiteral("no")},
+    drawItemGrid(p, page, top, width, height - kMarginMm - 2, items,
+                 {{10, QStringLiteral("yes")}, {10, QStringLiteral("no")}},
                  [&](double x, double y, double rowHeight, const results::FormItem&) {
                      p.save();
                      p.setPen(pen);
@@ -134,19 +157,24 @@ void drawKeyPage(QPainter& p, const Page& page, double width, double height, std
     double top = drawHeader(p, page, width, QStringLiteral("Scoring key"), code, false);
     p.setFont(font(9.5));
     const QString howTo = QStringLiteral(
-        "Pseudo-words are shaded: yes to one of them is a false alarm. To score a form, type its answers in item "
+        "Pseudo-words are marked dark: yes to one of them is a false alarm. To score a form, type its answers in item "
         "order, y or n for each of the 120 items, and run:\n"
         "q_vox_results --score %1 --identity \"NAME\" --answers yynn\u2026 --append q_vox_dat.txt").arg(code);
     p.drawText(page.rect(kMarginMm, top, width, 16), Qt::AlignLeft | Qt::TextWordWrap, howTo);
     top += 17;
-    drawItemGrid(p, page, top, width, height - kMarginMm - 2, items, {QStringLiteral("word"), QStringLiteral("band")},
+    drawItemGrid(p, page, top, width, height - kMarginMm - 2, items, {{16, QStringLiteral("band")}},
                  [&](double x, double y, double rowHeight, const results::FormItem& item) {
-                     const QString band = QString::fromLatin1(results::bandName(item.level).data(),
-                                                              static_cast<int>(results::bandName(item.level).size()));
-                     const bool pseudo = band == QLatin1String("pseudo");
-                     if (pseudo) p.fillRect(page.rect(x + 4, y + 0.4, 16, rowHeight - 0.8), QColor(200, 200, 200));
+                     const std::string_view name = results::bandName(item.level);
+                     const QString band = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+                     const bool pseudo = item.level == "0";
+                     p.save();
+                     if (pseudo) {
+                         p.fillRect(page.rect(x + 1, y + 0.4, 14, rowHeight - 0.8), QColor(70, 70, 70));
+                         p.setPen(Qt::white);
+                     }
                      p.setFont(font(9, pseudo));
-                     p.drawText(page.rect(x + 4, y, 16, rowHeight), Qt::AlignCenter, band);
+                     p.drawText(page.rect(x, y, 16, rowHeight), Qt::AlignCenter, band);
+                     p.restore();
                  });
     drawFooter(p, page, width, height,
                QStringLiteral("Q_Vox %1 \u00b7 scoring key of form %2 \u00b7 keep apart from the forms")
