@@ -77,7 +77,7 @@ std::string scorePaperForm(std::int32_t code, const std::string& identity, std::
         if (answer == 'y' || answer == 'Y') run.answerYes();
         else run.answerNo();
     }
-    return run.resultRecord();
+    return run.result()->record;
 }
 
 }  // namespace qvox::results
