@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/errors.h"
+#include "engine/identity.h"
 
 namespace qvox {
 
@@ -19,10 +20,24 @@ RunState TestRun::state() const noexcept {
 void TestRun::start(std::int32_t code, const std::string& listLabel, bool loadList) {
     if (started_) throw ProgrammingError("start: the test has already started");
     random_.seed(code);
-    if (loadList) wordList_.load(paths_.wordFile);
+    // A failure here leaves all but the seed as it was, so the start can be retried.
+    if (loadList) {
+        WordList loaded;
+        loaded.load(paths_.wordFile);
+        requireFullTest(loaded);
+        wordList_ = std::move(loaded);
+    } else {
+        requireFullTest(wordList_);
+    }
     wordListLabel_ = listLabel;
     wordList_.shuffle(random_);
     started_ = true;
+}
+
+// A shorter file would show blank items that only No can pass, and save a
+// line of zeros as if a test had been taken.
+void TestRun::requireFullTest(const WordList& list) const {
+    if (list.size() < kShuffledLines) throw EWordFileTooShort(paths_.wordFile, list.size());
 }
 
 void TestRun::nextWord() {
@@ -96,7 +111,7 @@ void TestRun::finishTest() {
     TestResult result = resultForCounts(counts);
     observer_.rawScoreShown(result.rawScoreText);
     observer_.adjustedScoreShown(result.adjustedScoreText);
-    recordResult(result, observer_.identity(), wordListLabel_);
+    recordResult(result, blankControls(observer_.identity()), wordListLabel_);
     result_ = std::move(result);
     saveResult();
 }

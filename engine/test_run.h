@@ -55,8 +55,9 @@ public:
     explicit TestRun(RunObserver& observer, RunPaths paths = {});
 
     // Seeds the generator with code, loads the word file if loadList (the
-    // window's chooser decides), records the list's label and shuffles. On a
-    // load failure the seed stays set and nothing else changes; start may be
+    // window's chooser decides), records the list's label and shuffles. A
+    // list of fewer than 120 lines is refused (EWordFileTooShort). On a
+    // failure the seed stays set and nothing else changes; start may be
     // called again.
     void start(std::int32_t code, const std::string& listLabel, bool loadList);
     // From outside: once, after start, to show the first item.
@@ -85,6 +86,7 @@ public:
     const std::optional<TestResult>& result() const noexcept { return result_; }
 
 private:
+    void requireFullTest(const WordList& list) const;
     void step();  // nextWord without the caller check
     void nextSet();
     void refreshGauges();
