@@ -53,7 +53,7 @@ void BM_Load(benchmark::State& state) {
     for (auto _ : state) {
         qvox::WordList list;
         list.load(path);
-        benchmark::DoNotOptimize(list.lines().data());
+        benchmark::DoNotOptimize(list.lineAt(0).data());
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     state.SetComplexityN(lines);
