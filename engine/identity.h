@@ -11,7 +11,9 @@
 namespace qvox {
 
 // C0 controls (U+0000..U+001F), DEL (U+007F) and C1 controls (U+0080..U+009F).
-constexpr bool isControlCharacter(char32_t c) noexcept { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+constexpr bool isControlCharacter(char32_t c) noexcept {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
 
 // The identity's bytes (Windows-1252) with each byte that stands for a
 // control character turned into a blank: C0, DEL, and the five bytes the

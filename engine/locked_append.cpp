@@ -33,7 +33,9 @@ int ioCodeForErrno(int err) noexcept {
 
 namespace {
 
-[[noreturn]] void raise(int err) { throw EInOutError(ioCodeForErrno(err)); }
+[[noreturn]] void raise(int err) {
+    throw EInOutError(ioCodeForErrno(err));
+}
 
 // Past the file-size limit (RLIMIT_FSIZE) the kernel sends SIGXFSZ, whose
 // default kills the program with the result unsaved. Ignored, the write fails
@@ -41,7 +43,8 @@ namespace {
 // someone else installed is left alone.
 void ignoreFileSizeSignal() {
     struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool lockingUnsupported(int err) {
@@ -99,8 +102,7 @@ bool appendToExistingFile(const std::string& path, std::string_view body, std::s
     // Undoes a partial append, so that the file never holds part of one.
     auto failAfterWrite = [&](int err) {
         if (regular) {
-            while (::ftruncate(file.get(), sizeBefore) != 0 && errno == EINTR) {
-            }
+            while (::ftruncate(file.get(), sizeBefore) != 0 && errno == EINTR) {}
         }
         raise(err);
     };

@@ -17,7 +17,9 @@ namespace qvox {
 
 namespace {
 
-[[noreturn]] void overCapacity() { throw EInvalidOperation("Text exceeds memo capacity"); }
+[[noreturn]] void overCapacity() {
+    throw EInvalidOperation("Text exceeds memo capacity");
+}
 
 // Reads a regular file of at most the capacity. A file over it is read only
 // up to the capacity and a few bytes more, which tell it is over without
@@ -91,7 +93,8 @@ std::string_view beforeNul(std::string_view text) {
 std::vector<std::string> splitLines(std::string_view text) {
     text = beforeNul(text);
     std::vector<std::string> lines;
-    cutLines(text, [&](std::size_t begin, std::size_t length) { lines.emplace_back(text.substr(begin, length)); });
+    cutLines(text,
+             [&](std::size_t begin, std::size_t length) { lines.emplace_back(text.substr(begin, length)); });
     return lines;
 }
 

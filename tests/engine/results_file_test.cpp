@@ -20,6 +20,7 @@
 #include "engine/errors.h"
 #include "tests/support/bytes.h"
 #include "tests/support/child.h"
+#include "tests/support/held_lock.h"
 #include "tests/support/syscall_fault.h"
 #include "tests/support/work_dir.h"
 
@@ -172,40 +173,20 @@ TEST(ResultsFile, ReadOnlyFileIsAccessDeniedAndUnchanged) {
     EXPECT_EQ(readBytes(path), "kept\r\n");
 }
 
-// A child process holds the lock on the file for `holdFor`, as another copy of
-// the program would while it appends; returns its pid once the lock is held.
-pid_t holdLock(const std::string& path, std::chrono::milliseconds holdFor) {
-    int ready[2];
-    if (::pipe(ready) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
-        (void)!::write(ready[1], "L", 1);
-        ::usleep(static_cast<useconds_t>(holdFor.count() * 1000));
-        ::_exit(0);
-    }
-    char c;
-    (void)!::read(ready[0], &c, 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    return pid;
-}
-
 TEST(ResultsFile, LockHeldElsewhereFailsWithCode32AfterWaiting) {
     TempDir dir;
     const std::string path = dir.file("q_vox_dat.txt");
     writeBytes(path, "kept\r\n");
-    const pid_t holder = holdLock(path, 10s);
-    try {
-        appendResultLine(path, kRecord, 300ms);
-        ADD_FAILURE() << "appended while the file was locked";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.code(), 32);
-        EXPECT_STREQ(e.what(), "I/O error 32");
+    {
+        const qvox::testing::HeldLock holder(path);
+        try {
+            appendResultLine(path, kRecord, 300ms);
+            ADD_FAILURE() << "appended while the file was locked";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.code(), 32);
+            EXPECT_STREQ(e.what(), "I/O error 32");
+        }
     }
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
     EXPECT_EQ(readBytes(path), "kept\r\n");
 }
 
@@ -213,9 +194,9 @@ TEST(ResultsFile, LockReleasedWhileWaitingSavesTheResult) {
     TempDir dir;
     const std::string path = dir.file("q_vox_dat.txt");
     writeBytes(path, "");
-    const pid_t holder = holdLock(path, 200ms);
+    qvox::testing::HeldLock holder(path, 200ms);
     appendResultLine(path, kRecord);
-    ::waitpid(holder, nullptr, 0);
+    holder.waitForRelease();
     EXPECT_EQ(readBytes(path), kRecord + "\r\n");
 }
 

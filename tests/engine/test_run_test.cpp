@@ -66,7 +66,7 @@ class RunTest : public ::testing::Test {
 protected:
     TempDir dir;
     Recorder window;
-    qvox::RunPaths paths{dir.file("english10k.txt"), dir.file("q_vox_dat.txt")};
+    qvox::RunPaths paths{dir.file("english10k.txt"), dir.file("q_vox_dat.txt"), dir.file("q_vox_items.csv")};
 
     void writeWords(const std::string& text) { writeBytes(paths.wordFile, text); }
     void createResults() { writeBytes(paths.resultsFile, ""); }

@@ -28,8 +28,7 @@ int inChild(const std::function<int()>& body) {
         int code = kChildThrew;
         try {
             code = body();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         ::_exit(code);
     }
     return waitFor(pid);

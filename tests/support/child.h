@@ -8,9 +8,9 @@
 namespace qvox::testing {
 
 // How a child ended, beyond the exit codes its body gives.
-inline constexpr int kChildKilled = -1;        // ended by a signal (or could not be started)
-inline constexpr int kChildCannotSetUp = 77;   // the body could not arrange its conditions
-inline constexpr int kChildThrew = 78;         // the body ended by an exception
+inline constexpr int kChildKilled = -1;       // ended by a signal (or could not be started)
+inline constexpr int kChildCannotSetUp = 77;  // the body could not arrange its conditions
+inline constexpr int kChildThrew = 78;        // the body ended by an exception
 
 // Runs body in a forked child and returns its exit code, or kChildKilled.
 int inChild(const std::function<int()>& body);
