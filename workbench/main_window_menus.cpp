@@ -13,6 +13,7 @@
 
 #include "engine/version.h"
 #include "workbench/class_table.h"
+#include "workbench/items_page.h"
 #include "workbench/main_window.h"
 #include "workbench/open_files.h"
 #include "workbench/paper_form_dialog.h"
@@ -24,7 +25,7 @@ namespace qvox::workbench {
 
 namespace {
 
-QAction* addAction(QMenu* menu, const QString& text, const QKeySequence& keys, const QString& tip) {
+QAction* menuAction(QMenu* menu, const QString& text, const QKeySequence& keys, const QString& tip) {
     QAction* a = menu->addAction(text);
     a->setShortcut(keys);
     a->setToolTip(tip);
@@ -36,50 +37,50 @@ QAction* addAction(QMenu* menu, const QString& text, const QKeySequence& keys, c
 
 void MainWindow::createActions() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    connect(addAction(file, tr("&Open results…"), QKeySequence::Open, tr("Open one or more results files")),
+    connect(menuAction(file, tr("&Open results…"), QKeySequence::Open, tr("Open one or more results files")),
             &QAction::triggered, this, &MainWindow::openDialog);
-    connect(addAction(file, tr("Open item &log…"), QKeySequence(tr("Ctrl+L")), tr("Open an item log for the items view")),
+    connect(menuAction(file, tr("Open item &log…"), QKeySequence(tr("Ctrl+L")), tr("Open an item log for the items view")),
             &QAction::triggered, this, &MainWindow::openItemLogDialog);
-    connect(addAction(file, tr("&Read again"), QKeySequence::Refresh, tr("Read the open files again from the start")),
+    connect(menuAction(file, tr("&Read again"), QKeySequence::Refresh, tr("Read the open files again from the start")),
             &QAction::triggered, this, [this] { openFiles(paths_); });
     file->addSeparator();
-    connect(addAction(file, tr("&Export table as CSV…"), QKeySequence(tr("Ctrl+E")),
+    connect(menuAction(file, tr("&Export table as CSV…"), QKeySequence(tr("Ctrl+E")),
                       tr("Save the rows shown as CSV, in the columns of q_vox_results --csv")),
             &QAction::triggered, this, [this] { exportDialog(false); });
-    connect(addAction(file, tr("Export &selection as CSV…"), QKeySequence(tr("Ctrl+Shift+E")),
+    connect(menuAction(file, tr("Export &selection as CSV…"), QKeySequence(tr("Ctrl+Shift+E")),
                       tr("Save the selected rows as CSV")),
             &QAction::triggered, this, [this] { exportDialog(true); });
     file->addSeparator();
-    connect(addAction(file, tr("&Quit"), QKeySequence::Quit, tr("Close the window")), &QAction::triggered, this,
+    connect(menuAction(file, tr("&Quit"), QKeySequence::Quit, tr("Close the window")), &QAction::triggered, this,
             &QWidget::close);
 
     QMenu* reports = menuBar()->addMenu(tr("&Reports"));
-    connect(addAction(reports, tr("&Taker reports as PDF…"), QKeySequence(tr("Ctrl+Shift+T")),
+    connect(menuAction(reports, tr("&Taker reports as PDF…"), QKeySequence(tr("Ctrl+Shift+T")),
                       tr("One page per selected taker (or per row shown): profile, scores, flags")),
             &QAction::triggered, this, [this] { reportDialog(false, false); });
-    connect(addAction(reports, tr("&Print taker reports…"), QKeySequence(tr("Ctrl+T")),
+    connect(menuAction(reports, tr("&Print taker reports…"), QKeySequence(tr("Ctrl+T")),
                       tr("Print one page per selected taker (or per row shown)")),
             &QAction::triggered, this, [this] { reportDialog(false, true); });
-    connect(addAction(reports, tr("&Class report as PDF…"), QKeySequence(tr("Ctrl+Shift+P")),
+    connect(menuAction(reports, tr("&Class report as PDF…"), QKeySequence(tr("Ctrl+Shift+P")),
                       tr("The class at a glance, and the takers shown in the table")),
             &QAction::triggered, this, [this] { reportDialog(true, false); });
-    connect(addAction(reports, tr("P&rint class report…"), QKeySequence::Print, tr("Print the class report")),
+    connect(menuAction(reports, tr("P&rint class report…"), QKeySequence::Print, tr("Print the class report")),
             &QAction::triggered, this, [this] { reportDialog(true, true); });
     reports->addSeparator();
-    connect(addAction(reports, tr("Paper &form…"), QKeySequence(tr("Ctrl+Shift+F")),
+    connect(menuAction(reports, tr("Paper &form…"), QKeySequence(tr("Ctrl+Shift+F")),
                       tr("The test form of a code as a printable PDF, with its scoring key if wanted")),
             &QAction::triggered, this, &MainWindow::paperFormDialog);
-    connect(addAction(reports, tr("&Score a paper form…"), QKeySequence(tr("Ctrl+Shift+S")),
+    connect(menuAction(reports, tr("&Score a paper form…"), QKeySequence(tr("Ctrl+Shift+S")),
                       tr("Type in the answers of a paper form and append its result line")),
             &QAction::triggered, this, &MainWindow::scorePaperFormDialog);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     const QStringList pages{tr("Class &table"), tr("&Profile"), tr("&Class"), tr("&Items")};
     for (int i = 0; i < static_cast<int>(pages.size()); ++i)
-        connect(addAction(view, pages[i], QKeySequence(tr("Ctrl+%1").arg(i + 1)), tr("Show the %1 view").arg(QString(pages[i]).remove(QLatin1Char('&')).toLower())),
+        connect(menuAction(view, pages[i], QKeySequence(tr("Ctrl+%1").arg(i + 1)), tr("Show the %1 view").arg(QString(pages[i]).remove(QLatin1Char('&')).toLower())),
                 &QAction::triggered, this, [this, i] { tabs_->setCurrentIndex(i); });
     view->addSeparator();
-    connect(addAction(view, tr("&Filter by identity"), QKeySequence::Find, tr("Type part of a name to show only those takers")),
+    connect(menuAction(view, tr("&Filter by identity"), QKeySequence::Find, tr("Type part of a name to show only those takers")),
             &QAction::triggered, this, [this] {
                 tabs_->setCurrentWidget(table_);
                 table_->filter()->setFocus();

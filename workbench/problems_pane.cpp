@@ -56,6 +56,10 @@ ProblemsPane::ProblemsPane(QWidget* parent) : QDockWidget(parent), model_(this),
     view_->setModel(&model_);
     view_->verticalHeader()->hide();
     view_->horizontalHeader()->setStretchLastSection(true);
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    view_->horizontalHeader()->resizeSection(0, 200);
+    view_->horizontalHeader()->resizeSection(1, 70);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setToolTip(tr("Lines of the open files that are not result records; they are left out of the table"));

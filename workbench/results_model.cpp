@@ -10,6 +10,7 @@
 
 #include "engine/codepage.h"
 #include "results/number_text.h"
+#include "results/record.h"
 
 namespace qvox::workbench {
 
