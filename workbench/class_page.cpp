@@ -38,6 +38,8 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
     t->verticalHeader()->hide();
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->horizontalHeader()->setStretchLastSection(true);
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 8);
     return t;
 }
 
@@ -71,7 +73,7 @@ ClassPage::ClassPage(QWidget* parent)
     : QWidget(parent), histogram_(new charts::ChartView(this)),
       scores_(makeTable(this, QStringLiteral("scoreStatistics"),
                         {tr("Score"), tr("n"), tr("Mean"), tr("SD"), tr("Median"), tr("Min"), tr("Max")})),
-      flags_(makeTable(this, QStringLiteral("flagCounts"), {tr("Flag"), tr("Records"), tr("Meaning")})) {
+      flags_(makeTable(this, QStringLiteral("flagCounts"), {tr("Flag"), tr("Records")})) {
     histogram_->setObjectName(QStringLiteral("adjustedHistogram"));
     histogram_->setToolTip(tr("How many takers reached each range of adjusted scores"));
     scores_->setToolTip(tr("Every score over the records; scores undefined for a record are left out of its n"));
@@ -86,6 +88,7 @@ ClassPage::ClassPage(QWidget* parent)
     split->addWidget(tables);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({660, 540});
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(split);
 }
@@ -125,13 +128,9 @@ void ClassPage::show(const ClassStats& stats) {
         const int row = static_cast<int>(k);
         flags_->setItem(row, 0, cell(flagWords(flags[k]).value(0), false));
         flags_->setItem(row, 1, cell(QString::number(summary.flagged(flags[k])), true));
-        const QString why = flagExplanations(flags[k]).value(0);
-        QTableWidgetItem* meaning = cell(why.mid(why.indexOf(QLatin1Char(':')) + 2), false);
-        meaning->setToolTip(why);
-        flags_->setItem(row, 2, meaning);
+        flags_->item(row, 0)->setToolTip(flagExplanations(flags[k]).value(0));
     }
     flags_->resizeColumnToContents(0);
-    flags_->resizeColumnToContents(1);
 }
 
 }  // namespace qvox::workbench

@@ -68,6 +68,8 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->horizontalHeader()->setStretchLastSection(true);
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 8);
     t->setToolTip(tip);
     return t;
 }
@@ -103,6 +105,7 @@ ItemsPage::ItemsPage(QWidget* parent)
     split->addWidget(charts);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
+    split->setSizes({560, 640});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(source_);
     layout->addWidget(split, 1);
@@ -165,7 +168,7 @@ QString ItemsPage::open(const QString& path) {
     std::stable_sort(pseudo.begin(), pseudo.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     charts::BarChartData worst;
     worst.title = tr("Pseudo-words most often answered yes");
-    worst.valueTitle = tr("False alarms (% of answers)");
+    worst.valueTitle = tr("% answered yes");
     worst.emptyText = tr("No pseudo-words in the log");
     charts::Series rates{tr("false-alarm rate"), charts::seriesColor(4), {}, {}, Qt::SolidPattern};
     for (std::size_t k = 0; k < pseudo.size() && k < kWorstPseudoWords; ++k) {

@@ -84,7 +84,7 @@ MainWindow::MainWindow(QWidget* parent)
         resize(std::min(1200, screen.width() * 19 / 20), std::min(780, screen.height() * 9 / 10));
     }
     if (!restoreState(settings.value(QStringLiteral("window/state")).toByteArray()))
-        resizeDocks({problems_}, {140}, Qt::Vertical);
+        resizeDocks({problems_}, {110}, Qt::Vertical);
     updateTitle();
 }
 

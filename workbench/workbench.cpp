@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/results_file.h"
 #include "engine/version.h"
@@ -12,6 +14,17 @@
 namespace qvox::workbench {
 
 int runWorkbench(int argc, char** argv, const std::vector<std::string>& files) {
+    // Without a display Qt would abort; say what to do instead.
+    const auto unset = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v == nullptr || *v == '\0';
+    };
+    if (unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
+        std::fputs("q_vox_results: no display to open the results window on; "
+                   "the options work without one (q_vox_results --help)\n",
+                   stderr);
+        return 2;
+    }
     // The file names are the program's, not Qt's: Qt sees only the program name.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);

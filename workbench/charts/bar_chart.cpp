@@ -13,12 +13,13 @@ namespace {
 
 bool has(const std::vector<double>& v, std::size_t i) { return i < v.size() && std::isfinite(v[i]); }
 
+// Values widen the axis; a spread only shows within the range the chart
+// asks for (a rate's SD band must not push the axis below 0 %).
 void widen(double& lo, double& hi, const Series& s) {
     for (std::size_t i = 0; i < s.values.size(); ++i) {
         if (!has(s.values, i)) continue;
-        const double d = has(s.spread, i) ? s.spread[i] : 0;
-        lo = std::min(lo, s.values[i] - d);
-        hi = std::max(hi, s.values[i] + d);
+        lo = std::min(lo, s.values[i]);
+        hi = std::max(hi, s.values[i]);
     }
 }
 
@@ -53,7 +54,12 @@ void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const
     const Ticks ticks = niceTicks(lo, hi, 5);
 
     const QFontMetricsF fm(fonts.body);
-    const qreal categoryHeight = fm.height() * 2.2;
+    // Labels wider than their group (words, not bands) are set at a slant.
+    const qreal roughGroup = (body.width() - valueAxisWidth(fonts, ticks, d.valueTitle)) / static_cast<qreal>(categories);
+    qreal widestLabel = 0;
+    for (const QString& c : d.categories) widestLabel = std::max(widestLabel, fm.horizontalAdvance(c));
+    const bool slanted = widestLabel > roughGroup * 0.95 && !d.categories.join(QString()).contains(QLatin1Char(' '));
+    const qreal categoryHeight = slanted ? std::min(widestLabel * 0.72 + fm.height(), body.height() * 0.35) : fm.height() * 2.2;
     const qreal titleHeight = d.categoryTitle.isEmpty() ? 0 : QFontMetricsF(fonts.axis).height() * 1.2;
     const qreal left = valueAxisWidth(fonts, ticks, d.valueTitle);
     QRectF plot(body.left() + left, body.top() + fm.height() * 0.6, body.width() - left - fonts.unit,
@@ -115,8 +121,9 @@ void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const
                 hasPrevious = true;
             }
             if (has(s.spread, c) && s.spread[c] > 0)
-                paintWhisker(p, x, std::min(barWidth * 0.25, fonts.unit * 0.4), yOf(plot, ticks, s.values[c] - s.spread[c]),
-                             yOf(plot, ticks, s.values[c] + s.spread[c]), QPen(kAxisColor, penWidth));
+                paintWhisker(p, x, std::min(barWidth * 0.25, fonts.unit * 0.4),
+                             yOf(plot, ticks, std::max(ticks.min, s.values[c] - s.spread[c])),
+                             yOf(plot, ticks, std::min(ticks.max, s.values[c] + s.spread[c])), QPen(kAxisColor, penWidth));
             if (d.valueLabels) {
                 p.setFont(fonts.body);
                 p.setPen(kTextColor);
@@ -141,8 +148,18 @@ void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const
     p.setFont(fonts.body);
     p.setPen(kTextColor);
     for (std::size_t c = 0; c < categories; ++c) {
+        const QString& text = d.categories[static_cast<qsizetype>(c)];
+        if (slanted) {
+            p.save();
+            p.translate(plot.left() + group * (static_cast<qreal>(c) + 0.5) + fm.height() * 0.3, plot.bottom() + fm.height() * 0.3);
+            p.rotate(-45);
+            const QString shown = fm.elidedText(text, Qt::ElideRight, (categoryHeight - fm.height()) / 0.72);
+            p.drawText(QPointF(-fm.horizontalAdvance(shown), fm.ascent() / 2), shown);
+            p.restore();
+            continue;
+        }
         const QRectF label(plot.left() + group * static_cast<qreal>(c), plot.bottom() + fm.height() * 0.15, group, categoryHeight);
-        p.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, d.categories[static_cast<qsizetype>(c)]);
+        p.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
     }
     paintCategoryTitle(p, plot, plot.bottom() + categoryHeight, fonts, d.categoryTitle);
     p.restore();
