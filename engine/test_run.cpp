@@ -86,34 +86,23 @@ void TestRun::refreshGauges() {
 
 void TestRun::finishTest() {
     observer_.finishStarting();
-    // The window has hidden the answers: from here the test cannot be finished twice.
+    // From here the test cannot be finished twice.
     finished_ = true;
 
     refreshGauges();
 
     LevelCounts counts{};
     for (int level = 0; level < kLevels; ++level) counts[level] = levelCounts_[level];
-    const Scores scores = scoreCounts(counts);
-
-    rawScore_ = static_cast<std::int32_t>(scores.raw / kScoreFactor);
-    rawScoreText_ = decimalText(scores.raw);
-    observer_.rawScoreShown(rawScoreText_);
-
-    for (int level = 0; level < kLevels; ++level) countTexts_[level] = decimalText(counts[level]);
-    const LevelCounts adjusted = adjustedCounts(counts);
-    for (int level = 1; level < kLevels; ++level) levelCounts_[level] = static_cast<std::int32_t>(adjusted[level]);
-
-    adjustedScore_ = static_cast<std::int32_t>(scores.adjusted / kScoreFactor);
-    adjustedScoreText_ = decimalText(scores.adjusted);
-    observer_.adjustedScoreShown(adjustedScoreText_);
-
-    resultRecord_ = buildRecord(observer_.identity(), rawScoreText_, adjustedScoreText_,
-                                wordListLabel_, countTexts_);
+    TestResult result = resultForCounts(counts);
+    observer_.rawScoreShown(result.rawScoreText);
+    observer_.adjustedScoreShown(result.adjustedScoreText);
+    recordResult(result, observer_.identity(), wordListLabel_);
+    result_ = std::move(result);
     saveResult();
 }
 
 void TestRun::saveResult() {
-    appendResultLine(paths_.resultsFile, resultRecord_);
+    appendResultLine(paths_.resultsFile, result_->record);
 }
 
 void TestRun::setShownWord(std::string word, bool itemShown) {

@@ -1,10 +1,11 @@
-// The one test run: its state, the steps that move it on, its scores and its
-// result record. Plain calls drive a whole test: start, one nextWord, then
-// 120 answers. The window learns what to show through a RunObserver.
+// The one test run: its state, the steps that move it on, and the result of
+// the finished test. Plain calls drive a whole test: start, one nextWord,
+// then 120 answers. A RunObserver hears of each event as it happens.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/results_file.h"
@@ -21,24 +22,26 @@ using LevelValues = std::array<std::int32_t, kLevels>;
 
 enum class RunState { NotStarted, Started, Answering, Finished };
 
-// What the run tells its window, in the order the steps reach each point.
-// Every method may throw; a throw stops the step that called it there.
+// The events of a run, in the order the steps reach them. Every method may
+// throw; a throw stops the step that called it there.
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
 
     // refreshGauges has set all six gauge values (index = level).
     virtual void gaugesRefreshed(const LevelValues& gaugeValues) = 0;
-    // nextWord has opened the answers (they stay open until the finish).
+    // An item is open for an answer; answers stay open until the finish.
     virtual void answersOpened() = 0;
-    // shownWord changed: set by nextWord for a new item, emptied by an answer.
+    // shownWord changed: a new item's word (itemShown), or emptied by an answer.
     virtual void shownWordChanged(const std::string& word, bool itemShown) = 0;
-    // First step of finishTest, before any score: start the closing animation
-    // and hide the word panel. Throwing here stops finishTest before scoring.
+    // The 120th answer is in and the finish begins; nothing is scored yet. A
+    // throw here leaves the test unfinished and unscored, and the next answer
+    // begins the finish again.
     virtual void finishStarting() = 0;
     virtual void rawScoreShown(const std::string& text) = 0;
     virtual void adjustedScoreShown(const std::string& text) = 0;
-    // The taker's identity, read once when the record is built (bytes).
+    // The taker's identity (bytes), asked for once, after both scores and
+    // before the record is built.
     virtual std::string identity() = 0;
 };
 
@@ -74,14 +77,12 @@ public:
     const std::string& currentLevel() const noexcept { return currentLevel_; }
     const std::string& shownWord() const noexcept { return shownWord_; }
     bool answersOpen() const noexcept { return answersOpen_; }
+    // The yes counts by level as answered; the finish leaves them as they are.
     const LevelValues& levelCounts() const noexcept { return levelCounts_; }
     const LevelValues& gaugeValues() const noexcept { return gaugeValues_; }
-    std::int32_t rawScore() const noexcept { return rawScore_; }
-    std::int32_t adjustedScore() const noexcept { return adjustedScore_; }
-    const std::string& rawScoreText() const noexcept { return rawScoreText_; }
-    const std::string& adjustedScoreText() const noexcept { return adjustedScoreText_; }
-    const std::array<std::string, kLevels>& countTexts() const noexcept { return countTexts_; }
-    const std::string& resultRecord() const noexcept { return resultRecord_; }
+    // The finished test's scores, count texts and record: empty until the
+    // finish has built the record, then fixed (also when the save fails).
+    const std::optional<TestResult>& result() const noexcept { return result_; }
 
 private:
     void step();  // nextWord without the caller check
@@ -108,13 +109,7 @@ private:
     bool answersOpen_ = false;
     LevelValues levelCounts_{};
     LevelValues gaugeValues_{};
-
-    std::int32_t rawScore_ = 0;
-    std::int32_t adjustedScore_ = 0;
-    std::string rawScoreText_;
-    std::string adjustedScoreText_;
-    std::array<std::string, kLevels> countTexts_;
-    std::string resultRecord_;
+    std::optional<TestResult> result_;
 };
 
 }  // namespace qvox

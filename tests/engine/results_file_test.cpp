@@ -16,33 +16,34 @@
 #include <string>
 
 #include "engine/errors.h"
-#include "fixtures.h"
+#include "tests/support/bytes.h"
+#include "tests/support/child.h"
+#include "tests/support/work_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using qvox::appendResultLine;
 using qvox::EInOutError;
+using qvox::testing::becomeUnprivileged;
+using qvox::testing::inChild;
+using qvox::testing::kChildCannotSetUp;
 using qvox::testing::readBytes;
 using qvox::testing::TempDir;
 using qvox::testing::writeBytes;
 
 const std::string kRecord = "Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 ";
 
-// Runs body in a child process and returns its exit code (-1 if it did not exit).
-int inChild(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(body());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// What appendCode gives for an append that succeeds.
+constexpr int kSaved = 0;
+// A child's answer when the file is not what it should be after the append.
+constexpr int kFileChanged = 98;
 
-// The code of the failure that an append raises, or 0 when it succeeds.
+// The code of the failure that an append raises, or kSaved.
 int appendCode(const std::string& path, const std::string& record, std::chrono::milliseconds wait = 2000ms) {
     try {
         appendResultLine(path, record, wait);
-        return 0;
+        return kSaved;
     } catch (const EInOutError& e) {
         return e.code();
     }
@@ -98,10 +99,7 @@ TEST(ResultsFile, ReadOnlyFileIsAccessDeniedAndUnchanged) {
     ::chmod(path.c_str(), 0444);
     ::chmod(dir.path().c_str(), 0755);
     // Root writes anything, so the append runs as an ordinary user.
-    const int code = inChild([&] {
-        if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) return 99;
-        return appendCode(path, kRecord);
-    });
+    const int code = inChild([&] { return becomeUnprivileged() ? appendCode(path, kRecord) : kChildCannotSetUp; });
     EXPECT_EQ(code, 5);
     EXPECT_EQ(readBytes(path), "kept\r\n");
 }
@@ -162,7 +160,7 @@ TEST(ResultsFile, FullDiskLeavesNoPartOfTheLine) {
     const int code = inChild([&] {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
-            return 77;
+            return kChildCannotSetUp;
         writeBytes(path, "kept\r\n");
         {
             // Fill the rest of the disk.
@@ -173,9 +171,9 @@ TEST(ResultsFile, FullDiskLeavesNoPartOfTheLine) {
             ::close(fd);
         }
         const int failure = appendCode(path, std::string(10000, 'r'));
-        return readBytes(path) == "kept\r\n" ? failure : 98;
+        return readBytes(path) == "kept\r\n" ? failure : kFileChanged;
     });
-    if (code == 77) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and a mount namespace)";
+    if (code == kChildCannotSetUp) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and a mount namespace)";
     EXPECT_EQ(code, 112);
     EXPECT_EQ(qvox::ioMessage(112), "I/O error 112");
 }

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "fixtures.h"
+#include "tests/support/bytes.h"
+#include "tests/support/work_dir.h"
 
 namespace {
 
