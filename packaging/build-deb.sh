@@ -23,12 +23,16 @@ if [ -n "$missing" ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
 fi
 
-# The flags Debian builds its own packages with (hardening, fortified
-# functions, read-only relocations); CMake takes no CPPFLAGS of its own.
-eval "$(dpkg-buildflags --export=sh)"
-export CXXFLAGS="$CXXFLAGS ${CPPFLAGS:-}"
+# The flags Debian builds its own packages with, with every hardening
+# feature (fortified functions, read-only relocations bound at start);
+# CMake takes no CPPFLAGS of its own. Given on the command line, they replace
+# what an earlier run left in the cache.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
 
 cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build "$out" -j"$(nproc)" --target qvox_install_parts
 rm -f "$out"/q-vox_*.deb

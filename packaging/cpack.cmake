@@ -19,8 +19,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-symbola, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "yes/no test of English word knowledge")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "yes/no test of English word knowledge
-Q_Vox gives a yes/no vocabulary test: the taker answers 120 items, English
+# The summary above is the synopsis; this is the extended description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Q_Vox gives a yes/no vocabulary test: the taker answers 120 items, English
 words from five frequency bands (the 6th to the 10th thousand most frequent
 words) and pseudo-words, with yes (I know this word) or no. At the end it
 shows a raw score and a score adjusted for yes answers to pseudo-words, and

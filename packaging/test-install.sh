@@ -63,9 +63,14 @@ for app in $apps; do
     ok "$app: icons 16..256 and scalable, desktop entry and metainfo valid"
 done
 
+for icon in "$prefix"/share/icons/hicolor/*/apps/*; do
+    name=$(basename "$icon")
+    case " $apps " in *" ${name%.*} "*) ;; *) fail "icon $icon has no menu entry" ;; esac
+done
+
 # --- manual pages: they parse without a warning and name this prefix's files
 pages="q_vox q-vox-launch"
-case " $apps " in *" org.qvox.QVoxResults "*) pages="$pages q_vox_results" ;; esac
+[ ! -e "$prefix/bin/q_vox_results" ] || pages="$pages q_vox_results"
 for page in $pages; do
     file=$prefix/share/man/man1/$page.1.gz
     [ -s "$file" ] || fail "manual page $page(1) missing"
@@ -155,6 +160,20 @@ if [ "$status" -ne 1 ] || ! grep -q 'HOME is not set' "$work/nohome.log"; then
 fi
 ok "wrong usage and a missing HOME are reported"
 
+# --- the results program, from the installed tree in the set-up folder
+if [ -x "$prefix/bin/q_vox_results" ]; then
+    (cd "$folder" && "$prefix/bin/q_vox_results" --form 4711 --key) >"$work/form.txt" \
+        || fail "q_vox_results --form in ~/Q_Vox"
+    [ "$(wc -l <"$work/form.txt")" -eq 120 ] || fail "the form has not 120 lines"
+    answers=$(awk '{ printf "%s", ($3 == "pseudo" ? "n" : "y") }' "$work/form.txt")
+    (cd "$folder" && "$prefix/bin/q_vox_results" --score 4711 --identity "Paper Taker" \
+        --answers "$answers" --append q_vox_dat.txt) >/dev/null || fail "q_vox_results --score"
+    (cd "$folder" && "$prefix/bin/q_vox_results" --csv q_vox_dat.txt) >"$work/results.csv" \
+        || fail "q_vox_results --csv"
+    grep -q '^q_vox_dat.txt,2,Paper Taker,5000,5000,' "$work/results.csv" \
+        || { cat "$work/results.csv" >&2; fail "the scored paper form is not the second record"; }
+    ok "q_vox_results makes a form from the installed word file, scores it into the results file and reads it back"
+fi
 case " $apps " in
     *" org.qvox.QVoxResults "*)
         run_launcher "$home" --results
