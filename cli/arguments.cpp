@@ -1,0 +1,148 @@
+#include "cli/arguments.h"
+
+#include <cctype>
+
+#include "engine/test_run.h"
+#include "engine/word_list.h"
+
+namespace qvox::cli {
+namespace {
+
+// A test code as the taker picks it: 0 to 9999.
+std::int32_t parseCode(const std::string& text) {
+    if (text.empty() || text.size() > 4) throw UsageError("the code must be a number from 0 to 9999, not '" + text + "'");
+    std::int32_t code = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') throw UsageError("the code must be a number from 0 to 9999, not '" + text + "'");
+        code = code * 10 + (c - '0');
+    }
+    return code;
+}
+
+std::string normalisedAnswers(const std::string& text) {
+    std::string answers;
+    for (const char c : text) {
+        const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower != 'y' && lower != 'n')
+            throw UsageError("--answers takes only the letters y and n, not '" + std::string(1, c) + "'");
+        answers.push_back(lower);
+    }
+    if (answers.size() != static_cast<std::size_t>(kTestLength))
+        throw UsageError("--answers needs " + std::to_string(kTestLength) + " letters y or n, one per item; got " +
+                         std::to_string(answers.size()));
+    return answers;
+}
+
+class Cursor {
+public:
+    explicit Cursor(const std::vector<std::string>& args) : args_(args) {}
+    bool done() const { return next_ >= args_.size(); }
+    const std::string& take() { return args_[next_++]; }
+    const std::string& value(const std::string& option) {
+        if (done()) throw UsageError(option + " needs a value");
+        return take();
+    }
+
+private:
+    const std::vector<std::string>& args_;
+    std::size_t next_ = 0;
+};
+
+void setOnce(std::optional<std::string>& slot, const std::string& option, const std::string& value) {
+    if (slot) throw UsageError(option + " is given twice");
+    slot = value;
+}
+
+Arguments parseFiles(CommandKind kind, Cursor& cursor, const std::string& option) {
+    Arguments a;
+    a.kind = kind;
+    while (!cursor.done()) a.files.push_back(cursor.take());
+    if (a.files.empty()) throw UsageError(option + " needs at least one file");
+    return a;
+}
+
+Arguments parseForm(Cursor& cursor) {
+    Arguments a;
+    a.kind = CommandKind::Form;
+    a.code = parseCode(cursor.value("--form"));
+    std::optional<std::string> pdf, wordFile;
+    while (!cursor.done()) {
+        const std::string option = cursor.take();
+        if (option == "--key") {
+            if (a.key) throw UsageError("--key is given twice");
+            a.key = true;
+        } else if (option == "--pdf") setOnce(pdf, option, cursor.value(option));
+        else if (option == "--word-file") setOnce(wordFile, option, cursor.value(option));
+        else throw UsageError("--form does not take '" + option + "'");
+    }
+    a.pdf = pdf;
+    a.wordFile = wordFile.value_or(kWordFilePath);
+    return a;
+}
+
+Arguments parseScore(Cursor& cursor) {
+    Arguments a;
+    a.kind = CommandKind::Score;
+    a.code = parseCode(cursor.value("--score"));
+    std::optional<std::string> identity, answers, appendTo, wordFile;
+    while (!cursor.done()) {
+        const std::string option = cursor.take();
+        if (option == "--identity") setOnce(identity, option, cursor.value(option));
+        else if (option == "--answers") setOnce(answers, option, cursor.value(option));
+        else if (option == "--append") setOnce(appendTo, option, cursor.value(option));
+        else if (option == "--word-file") setOnce(wordFile, option, cursor.value(option));
+        else throw UsageError("--score does not take '" + option + "'");
+    }
+    if (!identity) throw UsageError("--score needs --identity NAME");
+    if (!answers) throw UsageError("--score needs --answers YN");
+    if (!appendTo) throw UsageError("--score needs --append FILE");
+    a.identity = *identity;
+    a.answers = normalisedAnswers(*answers);
+    a.appendTo = *appendTo;
+    a.wordFile = wordFile.value_or(kWordFilePath);
+    return a;
+}
+
+}  // namespace
+
+Arguments parseArguments(const std::vector<std::string>& args) {
+    Cursor cursor(args);
+    if (cursor.done()) throw UsageError("no command given");
+    const std::string command = cursor.take();
+    if (command == "--help") {
+        if (!cursor.done()) throw UsageError("--help takes nothing more");
+        return Arguments{};
+    }
+    if (command == "--csv") return parseFiles(CommandKind::Csv, cursor, command);
+    if (command == "--summary") return parseFiles(CommandKind::Summary, cursor, command);
+    if (command == "--items") return parseFiles(CommandKind::Items, cursor, command);
+    if (command == "--form") return parseForm(cursor);
+    if (command == "--score") return parseScore(cursor);
+    throw UsageError("unknown command '" + command + "'");
+}
+
+const char* usageText() {
+    return "usage: q_vox_results --csv FILE...\n"
+           "       q_vox_results --summary FILE...\n"
+           "       q_vox_results --items FILE...\n"
+           "       q_vox_results --form CODE [--key] [--pdf OUT.pdf] [--word-file PATH]\n"
+           "       q_vox_results --score CODE --identity NAME --answers YN --append FILE [--word-file PATH]\n"
+           "\n"
+           "  --csv      one CSV row per result record of results files (q_vox_dat.txt)\n"
+           "  --summary  the class at a glance: every score's mean, SD, median, min and max,\n"
+           "             the yes rate of each band and of pseudo-words, the flags\n"
+           "  --items    one CSV row per item of item logs (q_vox_items.csv); the KR-20\n"
+           "             reliability of each form taken by 2 or more takers on standard error\n"
+           "  --form     the 120 items of test form CODE in the order the test shows them;\n"
+           "             --key adds each item's band; --pdf writes a paper form instead\n"
+           "  --score    scores a paper form: YN is 120 letters y/n in form order; appends\n"
+           "             the line the test would have appended to FILE, which must exist\n"
+           "  --word-file  the word file (default q_vox_res/english10k.txt)\n"
+           "\n"
+           "Exit status: 0 done; 1 an output could not be written; 2 wrong usage or an input\n"
+           "that cannot be read. Lines that are not records are reported and skipped.\n"
+           "Without options, q_vox_results [FILE...] opens the results window on the files\n"
+           "(with none, on q_vox_dat.txt of the working folder if there is one).\n";
+}
+
+}  // namespace qvox::cli

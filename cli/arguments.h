@@ -1,0 +1,38 @@
+// The command line of q_vox_results, parsed. Wrong usage throws UsageError;
+// the caller prints its message and the usage text and exits with 2.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qvox::cli {
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class CommandKind { Help, Csv, Summary, Items, Form, Score };
+
+struct Arguments {
+    CommandKind kind = CommandKind::Help;
+    std::vector<std::string> files;  // --csv, --summary, --items
+    std::int32_t code = 0;           // --form, --score
+    bool key = false;                // --form
+    std::optional<std::string> pdf;  // --form
+    std::string wordFile;            // --form, --score
+    std::string identity;            // --score, as typed (UTF-8)
+    std::string answers;             // --score, 120 of y/n in form order
+    std::string appendTo;            // --score
+};
+
+// args: the arguments after the program's name; the first starts with "--".
+Arguments parseArguments(const std::vector<std::string>& args);
+
+// The usage text, ending in a line break.
+const char* usageText();
+
+}  // namespace qvox::cli

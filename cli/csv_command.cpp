@@ -1,0 +1,27 @@
+#include "cli/commands.h"
+#include "cli/inputs.h"
+#include "engine/codepage.h"
+#include "results/csv_rows.h"
+#include "results/results_reader.h"
+
+namespace qvox::cli {
+
+int runCsv(const Arguments& args, Output& out) {
+    results::appendCsvHeader(out.buffer());
+    const bool allRead = readEachInput(args.files, [&out](const std::string& path) {
+        // File names are bytes; shown as they are, which is UTF-8 on any
+        // current system.
+        const std::string fileField = results::csvTextField(path);
+        results::ResultsReader reader(
+            [&](std::int64_t line, const results::RecordFields& record) {
+                results::appendCsvRow(out.buffer(), fileField, line, record);
+                out.maybeFlush();
+            },
+            [&](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
+        results::readResultsFile(path, reader);
+    });
+    out.flush();
+    return allRead ? kExitDone : kExitInput;
+}
+
+}  // namespace qvox::cli

@@ -1,0 +1,69 @@
+#include <QGuiApplication>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/commands.h"
+#include "cli/inputs.h"
+#include "engine/codepage.h"
+#include "engine/errors.h"
+#include "reports/paper_form.h"
+#include "results/file_input.h"
+#include "results/forms.h"
+
+namespace qvox::cli {
+namespace {
+
+// Qt's notes about the session (no XDG runtime directory offscreen) are no
+// concern of a command-line user; its real warnings still show.
+void quietSessionNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths:"))) return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+int writePdf(const Arguments& args, const std::vector<results::FormItem>& items) {
+    // Drawing needs a GUI application but no display: without a platform
+    // chosen by the user, the offscreen one serves.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(quietSessionNotes);
+    int argc = 1;
+    char name[] = "q_vox_results";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    const QString error = reports::writePaperForm(QString::fromStdString(*args.pdf), args.code, items, args.key);
+    if (!error.isEmpty()) {
+        reportError(*args.pdf, error.toStdString());
+        return kExitOutputFailed;
+    }
+    return kExitDone;
+}
+
+}  // namespace
+
+int runForm(const Arguments& args, Output& out) {
+    std::vector<results::FormItem> items;
+    try {
+        // The engine's own message names no reason; the system's does.
+        results::readFileChunks(args.wordFile, [](std::string_view) {});
+        items = results::formItems(args.code, args.wordFile);
+    } catch (const results::InputError& error) {
+        reportError(error.path(), error.reason());
+        return kExitInput;
+    } catch (const EngineError& error) {
+        reportError(args.wordFile, codepage::toUtf8(error.what()));
+        return kExitInput;
+    }
+    if (args.pdf) return writePdf(args, items);
+
+    std::string& text = out.buffer();
+    for (const results::FormItem& item : items) {
+        text.append(std::to_string(item.position)).push_back(' ');
+        text.append(codepage::toUtf8(item.word));
+        if (args.key) text.append(" ").append(results::bandName(item.level));
+        text.push_back('\n');
+    }
+    out.flush();
+    return kExitDone;
+}
+
+}  // namespace qvox::cli

@@ -1,0 +1,43 @@
+#include "cli/inputs.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "results/file_input.h"
+
+namespace qvox::cli {
+namespace {
+
+bool isStandardOutput(const std::string& path) {
+    struct stat out {};
+    struct stat in {};
+    if (::fstat(1, &out) != 0 || ::stat(path.c_str(), &in) != 0) return false;
+    return S_ISREG(out.st_mode) && out.st_dev == in.st_dev && out.st_ino == in.st_ino;
+}
+
+}  // namespace
+
+bool readEachInput(const std::vector<std::string>& paths, const std::function<void(const std::string&)>& read) {
+    bool allRead = true;
+    for (const std::string& path : paths) {
+        try {
+            if (isStandardOutput(path)) throw results::InputError(path, "is also the standard output");
+            read(path);
+        } catch (const results::InputError& error) {
+            reportError(error.path(), error.reason());
+            allRead = false;
+        }
+    }
+    return allRead;
+}
+
+void reportLineProblem(const std::string& path, long long line, const std::string& reason) {
+    std::fprintf(stderr, "%s:%lld: %s\n", path.c_str(), line, reason.c_str());
+}
+
+void reportError(const std::string& subject, const std::string& reason) {
+    std::fprintf(stderr, "q_vox_results: %s: %s\n", subject.c_str(), reason.c_str());
+}
+
+}  // namespace qvox::cli

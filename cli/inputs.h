@@ -1,0 +1,24 @@
+// The input files of a command: each is read in turn; one that cannot be
+// read is reported as "q_vox_results: FILE: reason" and the others are still
+// read, so that one missing file does not hide a whole class.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qvox::cli {
+
+// Calls read(path) for every path; read throws results::InputError for a
+// file it cannot read. Returns false if any file could not be read. A file
+// that is also the standard output (--csv a.txt >> a.txt) is refused, since
+// reading it would never end and would write to a file being read.
+bool readEachInput(const std::vector<std::string>& paths, const std::function<void(const std::string&)>& read);
+
+// "FILE:LINE: reason" on standard error.
+void reportLineProblem(const std::string& path, long long line, const std::string& reason);
+
+// "q_vox_results: SUBJECT: reason" on standard error.
+void reportError(const std::string& subject, const std::string& reason);
+
+}  // namespace qvox::cli

@@ -1,0 +1,23 @@
+#include "cli/commands.h"
+#include "cli/inputs.h"
+#include "results/class_summary.h"
+#include "results/results_reader.h"
+
+namespace qvox::cli {
+
+int runSummary(const Arguments& args, Output& out) {
+    results::ClassSummary summary;
+    const bool allRead = readEachInput(args.files, [&summary](const std::string& path) {
+        results::ResultsReader reader(
+            [&summary](std::int64_t, const results::RecordFields& record) {
+                summary.add(record.counts, record.raw, record.adjusted);
+            },
+            [&path](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
+        results::readResultsFile(path, reader);
+    });
+    out.buffer().append(results::summaryText(summary));
+    out.flush();
+    return allRead ? kExitDone : kExitInput;
+}
+
+}  // namespace qvox::cli

@@ -1,0 +1,63 @@
+// The class at a glance: for every score the distribution over the records,
+// the yes rate of each band and of the pseudo-words, and how many records
+// carry each flag.
+//
+//   ClassSummary summary;
+//   summary.add(record.counts, record.raw, record.adjusted);   // per record
+//   summary.distribution(SummaryScore::Isdt).median();
+//   std::string text = summaryText(summary);                   // as --summary prints it
+//
+// raw and adjusted are the stored scores, as the CSV shows them; the others
+// come from the counts (scoreCounts). An undefined score (cfg, delta_m, isdt)
+// is left out of its distribution, so its n can be below the record count.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/scoring.h"
+#include "results/distribution.h"
+#include "results/record.h"
+
+namespace qvox::results {
+
+enum class SummaryScore { Raw, Adjusted, Hits, FalseAlarms, H, F, HMinusF, Cfg, DeltaM, Isdt, CorrectAv };
+inline constexpr std::size_t kSummaryScores = 11;
+
+struct SummaryScoreInfo {
+    std::string_view name;  // the CSV column's name
+    int decimals;           // as the summary prints it
+};
+const SummaryScoreInfo& summaryScoreInfo(SummaryScore score);
+
+// The flags counted, in the order they are reported.
+inline constexpr std::array<unsigned, 5> kSummaryFlags = {kFlagOver20, kFlagFalseAlarmsHigh, kFlagNoDiscrimination,
+                                                          kFlagRawMismatch, kFlagAdjustedMismatch};
+
+class ClassSummary {
+public:
+    void add(const LevelCounts& counts, std::int32_t storedRaw, std::int32_t storedAdjusted);
+
+    std::int64_t records() const noexcept { return records_; }
+    const Distribution& distribution(SummaryScore score) const {
+        return distributions_[static_cast<std::size_t>(score)];
+    }
+    // Yes answers per item of a level, taking 20 items of each level a test;
+    // empty with no records. Level 0 is the pseudo-words.
+    std::optional<double> yesRate(int level) const;
+    std::int64_t flagged(unsigned flag) const;
+
+private:
+    std::int64_t records_ = 0;
+    std::array<Distribution, kSummaryScores> distributions_;
+    std::array<std::int64_t, kLevels> yesAnswers_{};
+    std::array<std::int64_t, kSummaryFlags.size()> flagged_{};
+};
+
+// The summary as --summary prints it: a record count, a table of the scores,
+// the yes rates and the flag counts.
+std::string summaryText(const ClassSummary& summary);
+
+}  // namespace qvox::results

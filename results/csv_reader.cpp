@@ -1,0 +1,116 @@
+#include "results/csv_reader.h"
+
+namespace qvox::results {
+
+void CsvReader::addChar(char c) {
+    if (rowBytes_ > kMaxCsvRowBytes) return;
+    if (++rowBytes_ > kMaxCsvRowBytes) {
+        // Too long to hold: the row is dropped, and its memory with it.
+        malformed_ = true;
+        std::vector<std::string>().swap(fields_);
+        fieldCount_ = 0;
+        return;
+    }
+    if (fieldCount_ == fields_.size()) fields_.emplace_back();
+    fields_[fieldCount_].push_back(c);
+}
+
+void CsvReader::endField() {
+    if (rowBytes_ <= kMaxCsvRowBytes) {
+        if (fieldCount_ == fields_.size()) fields_.emplace_back();
+        ++fieldCount_;
+    }
+    state_ = State::FieldStart;
+}
+
+void CsvReader::endRow(const CsvRowHandler& onRow) {
+    endField();
+    onRow(CsvRow{rowLine_, std::span<const std::string>(fields_.data(), fieldCount_), malformed_});
+    for (std::size_t i = 0; i < fieldCount_; ++i) fields_[i].clear();
+    fieldCount_ = 0;
+    malformed_ = false;
+    rowBytes_ = 0;
+    rowStarted_ = false;
+}
+
+// Keeps the line count for a line break at c (CR or LF) inside a quoted field.
+void CsvReader::lineBreak(char c) {
+    if (c == '\n' && afterCr_) {
+        afterCr_ = false;
+        return;
+    }
+    ++line_;
+    afterCr_ = c == '\r';
+}
+
+void CsvReader::feed(std::string_view bytes, const CsvRowHandler& onRow) {
+    for (const char c : bytes) {
+        const bool isBreak = c == '\r' || c == '\n';
+        if (state_ != State::Quoted) {
+            if (isBreak) {
+                // The LF of a CR LF that has already ended the row.
+                if (c == '\n' && afterCr_) {
+                    afterCr_ = false;
+                    continue;
+                }
+                lineBreak(c);
+                endRow(onRow);
+                rowLine_ = line_;
+                continue;
+            }
+            afterCr_ = false;
+        }
+        rowStarted_ = true;
+        switch (state_) {
+        case State::FieldStart:
+            if (c == '"') state_ = State::Quoted;
+            else if (c == ',') endField();
+            else {
+                addChar(c);
+                state_ = State::Unquoted;
+            }
+            break;
+        case State::Unquoted:
+            if (c == ',') endField();
+            else {
+                if (c == '"') malformed_ = true;
+                addChar(c);
+            }
+            break;
+        case State::Quoted:
+            if (c == '"') {
+                state_ = State::QuoteInQuoted;
+            } else {
+                if (isBreak) lineBreak(c);
+                else afterCr_ = false;
+                addChar(c);
+            }
+            break;
+        case State::QuoteInQuoted:
+            if (c == '"') {
+                addChar('"');
+                state_ = State::Quoted;
+            } else if (c == ',') {
+                endField();
+            } else {
+                malformed_ = true;
+                addChar(c);
+                state_ = State::AfterQuoted;
+            }
+            break;
+        case State::AfterQuoted:
+            if (c == ',') endField();
+            else addChar(c);
+            break;
+        }
+    }
+}
+
+void CsvReader::finish(const CsvRowHandler& onRow) {
+    if (state_ == State::Quoted) malformed_ = true;
+    if (rowStarted_ || fieldCount_ > 0 || state_ != State::FieldStart) endRow(onRow);
+    state_ = State::FieldStart;
+    afterCr_ = false;
+}
+
+}  // namespace qvox::results

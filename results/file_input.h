@@ -1,0 +1,33 @@
+// Reads a file in large chunks, read-only: the results tools never write to a
+// file they read. Regular files, pipes and process substitutions all work.
+//
+//   readFileChunks("q_vox_dat.txt", [](std::string_view chunk) { ... });
+//
+// Throws InputError, whose reason is the system's ("No such file or
+// directory", "Is a directory", ...), if the file cannot be opened or read.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qvox::results {
+
+inline constexpr std::size_t kReadChunkBytes = 1 << 20;
+
+class InputError : public std::runtime_error {
+public:
+    InputError(std::string path, std::string reason);
+    const std::string& path() const noexcept { return path_; }
+    const std::string& reason() const noexcept { return reason_; }
+
+private:
+    std::string path_;
+    std::string reason_;
+};
+
+void readFileChunks(const std::string& path, const std::function<void(std::string_view)>& onChunk);
+
+}  // namespace qvox::results

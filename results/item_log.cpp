@@ -1,0 +1,137 @@
+#include "results/item_log.h"
+
+#include <array>
+#include <utility>
+
+#include "results/file_input.h"
+
+namespace qvox::results {
+namespace {
+
+enum Field { kFinished, kIdentity, kCode, kWordList, kPosition, kSet, kWord, kLevel, kAnswer, kRt, kFieldCount };
+
+bool parseWhole(std::string_view text, std::int32_t low, std::int32_t high, std::int32_t& value) {
+    if (text.empty() || text.size() > 6) return false;
+    std::int32_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
+// Digits, optionally a point and more digits: what the log writes for a time.
+std::optional<double> parseMilliseconds(std::string_view text) {
+    if (text.empty() || text.size() > 12) return std::nullopt;
+    double whole = 0, scale = 1;
+    bool point = false, digits = false;
+    for (const char c : text) {
+        if (c == '.' && !point && digits) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return std::nullopt;
+        digits = true;
+        if (point) {
+            scale /= 10;
+            whole += (c - '0') * scale;
+        } else {
+            whole = whole * 10 + (c - '0');
+        }
+    }
+    if (text.back() == '.') return std::nullopt;
+    return whole;
+}
+
+bool isBlankRow(const CsvRow& row) { return row.fields.size() == 1 && row.fields[0].empty(); }
+
+bool isHeader(const CsvRow& row) {
+    static const std::array<std::string_view, kFieldCount> kNames = [] {
+        std::array<std::string_view, kFieldCount> names;
+        std::string_view rest = kItemLogHeader;
+        for (std::string_view& name : names) {
+            const std::size_t comma = rest.find(',');
+            name = rest.substr(0, comma);
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+        return names;
+    }();
+    if (row.malformed || row.fields.size() != kFieldCount) return false;
+    for (std::size_t i = 0; i < kFieldCount; ++i)
+        if (row.fields[i] != kNames[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<int> levelIndex(std::string_view level) {
+    static constexpr std::array<std::array<std::string_view, 3>, 6> kNames = {{
+        {"pseudo", "Err", "0"},
+        {"6k", "1", ""},
+        {"7k", "2", ""},
+        {"8k", "3", ""},
+        {"9k", "4", ""},
+        {"10k", "5", ""},
+    }};
+    if (level.empty()) return std::nullopt;
+    for (int index = 0; index < 6; ++index)
+        for (const std::string_view name : kNames[static_cast<std::size_t>(index)])
+            if (name == level) return index;
+    return std::nullopt;
+}
+
+ItemLogReader::ItemLogReader(ResponseHandler onResponse, ProblemHandler onProblem)
+    : onResponse_(std::move(onResponse)), onProblem_(std::move(onProblem)),
+      rowHandler_([this](const CsvRow& row) { take(row); }) {}
+
+void ItemLogReader::feed(std::string_view bytes) {
+    if (!headerMissing_) csv_.feed(bytes, rowHandler_);
+}
+
+void ItemLogReader::finish() {
+    if (!headerMissing_) csv_.finish(rowHandler_);
+}
+
+void ItemLogReader::take(const CsvRow& row) {
+    if (headerMissing_) return;
+    if (!headerSeen_) {
+        if (isBlankRow(row)) return;
+        headerSeen_ = isHeader(row);
+        headerMissing_ = !headerSeen_;
+        return;
+    }
+    if (isBlankRow(row) || isHeader(row)) return;
+    ItemResponse r;
+    r.line = row.line;
+    const auto& f = row.fields;
+    const bool valid = !row.malformed && f.size() == kFieldCount && parseWhole(f[kCode], 0, 9999, r.code) &&
+                       parseWhole(f[kPosition], 1, 120, r.position) && levelIndex(f[kLevel]) &&
+                       (f[kAnswer] == "yes" || f[kAnswer] == "no") &&
+                       (f[kRt].empty() || parseMilliseconds(f[kRt]));
+    if (!valid) {
+        onProblem_(Problem{row.line, std::string(kNotAnItemRow)});
+        return;
+    }
+    r.finishedUtc = f[kFinished];
+    r.identity = f[kIdentity];
+    r.wordList = f[kWordList];
+    r.set = f[kSet];
+    r.word = f[kWord];
+    r.level = f[kLevel];
+    r.yes = f[kAnswer] == "yes";
+    if (!f[kRt].empty()) r.rtMs = parseMilliseconds(f[kRt]);
+    onResponse_(r);
+}
+
+void readItemLogFile(const std::string& path, ItemLogReader& reader) {
+    readFileChunks(path, [&reader, &path](std::string_view chunk) {
+        reader.feed(chunk);
+        if (!reader.isItemLog()) throw InputError(path, std::string(kNotAnItemLog));
+    });
+    reader.finish();
+    if (!reader.isItemLog()) throw InputError(path, std::string(kNotAnItemLog));
+}
+
+}  // namespace qvox::results

@@ -1,0 +1,78 @@
+// Reads item logs (q_vox_items.csv): one row per answer of every test, after
+// the header
+//
+//   finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms
+//
+// RFC 4180, UTF-8. A row is taken when it has the ten fields, a code of 0 to
+// 9999, a position of 1 to 120, an answer "yes" or "no", a level the test
+// knows (see levelIndex) and an rt_ms that is empty or a decimal number.
+// Any other row is reported as a Problem (kNotAnItemRow) and skipped; blank
+// lines are skipped silently, and so is a repeated header (logs joined with
+// cat). A file whose first row is not the header is not an item log:
+// readItemLogFile throws InputError for it.
+//
+//   ItemLogReader reader([](const ItemResponse& r) { ... }, [](const Problem& p) { ... });
+//   reader.feed(bytes);  ...  reader.finish();
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "results/csv_reader.h"
+#include "results/results_reader.h"
+
+namespace qvox::results {
+
+inline constexpr std::string_view kItemLogHeader =
+    "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms";
+inline constexpr std::string_view kNotAnItemRow = "not an item log row";
+inline constexpr std::string_view kNotAnItemLog = "not an item log (its first line is not the item log's header)";
+
+struct ItemResponse {
+    std::int64_t line = 0;
+    std::string finishedUtc;
+    std::string identity;  // UTF-8, as every text here
+    std::int32_t code = 0;
+    std::string wordList;
+    std::int32_t position = 0;  // 1..120 in the order the test showed the items
+    std::string set;
+    std::string word;
+    std::string level;  // as the log writes it
+    bool yes = false;
+    std::optional<double> rtMs;
+};
+
+// The level of an item from its text in the log: 0 for the pseudo-words
+// ("pseudo", "Err" or "0"), 1..5 for the bands ("6k".."10k" or "1".."5");
+// empty for any other text.
+std::optional<int> levelIndex(std::string_view level);
+
+using ResponseHandler = std::function<void(const ItemResponse& response)>;
+
+class ItemLogReader {
+public:
+    ItemLogReader(ResponseHandler onResponse, ProblemHandler onProblem);
+
+    void feed(std::string_view bytes);
+    void finish();
+    // False once the first row was read and was not the header.
+    bool isItemLog() const noexcept { return !headerMissing_; }
+
+private:
+    void take(const CsvRow& row);
+
+    ResponseHandler onResponse_;
+    ProblemHandler onProblem_;
+    CsvReader csv_;
+    CsvRowHandler rowHandler_;
+    bool headerSeen_ = false;
+    bool headerMissing_ = false;
+};
+
+// Reads the whole file; throws InputError if it cannot be read or is not an
+// item log (in which case nothing of it has been delivered).
+void readItemLogFile(const std::string& path, ItemLogReader& reader);
+
+}  // namespace qvox::results

@@ -1,0 +1,79 @@
+// What the item logs say about each item and each test form.
+//
+//   ItemStatistics stats;
+//   stats.add(response);                 // per row of the logs
+//   std::string csv = itemCsv(stats);    // one row per item, as --items prints it
+//   for (const FormReliability& form : stats.reliabilities()) ...
+//
+// An item is a word with its level. Per item: how many answers it got
+// (takers), how many were yes, the yes rate, and the mean and median
+// response time of the answers that have one.
+//
+// A taker is one finished test: the rows that share finished_utc, identity,
+// code and word list. A form is a code with a word list. KR-20 of a form is
+// computed over the takers who have answered all 120 positions exactly once,
+// each position scored 1 when the answer was right (yes to a real word, no to
+// a pseudo-word), as k/(k-1) * (1 - sum p q / variance of the totals) with the
+// variance over the takers (divided by n, like p q). It is reported for every
+// form with at least 2 such takers, and is undefined when all of them have
+// the same total.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "results/distribution.h"
+#include "results/item_log.h"
+
+namespace qvox::results {
+
+inline constexpr std::string_view kItemCsvHeader = "word,level,takers,yes,yes_rate,mean_rt_ms,median_rt_ms";
+
+struct ItemSummary {
+    std::string word;
+    std::string level;
+    std::int64_t takers = 0;
+    std::int64_t yes = 0;
+    Distribution responseTimes;
+};
+
+struct FormReliability {
+    std::int32_t code = 0;
+    std::string wordList;
+    std::int64_t takers = 0;  // complete takers, the ones KR-20 is computed over
+    std::optional<double> kr20;
+};
+
+class ItemStatistics {
+public:
+    void add(const ItemResponse& response);
+
+    // In the order of the bands (6k..10k, then pseudo-words), then by word.
+    std::vector<const ItemSummary*> items() const;
+    // Forms with at least 2 complete takers, by code, then word list.
+    std::vector<FormReliability> reliabilities() const;
+
+private:
+    struct Taker {
+        std::vector<std::int8_t> correct = std::vector<std::int8_t>(120, -1);  // -1 unanswered
+        bool duplicate = false;
+    };
+    using TakerKey = std::tuple<std::int32_t, std::string, std::string, std::string>;  // code, list, time, identity
+
+    std::map<std::pair<int, std::string>, ItemSummary> items_;  // (level index, word)
+    std::map<TakerKey, Taker> takers_;
+};
+
+// The items as CSV: the header, then one row per item; rates with 4
+// decimals, times with 1, an empty cell where no time was logged.
+std::string itemCsv(const ItemStatistics& stats);
+
+// "form 17 (English 10K): KR-20 0.8123 from 12 takers" or "... KR-20
+// undefined (every taker has the same total) from 2 takers".
+std::string reliabilityText(const FormReliability& form);
+
+}  // namespace qvox::results

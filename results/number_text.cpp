@@ -1,0 +1,79 @@
+#include "results/number_text.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace qvox::results {
+namespace {
+
+constexpr std::array<double, 7> kScale = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+constexpr std::array<std::uint64_t, 7> kIntScale = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// printf works from the exact binary value; it is the fallback for the rare
+// value whose scaled product lies too near a rounding tie for a double
+// multiplication to decide it.
+void appendByPrintf(std::string& out, double value, int decimals) {
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof text) {
+        out.append("nan");
+        return;
+    }
+    const char* begin = text;
+    // "-0.00" carries a sign that only says which side of zero was rounded away.
+    if (text[0] == '-' && std::strspn(text + 1, "0.") == static_cast<std::size_t>(n - 1)) ++begin;
+    out.append(begin, static_cast<std::size_t>(text + n - begin));
+}
+
+void appendUnsigned(std::string& out, std::uint64_t value, int minDigits) {
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0 || count < minDigits);
+    while (count > 0) out.push_back(digits[--count]);
+}
+
+}  // namespace
+
+void appendFixed(std::string& out, double value, int decimals) {
+    if (decimals < 0) decimals = 0;
+    if (decimals > 6) decimals = 6;
+    if (!std::isfinite(value)) {
+        out.append(std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf");
+        return;
+    }
+    const double scaled = std::fabs(value) * kScale[static_cast<std::size_t>(decimals)];
+    // Below 1e9 the product is off the exact one by less than 1e-7 of a unit,
+    // so only a fraction within 1e-6 of one half can round either way.
+    if (scaled >= 1e9) {
+        appendByPrintf(out, value, decimals);
+        return;
+    }
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-6) {
+        appendByPrintf(out, value, decimals);
+        return;
+    }
+    const std::uint64_t units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    if (value < 0 && units != 0) out.push_back('-');
+    const std::uint64_t scale = kIntScale[static_cast<std::size_t>(decimals)];
+    appendUnsigned(out, units / scale, 1);
+    if (decimals > 0) {
+        out.push_back('.');
+        appendUnsigned(out, units % scale, decimals);
+    }
+}
+
+std::string fixedText(double value, int decimals) {
+    std::string text;
+    appendFixed(text, value, decimals);
+    return text;
+}
+
+}  // namespace qvox::results

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "results/csv_reader.h"
+#include "results/file_input.h"
+#include "results/item_log.h"
+#include "results/item_statistics.h"
+#include "tests/support/bytes.h"
+#include "tests/support/word_file.h"
+#include "tests/support/work_dir.h"
+
+namespace qvox::results {
+namespace {
+
+// Rows as "line|field|field..." with a trailing "!" when malformed.
+std::vector<std::string> csvRows(const std::string& text, std::size_t chunk) {
+    std::vector<std::string> rows;
+    CsvReader csv;
+    const CsvRowHandler onRow = [&rows](const CsvRow& row) {
+        std::string shown = std::to_string(row.line);
+        for (const std::string& field : row.fields) shown += "|" + field;
+        rows.push_back(shown + (row.malformed ? "!" : ""));
+    };
+    for (std::size_t at = 0; at < text.size(); at += chunk) csv.feed(std::string_view(text).substr(at, chunk), onRow);
+    csv.finish(onRow);
+    return rows;
+}
+
+TEST(CsvReader, FollowsRfc4180AndMarksBrokenRows) {
+    const std::string text =
+        "a,\"b,c\",\"say \"\"hi\"\"\"\r\n"  // 1
+        "\"two\r\nlines\",x\n"              // 2-3
+        "\r"                                // 4: blank
+        "bad\"quote,y\r\n"                  // 5
+        "\"closed\"junk,z\r\n"              // 6
+        ",\r\n"                             // 7: two empty fields
+        "\"open";                           // 8: never closed
+    const std::vector<std::string> expected = {
+        "1|a|b,c|say \"hi\"", "2|two\r\nlines|x", "4|", "5|bad\"quote|y!", "6|closedjunk|z!", "7||", "8|open!",
+    };
+    for (const std::size_t chunk : {text.size(), std::size_t{1}, std::size_t{3}}) {
+        SCOPED_TRACE(chunk);
+        EXPECT_EQ(csvRows(text, chunk), expected);
+    }
+}
+
+const std::string kHeader = "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n";
+
+std::string row(const std::string& time, const std::string& who, int code, int position, const std::string& word,
+                const std::string& level, bool yes, const std::string& rt = "812.5") {
+    return time + "," + who + "," + std::to_string(code) + ",English 10K," + std::to_string(position) + "," +
+           std::to_string((position - 1) / 6 + 1) + "," + word + "," + level + "," + (yes ? "yes" : "no") + "," +
+           rt + "\r\n";
+}
+
+struct LogSeen {
+    std::vector<ItemResponse> responses;
+    std::vector<std::int64_t> problems;
+    ItemLogReader reader{[this](const ItemResponse& r) { responses.push_back(r); },
+                         [this](const Problem& p) { problems.push_back(p.line); }};
+};
+
+TEST(ItemLog, TakesSoundRowsAndReportsTheOthers) {
+    const std::string log = kHeader + row("2026-12-17T09:15:02Z", "\"Smith, Ana\"", 17, 1, "lantern", "6k", true) +
+                            "\r\n" + kHeader +  // joined logs: a blank line and a second header
+                            row("2026-12-17T09:15:02Z", "Ana", 17, 2, "plorm", "pseudo", false, "") +
+                            row("t", "Ana", 10000, 3, "x", "6k", true) +  // code out of range
+                            row("t", "Ana", 17, 121, "x", "6k", true) +   // position out of range
+                            row("t", "Ana", 17, 3, "x", "11k", true) +    // no such level
+                            row("t", "Ana", 17, 3, "x", "6k", true, "fast") + "t,Ana,17,English 10K,3,1,x,6k,maybe,\r\n";
+    LogSeen seen;
+    seen.reader.feed(log);
+    seen.reader.finish();
+    ASSERT_EQ(seen.responses.size(), 2u);
+    EXPECT_EQ(seen.responses[0].identity, "Smith, Ana");
+    EXPECT_EQ(seen.responses[0].code, 17);
+    EXPECT_TRUE(seen.responses[0].yes);
+    EXPECT_EQ(*seen.responses[0].rtMs, 812.5);
+    EXPECT_EQ(seen.responses[1].level, "pseudo");
+    EXPECT_FALSE(seen.responses[1].rtMs.has_value());
+    EXPECT_EQ(seen.problems, (std::vector<std::int64_t>{6, 7, 8, 9, 10}));
+}
+
+TEST(ItemLog, RefusesAFileWithoutTheHeader) {
+    testing::TempDir dir;
+    testing::writeBytes(dir.file("q_vox_dat.txt"), "Ana: 100: 100: English 10K 1 1 0 0 0: 0 \r\n");
+    LogSeen seen;
+    EXPECT_THROW(readItemLogFile(dir.file("q_vox_dat.txt"), seen.reader), InputError);
+    EXPECT_TRUE(seen.responses.empty() && seen.problems.empty());
+}
+
+ItemResponse response(const std::string& who, int position, const std::string& word, const std::string& level,
+                      bool yes, std::optional<double> rt = std::nullopt) {
+    ItemResponse r;
+    r.finishedUtc = "2026-12-17T09:15:02Z";
+    r.identity = who;
+    r.code = 17;
+    r.wordList = "English 10K";
+    r.position = position;
+    r.word = word;
+    r.level = level;
+    r.yes = yes;
+    r.rtMs = rt;
+    return r;
+}
+
+TEST(ItemStatistics, SummarisesEachItemInBandOrder) {
+    ItemStatistics stats;
+    stats.add(response("Ana", 1, "plorm", "pseudo", true, 900.0));
+    stats.add(response("Ben", 1, "plorm", "pseudo", false, 700.0));
+    stats.add(response("Cy", 1, "plorm", "pseudo", false));
+    stats.add(response("Ana", 2, "zeal", "10k", true, 500.0));
+    stats.add(response("Ana", 3, "apple", "6k", true, 400.0));
+    stats.add(response("Ben", 3, "apple", "6k", true, 600.0));
+    EXPECT_EQ(itemCsv(stats),
+              "word,level,takers,yes,yes_rate,mean_rt_ms,median_rt_ms\r\n"
+              "apple,6k,2,2,1.0000,500.0,500.0\r\n"
+              "zeal,10k,1,1,1.0000,500.0,500.0\r\n"
+              "plorm,pseudo,3,1,0.3333,800.0,800.0\r\n");
+    EXPECT_TRUE(stats.reliabilities().empty()) << "no taker answered all 120 items";
+}
+
+// Takers whose answers differ only on the first three items, which they get
+// right 3, 2, 1 and 0 times: p = .75, .5, .25; totals vary with variance 1.25.
+TEST(ItemStatistics, ComputesKr20OfEachFormWithTwoOrMoreCompleteTakers) {
+    ItemStatistics stats;
+    const std::vector<std::string> takers = {"A", "B", "C", "D"};
+    for (std::size_t t = 0; t < takers.size(); ++t) {
+        for (int position = 1; position <= 120; ++position) {
+            const bool pseudo = position % 6 == 0;
+            bool right = position > 3 || static_cast<std::size_t>(position) <= 3 - t;
+            stats.add(response(takers[t], position, std::string("w").append(std::to_string(position)), pseudo ? "pseudo" : "8k",
+                               right != pseudo));
+        }
+    }
+    // A taker who stopped after one answer does not count.
+    stats.add(response("E", 1, "w1", "8k", true));
+    const auto forms = stats.reliabilities();
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_EQ(forms[0].code, 17);
+    EXPECT_EQ(forms[0].takers, 4);
+    ASSERT_TRUE(forms[0].kr20.has_value());
+    EXPECT_NEAR(*forms[0].kr20, 120.0 / 119.0 * (1 - 0.625 / 1.25), 1e-12);
+    EXPECT_EQ(reliabilityText(forms[0]), "form 17 (English 10K): KR-20 0.5042 from 4 takers");
+}
+
+}  // namespace
+}  // namespace qvox::results

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "results/csv_rows.h"
+#include "results/record.h"
+
+namespace qvox::results {
+namespace {
+
+// What a line should parse into; identity empty and raw -1 for "not a record".
+struct LineCase {
+    const char* what;
+    std::string line;
+    bool record;
+    std::string identity = {};
+    std::string label = {};
+    std::int32_t raw = 0, adjusted = 0;
+    LevelCounts counts = {};
+};
+
+TEST(ParseRecord, TakesRecordsFromTheRightAndRefusesDamage) {
+    const LineCase cases[] = {
+        {"worked example", "Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 ", true, "Orla Fenwickham",
+         "English 10K", 2550, 1850, {3, 18, 15, 10, 6, 2}},
+        {"identity holding ': ' and digits", "Class 4: 12: 2550: 1850: English 10K 18 15 10 6 2: 3 ", true,
+         "Class 4: 12", "English 10K", 2550, 1850, {3, 18, 15, 10, 6, 2}},
+        {"Windows-1252 identity", "\xC9lo\xEFse \x80: 100: 100: English 10K 1 1 0 0 0: 0 ", true,
+         "\xC9lo\xEFse \x80", "English 10K", 100, 100, {0, 1, 1, 0, 0, 0}},
+        {"empty identity", ": 0: 0: English 10K 0 0 0 0 0: 0 ", true, "", "English 10K", 0, 0, {}},
+        {"empty label (no list chosen)", "Ana: 50: 50:  1 0 0 0 0: 0 ", true, "Ana", "", 50, 50, {0, 1}},
+        {"label with blanks and digits", "Ana: 50: 50: List 2 B 1 0 0 0 0: 0 ", true, "Ana", "List 2 B", 50, 50, {0, 1}},
+        {"counts over 20", "Ana: 5000: 5250: English 10K 25 20 20 20 20: 0 ", true, "Ana", "English 10K", 5000,
+         5250, {0, 25, 20, 20, 20, 20}},
+        {"stored score that does not match", "Ana: 9999: 1850: English 10K 18 15 10 6 2: 3 ", true, "Ana",
+         "English 10K", 9999, 1850, {3, 18, 15, 10, 6, 2}},
+        {"final blank stripped by an editor", "Ana: 50: 50: English 10K 1 0 0 0 0: 0", true, "Ana", "English 10K",
+         50, 50, {0, 1}},
+        {"line appended to an unfinished last line",
+         "Orla: 2550: 18Ben: 100: 100: English 10K 1 1 0 0 0: 0 ", true, "Orla: 2550: 18Ben", "English 10K", 100,
+         100, {0, 1, 1, 0, 0, 0}},
+        {"torn line", "Orla Fenwickham: 2550: 1850: English 10K 18 15", false},
+        {"torn inside the last count", "Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: ", false},
+        {"two blanks at the end", "Ana: 50: 50: English 10K 1 0 0 0 0: 0  ", false},
+        {"leading zero in a count", "Ana: 50: 50: English 10K 01 0 0 0 0: 0 ", false},
+        {"four-digit count", "Ana: 50: 50: English 10K 1000 0 0 0 0: 0 ", false},
+        {"seven-digit score", "Ana: 1000000: 50: English 10K 1 0 0 0 0: 0 ", false},
+        {"signed score", "Ana: -50: 50: English 10K 1 0 0 0 0: 0 ", false},
+        {"two blanks between counts", "Ana: 50: 50: English 10K 1 0  0 0 0: 0 ", false},
+        {"four band counts", "Ana: 50: 50: 1 0 0 0: 0 ", false},
+        {"no identity separator", "50: 50: English 10K 1 0 0 0 0: 0 ", false},
+        {"NUL block from a crash", std::string("\0\0Ana: 50: 50: English 10K 1 0 0 0 0: 0 ", 41), false},
+        {"plain text", "results of class 4b", false},
+        {"empty", "", false},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto fields = parseRecord(c.line);
+        ASSERT_EQ(fields.has_value(), c.record);
+        if (!fields) continue;
+        EXPECT_EQ(fields->identity, c.identity);
+        EXPECT_EQ(fields->label, c.label);
+        EXPECT_EQ(fields->raw, c.raw);
+        EXPECT_EQ(fields->adjusted, c.adjusted);
+        EXPECT_EQ(fields->counts, c.counts);
+    }
+}
+
+std::string rowFor(const std::string& line) {
+    const auto fields = parseRecord(line);
+    EXPECT_TRUE(fields.has_value()) << line;
+    std::string row;
+    if (fields) appendCsvRow(row, csvTextField("q_vox_dat.txt"), 7, *fields);
+    return row;
+}
+
+TEST(CsvRow, WritesEveryScoreOfTheWorkedExample) {
+    std::string header;
+    appendCsvHeader(header);
+    EXPECT_EQ(header,
+              "file,line,identity,raw,adjusted,word_list,c1,c2,c3,c4,c5,c0,hits,false_alarms,h,f,h_minus_f,cfg,"
+              "delta_m,isdt,correct_av,flags\r\n");
+    EXPECT_EQ(rowFor("Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 "),
+              "q_vox_dat.txt,7,Orla Fenwickham,2550,1850,English 10K,18,15,10,6,2,3,51,3,0.5100,0.1500,0.3600,"
+              "0.4235,0.1294,0.3934,68.00,\r\n");
+}
+
+TEST(CsvRow, LeavesUndefinedScoresEmptyAndFlagsWhatItFinds) {
+    const struct {
+        const char* line;
+        const char* row;
+    } cases[] = {
+        // f = 1: cfg and delta_m undefined; h <= f: isdt undefined.
+        {"A: 1000: 0: English 10K 20 0 0 0 0: 20 ",
+         "q_vox_dat.txt,7,A,1000,0,English 10K,20,0,0,0,0,20,20,20,0.2000,1.0000,-0.8000,,,,10.00,"
+         "fa_high;no_discrimination\r\n"},
+        // h = 0: delta_m and isdt undefined; nothing negative rounds to "-0".
+        {"B: 0: 0: English 10K 0 0 0 0 0: 0 ",
+         "q_vox_dat.txt,7,B,0,0,English 10K,0,0,0,0,0,0,0,0,0.0000,0.0000,0.0000,0.0000,,,50.00,"
+         "no_discrimination\r\n"},
+        // Hand-edited scores and counts over 20.
+        {"C: 4000: 100: English 10K 25 20 20 20 20: 0 ",
+         "q_vox_dat.txt,7,C,4000,100,English 10K,25,20,20,20,20,0,105,0,1.0000,0.0000,1.0000,1.0000,1.0000,"
+         "1.0000,100.00,over_20;raw_mismatch;adjusted_mismatch\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(rowFor(c.line), c.row);
+    }
+}
+
+TEST(CsvRow, DecodesTheCodePageQuotesAndGuardsFormulas) {
+    const struct {
+        const char* identity;
+        const char* field;
+    } cases[] = {
+        {"\xC9lo\xEFse \x80", "\xC3\x89lo\xC3\xAFse \xE2\x82\xAC"},
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"Smith, Ana", "\"Smith, Ana\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identity);
+        const std::string row = rowFor(std::string(c.identity) + ": 50: 50: English 10K 1 0 0 0 0: 0 ");
+        EXPECT_EQ(row.substr(0, row.find(",50,50,")), std::string("q_vox_dat.txt,7,") + c.field);
+    }
+}
+
+}  // namespace
+}  // namespace qvox::results
