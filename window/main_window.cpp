@@ -89,16 +89,12 @@ void TForm1::nextwdClick() {
 void TForm1::YESClick() {
     // An answer may finish the test, which may wait for the results file.
     const auto idle = qScopeGuard([this] { busy_.end(); });
-    const std::optional<double> responseMs = responses_.answered(*YES);
-    static_cast<void>(responseMs);
-    run_.answerYes();
+    run_.answerYes(responses_.answered(*YES));
 }
 
 void TForm1::NOClick() {
     const auto idle = qScopeGuard([this] { busy_.end(); });
-    const std::optional<double> responseMs = responses_.answered(*NO);
-    static_cast<void>(responseMs);
-    run_.answerNo();
+    run_.answerNo(responses_.answered(*NO));
 }
 
 void TForm1::Timer1Timer() {

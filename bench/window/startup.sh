@@ -13,6 +13,9 @@ q_vox=$build/window/q_vox
 for f in "$bin/map_wait" "$bin/bare_window" "$bin/text_window" "$bin/yes_latency" "$q_vox"; do
   [ -x "$f" ] || { echo "missing $f: build first (cmake --build $build)"; exit 1; }
 done
+# The caption carries the version the build was made with.
+version=$(sed -n 's/.*kVersion = "\(.*\)".*/\1/p' "$build/generated/engine/version.h")
+title="Q_Vox v $version"
 
 display=:$(( 70 + RANDOM % 9 ))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -34,11 +37,11 @@ cd "$work"   # q_vox reads nothing at start; an empty working directory will do
 # moment to the next, so the two programs take turns, run by run.
 "$bin/map_wait" "Bare window" 3 300 "$bin/bare_window" >/dev/null   # warm the caches
 "$bin/map_wait" "Text window" 3 300 "$bin/text_window" >/dev/null
-"$bin/map_wait" "Q_Vox v 2.05" 3 300 "$q_vox" >/dev/null
+"$bin/map_wait" "$title" 3 300 "$q_vox" >/dev/null
 for ((i = 0; i < runs; i++)); do
   "$bin/map_wait" "Bare window" 1 300 "$bin/bare_window" >>"$work/bare"
   "$bin/map_wait" "Text window" 1 300 "$bin/text_window" >>"$work/text"
-  "$bin/map_wait" "Q_Vox v 2.05" 1 300 "$q_vox" >>"$work/q_vox"
+  "$bin/map_wait" "$title" 1 300 "$q_vox" >>"$work/q_vox"
 done
 read -r bare_ms bare_min < <(stats 1 <"$work/bare")
 read -r q_ms q_min < <(stats 1 <"$work/q_vox")

@@ -3,16 +3,17 @@
 // the window flushed. Runs a whole test in a temporary working directory.
 //   yes_latency            (prints median, 95th percentile and maximum in ms)
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
-#include "main_window.h"
+#include "engine/word_list.h"
+#include "tests/support/bytes.h"
+#include "tests/support/word_file.h"
+#include "tests/support/work_dir.h"
+#include "window/main_window.h"
 
 namespace {
 
@@ -25,15 +26,10 @@ public:
     }
 };
 
-void writeWordFile() {
-    QDir().mkpath(QStringLiteral("q_vox_res"));
-    QFile f(QStringLiteral("q_vox_res/english10k.txt"));
-    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write the word file");
-    for (int n = 1; n <= 120; ++n) {
-        QByteArray line;
-        for (int level : {1, 2, 3, 4, 5, 0}) line += QByteArray::number(level).append("word").append(QByteArray::number(n)).leftJustified(15, ' ');
-        f.write(line + "\r\n");
-    }
+QWidget* control(const QWidget& form, const char* name) {
+    QWidget* w = form.findChild<QWidget*>(QLatin1String(name));
+    if (!w) qFatal("no control %s", name);
+    return w;
 }
 
 }  // namespace
@@ -41,24 +37,24 @@ void writeWordFile() {
 int main(int argc, char* argv[]) {
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    writeWordFile();
+    qvox::testing::ScopedWorkDir dir;
+    qvox::testing::writeBytes(qvox::kWordFilePath, qvox::testing::numberedWordFile(120));
 
     qvox::TForm1 form;
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) qFatal("window not exposed");
-    QTest::mouseClick(form.idok, Qt::LeftButton);
-    QTest::mouseClick(form.nextwd, Qt::LeftButton);
+    QTest::mouseClick(control(form, "idok"), Qt::LeftButton);
+    QTest::mouseClick(control(form, "nextwd"), Qt::LeftButton);
     QTest::qWait(200);
 
     PaintWatch watch;
-    form.tword->installEventFilter(&watch);
+    control(form, "tword")->installEventFilter(&watch);
+    QWidget* yes = control(form, "YES");
     std::vector<double> ms;
     for (int i = 0; i < 119; ++i) {
         watch.painted = false;
         const auto t0 = std::chrono::steady_clock::now();
-        QTest::mouseClick(form.YES, Qt::LeftButton);
+        QTest::mouseClick(yes, Qt::LeftButton);
         while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }

@@ -1,177 +1,50 @@
-// The layer under the window: text conversion, symbol pictures, the title and
-// box-text rules, the guard, the gauge, the spin edit, the identity field and
-// the click made in code.
+// The controls under the window: the gauge, the spin edit, the identity
+// field, the buttons and the click made in code.
 #include <QClipboard>
-#include <QFontInfo>
-#include <QFontMetrics>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "codepage.h"
-#include "components/click.h"
-#include "components/controls.h"
-#include "components/error_box.h"
-#include "components/gauge.h"
-#include "components/spin_edit.h"
-#include "engine/errors.h"
-#include "support.h"
-#include "symbols.h"
-
-#include <QImage>
-#include <QPainter>
+#include "window/components/button.h"
+#include "window/components/click.h"
+#include "window/components/edit.h"
+#include "window/components/gauge.h"
+#include "window/components/spin_edit.h"
+#include "window/components/symbol_codes.h"
 
 using namespace qvox;
+
+namespace {
+
+enum class Entry { Set, Insert, Paste, InputMethod };
+
+// Counts the pixels darker than a grey of this level within the box.
+int darkerThan(const QImage& image, const QRect& box, int level) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (qGray(image.pixel(x, y)) <= level) ++n;
+    return n;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Entry)
 
 class ComponentsTest : public QObject {
     Q_OBJECT
 private slots:
-    void codepageConvertsBothWays_data();
-    void codepageConvertsBothWays();
-    void codepageKeepsEveryByte();
-    void symbolsHaveTheirPictures();
-    void titleFollowsExecutableName_data();
-    void titleFollowsExecutableName();
-    void boxTextGetsPeriodByRule_data();
-    void boxTextGetsPeriodByRule();
-    void guardShowsFailureInBox_data();
-    void guardShowsFailureInBox();
     void gaugeDrawsProgress_data();
     void gaugeDrawsProgress();
     void spinEditInput_data();
     void spinEditInput();
     void spinEditRefusesComposedLetters();
-    void identityFieldHoldsNoLineBreak_data();
-    void identityFieldHoldsNoLineBreak();
+    void identityFieldHoldsNoControlCharacter_data();
+    void identityFieldHoldsNoControlCharacter();
     void clickInCodeIgnoresHiddenAndDisabled();
+    void buttonShowsItsFocus();
+    void disabledSymbolStaysLegible();
 };
-
-void ComponentsTest::codepageConvertsBothWays_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("ascii") << QByteArray("Orla Fenwickham") << QStringLiteral("Orla Fenwickham");
-    QTest::newRow("latin-1 half") << QByteArray("caf\xE9 na\xEFve") << QStringLiteral("caf\u00E9 na\u00EFve");
-    QTest::newRow("euro and quotes") << QByteArray("\x80 \x93x\x94 \x85") << QStringLiteral("\u20AC \u201Cx\u201D \u2026");
-    QTest::newRow("empty") << QByteArray() << QString();
-}
-
-void ComponentsTest::codepageConvertsBothWays() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, text);
-    const std::string raw(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    QCOMPARE(codepage::toQString(raw), text);
-    QCOMPARE(codepage::fromQString(text), raw);
-}
-
-void ComponentsTest::codepageKeepsEveryByte() {
-    std::string all;
-    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-    QCOMPARE(codepage::fromQString(codepage::toQString(all)), all);
-    // Outside the code page: Greek, CJK and a character beyond the BMP, each one "?".
-    QCOMPARE(codepage::fromQString(QStringLiteral("a\u03A9b\u4E2D") + QString::fromUcs4(U"\U0001F600") + "c"),
-             std::string("a?b??c"));
-}
-
-void ComponentsTest::symbolsHaveTheirPictures() {
-    QCOMPARE(symbols::faceFamily(), QStringLiteral("Symbola"));
-    for (unsigned char code : {0x4A, 0x4C, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xC3, 0xC6, 0xC7, 0xCA})
-        QVERIFY2(symbols::hasPicture(static_cast<char>(code)), qPrintable(QString::number(code, 16)));
-    QVERIFY(!symbols::hasPicture('A'));
-    QCOMPARE(symbols::toQString("\xC3\xCA"), QStringLiteral("\u2BB0\u2BB7"));
-
-    // Sizes grow with the height, a line of about 1.1 times it, and a picture
-    // is drawn inside its caption's box.
-    const QSize small = symbols::captionSize("\x4A", 16), large = symbols::captionSize("\x4A", 32);
-    QVERIFY(small.width() > 0 && large.width() > small.width());
-    QVERIFY(qAbs(large.height() - 35) <= 1);
-    QVERIFY(qAbs(symbols::captionSize("\xF1\xF1\xF1", 27).width() - 3 * symbols::captionSize("\xF1", 27).width()) <= 2);
-    QImage img(large + QSize(8, 8), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    {
-        QPainter p(&img);
-        symbols::drawCaption(p, QRect(QPoint(4, 4), large), "\x4A", 32, Qt::black, false);
-    }
-    int inside = 0, outside = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (img.pixel(x, y) != qRgb(255, 255, 255))
-                (QRect(QPoint(3, 3), large + QSize(2, 2)).contains(x, y) ? inside : outside)++;
-    QVERIFY(inside > 50);
-    QCOMPARE(outside, 0);
-}
-
-void ComponentsTest::titleFollowsExecutableName_data() {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("title");
-    // The first character keeps its case.
-    QTest::newRow("ours") << "/opt/q/q_vox" << "q_vox";
-    QTest::newRow("capital first") << "/opt/q/Q_VOX" << "Q_vox";
-    QTest::newRow("upper case, extension") << "C:\\APPS\\QUIZ.EXE" << "Quiz";
-    QTest::newRow("first dot cuts") << "vocab.test.exe" << "vocab";
-    QTest::newRow("dot in a folder only") << "/a.b/Q_VOX" << "Q_vox";
-    QTest::newRow("one letter") << "/bin/x" << "x";
-    QTest::newRow("renamed") << "/usr/local/bin/MyTest" << "Mytest";
-}
-
-void ComponentsTest::titleFollowsExecutableName() {
-    QFETCH(QString, path);
-    QFETCH(QString, title);
-    QCOMPARE(applicationTitle(path), title);
-}
-
-void ComponentsTest::boxTextGetsPeriodByRule_data() {
-    QTest::addColumn<QByteArray>("message");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("letter") << QByteArray("Cannot open file q_vox_res/english10k.txt")
-                            << "Cannot open file q_vox_res/english10k.txt.";
-    QTest::newRow("digit") << QByteArray("I/O error 1013") << "I/O error 1013.";
-    QTest::newRow("quote") << QByteArray("'x' is not a valid integer value") << "'x' is not a valid integer value.";
-    QTest::newRow("slash is above the period") << QByteArray("a/") << "a/.";
-    QTest::newRow("period") << QByteArray("Done.") << "Done.";
-    QTest::newRow("dash") << QByteArray("a -") << "a -";
-    QTest::newRow("blank") << QByteArray("a ") << "a ";
-    QTest::newRow("closing parenthesis") << QByteArray("(a)") << "(a)";
-    QTest::newRow("empty") << QByteArray() << "";
-    QTest::newRow("high byte") << QByteArray("caf\xE9") << "caf\u00E9.";
-}
-
-void ComponentsTest::boxTextGetsPeriodByRule() {
-    QFETCH(QByteArray, message);
-    QFETCH(QString, text);
-    QCOMPARE(errorBoxText(message.toStdString()), text);
-}
-
-void ComponentsTest::guardShowsFailureInBox_data() {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("engine failure") << 0 << "File access denied.";
-    QTest::newRow("caller bug") << 1 << "nextWord: only once.";
-    QTest::newRow("anything else") << 2 << "Unknown failure.";
-}
-
-void ComponentsTest::guardShowsFailureInBox() {
-    QFETCH(int, kind);
-    QFETCH(QString, text);
-    testing::BoxCatcher catcher;
-    bool after = false;
-    guarded(nullptr, [&] {
-        if (kind == 0) throw EInOutError(5);
-        if (kind == 1) throw ProgrammingError("nextWord: only once");
-        if (kind == 2) throw 42;
-        after = true;
-    });
-    QVERIFY(!after);
-    QCOMPARE(catcher.seen().count, 1);
-    QCOMPARE(catcher.seen().text, text);
-    QCOMPARE(catcher.seen().title, QStringLiteral("components_test"));
-    QCOMPARE(catcher.seen().icon, QMessageBox::Critical);
-    QCOMPARE(catcher.seen().buttonCount, 1);
-
-    // A step that succeeds shows nothing.
-    guarded(nullptr, [&] { after = true; });
-    QVERIFY(after);
-    QCOMPARE(catcher.seen().count, 1);
-}
 
 void ComponentsTest::gaugeDrawsProgress_data() {
     QTest::addColumn<int>("progress");
@@ -331,26 +204,51 @@ void ComponentsTest::spinEditRefusesComposedLetters() {
     QVERIFY(!spin.acceptDrops());
 }
 
-void ComponentsTest::identityFieldHoldsNoLineBreak_data() {
-    QTest::addColumn<int>("how");
-    QTest::newRow("set") << 0;
-    QTest::newRow("inserted") << 1;
-    QTest::newRow("pasted") << 2;
+void ComponentsTest::identityFieldHoldsNoControlCharacter_data() {
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("text");
+    // Each control becomes one blank: the line breaks, the separators many
+    // readers split lines at (VT, FF, 0x1C..0x1E), NUL, the DOS end of file,
+    // the rest of C0, DEL and C1. Colons and blanks stay.
+    const QString controls = QString::fromUtf16(u"A\rB\nC\vD\fE") + QChar(0) +
+                             QString::fromUtf16(u"F\x1aG\x1cH\x1dI\x1eJ\x1fK\tL\x7fM\x85N\x9dO");
+    const QString blanked = QStringLiteral("A B C D E F G H I J K L M N O");
+    for (Entry entry : {Entry::Set, Entry::Insert, Entry::Paste, Entry::InputMethod}) {
+        const char* how = entry == Entry::Set      ? "set"
+                          : entry == Entry::Insert ? "inserted"
+                          : entry == Entry::Paste  ? "pasted"
+                                                   : "composed";
+        QTest::newRow(qPrintable(QString::fromLatin1(how) + ", controls")) << entry << controls << blanked;
+        QTest::newRow(qPrintable(QString::fromLatin1(how) + ", CR LF is two blanks"))
+            << entry << QStringLiteral("Ann\r\nLee") << QStringLiteral("Ann  Lee");
+        QTest::newRow(qPrintable(QString::fromLatin1(how) + ", colons and blanks kept"))
+            << entry << QStringLiteral(" Ann: Lee : ") << QStringLiteral(" Ann: Lee : ");
+    }
+    QTest::newRow("letters beyond Latin-1 kept") << Entry::Set << QStringLiteral("\u20AC\u00E9\u0152")
+                                                 << QStringLiteral("\u20AC\u00E9\u0152");
 }
 
-void ComponentsTest::identityFieldHoldsNoLineBreak() {
-    QFETCH(int, how);
+void ComponentsTest::identityFieldHoldsNoControlCharacter() {
+    QFETCH(Entry, entry);
+    QFETCH(QString, input);
+    QFETCH(QString, text);
     TEdit id;
-    const QString input = QStringLiteral("Ann\r\nLee\rX\nY");
-    switch (how) {
-    case 0: id.setText(input); break;
-    case 1: id.insert(input); break;
-    default:
+    switch (entry) {
+    case Entry::Set: id.setText(input); break;
+    case Entry::Insert: id.insert(input); break;
+    case Entry::Paste:
         QGuiApplication::clipboard()->setText(input);
         id.paste();
+        break;
+    case Entry::InputMethod: {
+        QInputMethodEvent event;
+        event.setCommitString(input);
+        QApplication::sendEvent(&id, &event);
+        break;
     }
-    // Each CR and each LF becomes one blank.
-    QCOMPARE(id.text(), QStringLiteral("Ann  Lee X Y"));
+    }
+    QCOMPARE(id.text(), text);
 }
 
 void ComponentsTest::clickInCodeIgnoresHiddenAndDisabled() {
@@ -376,6 +274,44 @@ void ComponentsTest::clickInCodeIgnoresHiddenAndDisabled() {
     // A real click on a hidden, disabled button does nothing.
     button->click();
     QCOMPARE(clicks, 1);
+}
+
+void ComponentsTest::buttonShowsItsFocus() {
+    QWidget host;
+    auto* other = new TButton(&host);
+    auto* button = new TButton(&host);
+    button->setGeometry(0, 30, 73, 25);
+    button->setSymbol(symbols::kRibbonRightDown, 24);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    const QImage unfocused = button->grab().toImage();
+    // Focus given by a click, not by Tab: the mark shows all the same.
+    button->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+    const QImage focused = button->grab().toImage();
+    // The mark runs along the inside of the edge, left of the picture.
+    const QRect markRow(6, 4, 16, 1);
+    QVERIFY(darkerThan(focused, markRow, 64) >= 7);
+    QCOMPARE(darkerThan(unfocused, markRow, 64), 0);
+}
+
+void ComponentsTest::disabledSymbolStaysLegible() {
+    TButton button;
+    button.resize(75, 22);
+    button.setSymbol(symbols::kRibbonDownLeft, 16);
+    const QRect cell(QPoint(0, 0), symbols::cellSize(symbols::kRibbonDownLeft, 16));
+    const QRect picture = cell.translated((75 - cell.width()) / 2, (22 - cell.height()) / 2);
+    const int enabledInk = darkerThan(button.grab().toImage(), picture, 100);
+    button.setEnabled(false);
+    const QImage disabled = button.grab().toImage();
+    // Out of use, it is no longer black, but a grey as dark as the edges'
+    // shadow draws most of the picture.
+    QCOMPARE(darkerThan(disabled, picture, 64), 0);
+    QVERIFY(enabledInk > 20);
+    QVERIFY(darkerThan(disabled, picture, 140) >= enabledInk / 2);
 }
 
 QTEST_MAIN(ComponentsTest)

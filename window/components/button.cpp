@@ -47,7 +47,9 @@ void TButton::paintEvent(QPaintEvent* e) {
         // The dotted focus mark inside the edge, whether the focus came by
         // mouse, by Tab or with the window: Enter and Space press this button.
         QPainter p(this);
-        p.setPen(QPen(QColor(style::kBlack), 1, Qt::DotLine));
+        QPen dots(QColor(style::kBlack), 1);
+        dots.setDashPattern({1, 1});
+        p.setPen(dots);
         p.drawRect(rect().adjusted(4, 4, -5, -5));
     }
 }
