@@ -37,6 +37,16 @@ void TForm1::showEvent(QShowEvent* e) {
     setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
+bool TForm1::event(QEvent* e) {
+    // The window paints every changed control and puts the result on screen
+    // in one go, on its update request: that is when a new word is seen.
+    if (e->type() != QEvent::UpdateRequest) return QWidget::event(e);
+    responses_.updateStarting();
+    const bool handled = QWidget::event(e);
+    responses_.updateDone();
+    return handled;
+}
+
 template <class Handler>
 void TForm1::dispatch(Handler handler) {
     guarded(this, [this, handler] { (this->*handler)(); });

@@ -39,6 +39,7 @@ public:
     const TestRun& run() const noexcept { return run_; }
 
 protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 

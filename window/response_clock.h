@@ -1,12 +1,14 @@
 // Response times: from the end of the paint that first showed an item to the
 // press (mouse button down, or Space or Enter down) that answered it, on a
 // monotonic clock. The clock is started by itemShown() and stamped by the
-// word box's next paint; each answer button's latest press is kept until its
-// click answers the item.
+// word box's next paint; when that paint is part of the window's update, the
+// stamp waits until the update has put the window on screen. Each answer
+// button's latest press is kept until its click answers the item.
 #pragma once
 
 #include <QObject>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -16,6 +18,17 @@ class QAbstractButton;
 namespace qvox {
 
 class TLabel;
+
+// When a press happened, from when it was handled and its input event's
+// timestamp. An X server stamps input events in whole milliseconds of the
+// same monotonic clock (steady_clock is CLOCK_MONOTONIC), and the program
+// handles an event a little after the press: more than a millisecond later
+// on a busy machine. A stamp from the last second before the handling is
+// taken, as the middle of its millisecond, when it is earlier than the
+// handling; any other stamp (a server on another clock, a synthetic event)
+// leaves the handling time. X time is 32 bits and wraps.
+std::chrono::steady_clock::time_point pressTime(std::chrono::steady_clock::time_point handled,
+                                                std::uint64_t eventMs);
 
 class ResponseClock : public QObject {
     Q_OBJECT
@@ -33,8 +46,13 @@ public:
     void itemShown();
     // The word box has just been painted.
     void wordPainted();
-    // A press on an answer button that may become its click.
-    void pressed(const QObject& button);
+    // The window is about to paint what has changed and put it on screen,
+    // and has done so.
+    void updateStarting();
+    void updateDone();
+    // A press on an answer button that may become its click; eventMs is the
+    // input event's own timestamp, where it has one (see pressTime).
+    void pressed(const QObject& button, std::optional<std::uint64_t> eventMs = std::nullopt);
 
     // The response time in milliseconds of the answer that button's click
     // gives to the item on show. Empty when no paint has shown the item yet,
@@ -54,6 +72,8 @@ private:
 
     Now now_;
     bool awaitingPaint_ = false;
+    bool inUpdate_ = false;
+    bool paintedInUpdate_ = false;
     std::optional<TimePoint> shownAt_;
     std::vector<Press> presses_;
 };

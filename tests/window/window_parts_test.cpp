@@ -13,9 +13,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A clock that moves only when told to.
+// A clock that moves only when told to. It starts ten hours after the
+// monotonic clock's zero, far from the small stamps of synthetic events.
 struct FakeClock {
-    ResponseClock::TimePoint now{};
+    ResponseClock::TimePoint now{std::chrono::hours(10)};
     ResponseClock::Now source() {
         return [this] { return now; };
     }
@@ -30,7 +31,10 @@ private slots:
     void responseNeedsPaintThenPress();
     void responseOfTheAnsweringButtonOnly();
     void failedAnswerKeepsTheItemsPaint();
+    void paintInAnUpdateCountsOnceOnScreen();
     void responseClockWatchesTheRealControls();
+    void pressTimeFromTheEventsStamp_data();
+    void pressTimeFromTheEventsStamp();
     void busyCursorComesAndGoesOnce();
     void centredPosition_data();
     void centredPosition();
@@ -110,6 +114,23 @@ void WindowPartsTest::failedAnswerKeepsTheItemsPaint() {
     QCOMPARE(rt.answered(no), std::optional<double>(1000));
 }
 
+void WindowPartsTest::paintInAnUpdateCountsOnceOnScreen() {
+    FakeClock clock;
+    ResponseClock rt(clock.source());
+    QObject no;
+    rt.itemShown();
+    rt.updateStarting();
+    clock.now += 2ms;
+    rt.wordPainted();
+    clock.now += 3ms;  // the rest of the window, and the copy to the screen
+    rt.updateDone();
+    clock.now += 95ms;
+    rt.updateStarting();  // a later update shows nothing new
+    rt.updateDone();
+    rt.pressed(no);
+    QCOMPARE(rt.answered(no), std::optional<double>(95));
+}
+
 void WindowPartsTest::responseClockWatchesTheRealControls() {
     FakeClock clock;
     ResponseClock rt(clock.source());
@@ -145,6 +166,32 @@ void WindowPartsTest::responseClockWatchesTheRealControls() {
     QCOMPARE(rt.answered(*yes), std::optional<double>(80));
     QTest::keyPress(yes, Qt::Key_Return);
     QCOMPARE(rt.answered(*yes), std::optional<double>(90));
+}
+
+void WindowPartsTest::pressTimeFromTheEventsStamp_data() {
+    QTest::addColumn<qint64>("handledUs");  // on the monotonic clock
+    QTest::addColumn<quint64>("eventMs");
+    QTest::addColumn<qint64>("pressUs");
+    const qint64 t = 4350633768;  // 4350633.768 ms after the clock's zero
+    QTest::newRow("handled 4 ms late") << t + 4000 << quint64(4350633) << qint64(4350633500);
+    QTest::newRow("handled late in the stamp's ms") << t << quint64(4350633) << qint64(4350633500);
+    QTest::newRow("handled early in the stamp's ms") << qint64(4350633300) << quint64(4350633) << qint64(4350633300);
+    QTest::newRow("handled early in the next ms") << qint64(4350634100) << quint64(4350633) << qint64(4350633500);
+    QTest::newRow("a second late still counts") << t + 999000 << quint64(4350633) << qint64(4350633500);
+    QTest::newRow("more than a second: another clock") << t + 1001000 << quint64(4350633) << t + 1001000;
+    QTest::newRow("a stamp after the handling") << t << quint64(4350640) << t;
+    QTest::newRow("synthetic stamp") << t << quint64(0) << t;
+    // X time is 32 bits: 4350633 + 2^32 ms on the clock reads as 4350633.
+    QTest::newRow("X time wrapped") << t + 4294967296000 + 2000 << quint64(4350633) << t + 4294967296000 - 268;
+}
+
+void WindowPartsTest::pressTimeFromTheEventsStamp() {
+    QFETCH(qint64, handledUs);
+    QFETCH(quint64, eventMs);
+    QFETCH(qint64, pressUs);
+    const ResponseClock::TimePoint handled{std::chrono::microseconds(handledUs)};
+    QCOMPARE(std::chrono::duration_cast<std::chrono::microseconds>(pressTime(handled, eventMs).time_since_epoch()).count(),
+             pressUs);
 }
 
 void WindowPartsTest::busyCursorComesAndGoesOnce() {
