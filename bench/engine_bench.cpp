@@ -1,15 +1,15 @@
 // Speed of the engine: a whole test from start to the built record, and the
 // word file's load as the file grows.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "engine/test_run.h"
 #include "engine/word_list.h"
+#include "tests/support/bytes.h"
+#include "tests/support/word_file.h"
+#include "tests/support/work_dir.h"
 
 namespace {
 
@@ -26,26 +26,15 @@ public:
 
 // A word file of `lines` lines in the shipped format, one item of each level a line.
 std::string writeWordFile(int lines) {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvox-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    const std::string path = dir + "/words" + std::to_string(lines) + ".txt";
-    std::ofstream out(path, std::ios::binary);
-    for (int n = 0; n < lines; ++n) {
-        for (int level = 0; level < 6; ++level) {
-            char item[32];
-            std::snprintf(item, sizeof item, "%dw%06dx%d      ", level, n, level);
-            out.write(item, 15);
-        }
-        out << "\r\n";
-    }
+    static const qvox::testing::TempDir dir;
+    const std::string path = dir.file("words" + std::to_string(lines) + ".txt");
+    qvox::testing::writeBytes(path, qvox::testing::numberedWordFile(lines));
     return path;
 }
 
 void BM_WholeTest(benchmark::State& state) {
-    const qvox::RunPaths paths{writeWordFile(120), "/nonexistent/q_vox_dat.txt"};
+    const qvox::RunPaths paths{writeWordFile(120), "/nonexistent/q_vox_dat.txt",
+                               "/nonexistent/q_vox_items.csv"};
     Silent window;
     int code = 0;
     for (auto _ : state) {
@@ -53,7 +42,7 @@ void BM_WholeTest(benchmark::State& state) {
         run.start(code++ % 10000, "English 10K", true);
         run.nextWord();
         for (int answer = 0; answer < 120; ++answer) (answer % 3 == 0) ? run.answerYes() : run.answerNo();
-        benchmark::DoNotOptimize(run.resultRecord().data());
+        benchmark::DoNotOptimize(run.result()->record.data());
     }
 }
 BENCHMARK(BM_WholeTest)->Unit(benchmark::kMicrosecond);
@@ -65,12 +54,17 @@ void BM_Load(benchmark::State& state) {
     for (auto _ : state) {
         qvox::WordList list;
         list.load(path);
-        benchmark::DoNotOptimize(list.lines().data());
+        benchmark::DoNotOptimize(list.lineAt(0).data());
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     state.SetComplexityN(lines);
 }
-BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_Load)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

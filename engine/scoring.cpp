@@ -78,12 +78,27 @@ std::string buildRecord(const std::string& identity, const std::string& rawText,
     return record;
 }
 
+TestResult resultForCounts(const LevelCounts& counts) {
+    TestResult result;
+    result.scores = scoreCounts(counts);
+    result.counts = counts;
+    result.adjustedCounts = adjustedCounts(counts);
+    for (int level = 0; level < kLevels; ++level) result.countTexts[level] = decimalText(counts[level]);
+    result.rawScoreText = decimalText(result.scores.raw);
+    result.adjustedScoreText = decimalText(result.scores.adjusted);
+    return result;
+}
+
+void recordResult(TestResult& result, const std::string& identity, const std::string& label) {
+    result.identity = identity;
+    result.record = buildRecord(identity, result.rawScoreText, result.adjustedScoreText, label, result.countTexts);
+}
+
 std::string recordForCounts(const std::string& identity, const std::string& label,
                             const LevelCounts& counts) {
-    const Scores s = scoreCounts(counts);
-    std::array<std::string, kLevels> texts;
-    for (int level = 0; level < kLevels; ++level) texts[level] = decimalText(counts[level]);
-    return buildRecord(identity, decimalText(s.raw), decimalText(s.adjusted), label, texts);
+    TestResult result = resultForCounts(counts);
+    recordResult(result, identity, label);
+    return result.record;
 }
 
 }  // namespace qvox

@@ -76,6 +76,25 @@ std::string buildRecord(const std::string& identity, const std::string& rawText,
                         const std::string& adjustedText, const std::string& label,
                         const std::array<std::string, kLevels>& countTexts);
 
+// The values of a finished test, as it shows and records them.
+struct TestResult {
+    Scores scores;
+    LevelCounts counts{};          // the yes counts as the test counted them
+    LevelCounts adjustedCounts{};  // see adjustedCounts
+    std::array<std::string, kLevels> countTexts;  // decimal texts of counts
+    std::string rawScoreText;       // decimal text of scores.raw
+    std::string adjustedScoreText;  // decimal text of scores.adjusted
+    std::string identity;           // as recorded (bytes)
+    std::string record;             // without its line end
+};
+
+// Every value of the result but the identity and the record, which wait for
+// the identity: the scores are shown before it is read.
+TestResult resultForCounts(const LevelCounts& counts);
+
+// Completes a result with the identity and the record built from it.
+void recordResult(TestResult& result, const std::string& identity, const std::string& label);
+
 // The whole record for counts as the test counted them.
 std::string recordForCounts(const std::string& identity, const std::string& label,
                             const LevelCounts& counts);

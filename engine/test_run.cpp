@@ -1,14 +1,15 @@
 #include "engine/test_run.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "engine/errors.h"
+#include "engine/identity.h"
 
 namespace qvox {
 
-TestRun::TestRun(RunObserver& observer, RunPaths paths)
-    : observer_(observer), paths_(std::move(paths)) {}
+TestRun::TestRun(RunObserver& observer, RunPaths paths) : observer_(observer), paths_(std::move(paths)) {}
 
 RunState TestRun::state() const noexcept {
     if (!started_) return RunState::NotStarted;
@@ -19,10 +20,25 @@ RunState TestRun::state() const noexcept {
 void TestRun::start(std::int32_t code, const std::string& listLabel, bool loadList) {
     if (started_) throw ProgrammingError("start: the test has already started");
     random_.seed(code);
-    if (loadList) wordList_.load(paths_.wordFile);
+    // A failure here leaves all but the seed as it was, so the start can be retried.
+    if (loadList) {
+        WordList loaded;
+        loaded.load(paths_.wordFile);
+        requireFullTest(loaded);
+        wordList_ = std::move(loaded);
+    } else {
+        requireFullTest(wordList_);
+    }
     wordListLabel_ = listLabel;
+    code_ = code;
     wordList_.shuffle(random_);
     started_ = true;
+}
+
+// A shorter file would show blank items that only No can pass, and save a
+// line of zeros as if a test had been taken.
+void TestRun::requireFullTest(const WordList& list) const {
+    if (list.size() < kShuffledLines) throw EWordFileTooShort(paths_.wordFile, list.size());
 }
 
 void TestRun::nextWord() {
@@ -30,7 +46,7 @@ void TestRun::nextWord() {
     step();
 }
 
-void TestRun::answerYes() {
+void TestRun::answerYes(std::optional<double> responseMs) {
     if (state() != RunState::Answering || !answersOpen_)
         throw ProgrammingError("answerYes: no item is open for an answer");
     setShownWord({}, false);
@@ -41,15 +57,22 @@ void TestRun::answerYes() {
             throw EConvertError(currentLevel_);
         const int level = currentLevel_[0] - '0';
         if (level < kLevels) ++levelCounts_[level];
+        recordAnswer(true, responseMs);
     }
     step();
 }
 
-void TestRun::answerNo() {
+void TestRun::answerNo(std::optional<double> responseMs) {
     if (state() != RunState::Answering || !answersOpen_)
         throw ProgrammingError("answerNo: no item is open for an answer");
     setShownWord({}, false);
+    if (stepCount_ <= kTestLength) recordAnswer(false, responseMs);
     step();
+}
+
+void TestRun::recordAnswer(bool yes, std::optional<double> responseMs) {
+    answered_.push_back(AnsweredItem{stepCount_, setCursor_, currentWord_, currentLevel_, yes, responseMs});
+    if (stepCount_ == kTestLength) finishedAt_ = paths_.clock();
 }
 
 void TestRun::step() {
@@ -64,7 +87,8 @@ void TestRun::step() {
     observer_.answersOpened();
     const std::string& item = currentSet_[static_cast<std::size_t>(itemCursor_)];
     currentLevel_ = levelText(item);
-    setShownWord(wordText(item), true);
+    currentWord_ = wordText(item);
+    setShownWord(currentWord_, true);
     --itemCursor_;
 }
 
@@ -86,34 +110,40 @@ void TestRun::refreshGauges() {
 
 void TestRun::finishTest() {
     observer_.finishStarting();
-    // The window has hidden the answers: from here the test cannot be finished twice.
+    // From here the test cannot be finished twice.
     finished_ = true;
 
     refreshGauges();
 
     LevelCounts counts{};
     for (int level = 0; level < kLevels; ++level) counts[level] = levelCounts_[level];
-    const Scores scores = scoreCounts(counts);
-
-    rawScore_ = static_cast<std::int32_t>(scores.raw / kScoreFactor);
-    rawScoreText_ = decimalText(scores.raw);
-    observer_.rawScoreShown(rawScoreText_);
-
-    for (int level = 0; level < kLevels; ++level) countTexts_[level] = decimalText(counts[level]);
-    const LevelCounts adjusted = adjustedCounts(counts);
-    for (int level = 1; level < kLevels; ++level) levelCounts_[level] = static_cast<std::int32_t>(adjusted[level]);
-
-    adjustedScore_ = static_cast<std::int32_t>(scores.adjusted / kScoreFactor);
-    adjustedScoreText_ = decimalText(scores.adjusted);
-    observer_.adjustedScoreShown(adjustedScoreText_);
-
-    resultRecord_ = buildRecord(observer_.identity(), rawScoreText_, adjustedScoreText_,
-                                wordListLabel_, countTexts_);
+    TestResult result = resultForCounts(counts);
+    observer_.rawScoreShown(result.rawScoreText);
+    observer_.adjustedScoreShown(result.adjustedScoreText);
+    recordResult(result, blankControls(observer_.identity()), wordListLabel_);
+    result_ = std::move(result);
     saveResult();
 }
 
+// The result line goes out exactly as it always has; the item log follows
+// it even when it failed, so that its data is not lost with it. The error
+// box shows the result line's failure first, as the one that matters more.
 void TestRun::saveResult() {
-    appendResultLine(paths_.resultsFile, resultRecord_);
+    std::exception_ptr resultFailure;
+    try {
+        appendResultLine(paths_.resultsFile, result_->record, paths_.lockWait);
+    } catch (...) {
+        resultFailure = std::current_exception();
+    }
+    std::exception_ptr logFailure;
+    try {
+        const LoggedTest test{finishedAt_.value_or(paths_.clock()), result_->identity, code_, wordListLabel_};
+        appendItemLog(paths_.itemLogFile, test, answered_, paths_.lockWait);
+    } catch (...) {
+        logFailure = std::current_exception();
+    }
+    if (resultFailure) std::rethrow_exception(resultFailure);
+    if (logFailure) std::rethrow_exception(logFailure);
 }
 
 void TestRun::setShownWord(std::string word, bool itemShown) {

@@ -5,13 +5,12 @@
 
 #include <array>
 #include <cstddef>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/word_list.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
@@ -20,11 +19,6 @@ constexpr std::size_t kLineWidth = 90;
 constexpr std::size_t kItemWidth = 15;
 constexpr std::size_t kMinWord = 3;
 constexpr std::size_t kMaxWord = 13;
-
-std::string fileBytes() {
-    std::ifstream in(QVOX_WORD_FILE, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Cuts at CR LF only; a bare CR or LF stays inside its line and fails the
 // width check, and whatever follows the last CR LF is left in rest.
@@ -54,7 +48,7 @@ Item parseItem(const std::string& field) {
 
 class WordFile : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { lines_ = crlfLines(fileBytes(), rest_); }
+    static void SetUpTestSuite() { lines_ = crlfLines(qvox::testing::readBytes(QVOX_WORD_FILE), rest_); }
     static std::vector<std::string> lines_;
     static std::string rest_;
 

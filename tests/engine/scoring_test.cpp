@@ -78,6 +78,19 @@ TEST(Scoring, AdjustmentNeverGoesBelowZeroAndKeepsLevelZero) {
     EXPECT_EQ(adjustedCounts({3, 3, 4, 0, 0, 0}), (LevelCounts{3, 0, 1, 0, 0, 0}));
 }
 
+TEST(Scoring, ResultHoldsTheFullCountsAndTheirTextsBeforeTheAdjustment) {
+    TestResult result = resultForCounts({3, 18, 15, 10, 6, 2});
+    EXPECT_EQ(result.rawScoreText, "2550");
+    EXPECT_EQ(result.adjustedScoreText, "1850");
+    EXPECT_EQ(result.countTexts, (std::array<std::string, kLevels>{"3", "18", "15", "10", "6", "2"}));
+    EXPECT_EQ(result.adjustedCounts, (LevelCounts{3, 15, 12, 7, 3, 0}));
+    EXPECT_TRUE(result.record.empty());
+    recordResult(result, "Orla Fenwickham", "English 10K");
+    EXPECT_EQ(result.identity, "Orla Fenwickham");
+    EXPECT_EQ(result.record, "Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 ");
+    EXPECT_EQ(resultForCounts({0, 25, 20, 20, 20, 20}).countTexts[1], "25");
+}
+
 TEST(Scoring, RecordsOfTheWorkedExampleAndOfAnEmptyIdentity) {
     EXPECT_EQ(recordForCounts("Orla Fenwickham", "English 10K", {3, 18, 15, 10, 6, 2}),
               "Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 ");

@@ -9,14 +9,18 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "fixtures.h"
+#include "tests/support/bytes.h"
+#include "tests/support/word_file.h"
+#include "tests/support/work_dir.h"
 
 namespace {
 
+using namespace std::string_literals;
 using qvox::RunState;
 using qvox::TestRun;
 using qvox::testing::numberedWordFile;
 using qvox::testing::readBytes;
+using qvox::testing::ScopedWorkDir;
 using qvox::testing::TempDir;
 using qvox::testing::writeBytes;
 using Log = std::vector<std::string>;
@@ -62,7 +66,7 @@ class RunTest : public ::testing::Test {
 protected:
     TempDir dir;
     Recorder window;
-    qvox::RunPaths paths{dir.file("english10k.txt"), dir.file("q_vox_dat.txt")};
+    qvox::RunPaths paths{dir.file("english10k.txt"), dir.file("q_vox_dat.txt"), dir.file("q_vox_items.csv")};
 
     void writeWords(const std::string& text) { writeBytes(paths.wordFile, text); }
     void createResults() { writeBytes(paths.resultsFile, ""); }
@@ -75,8 +79,14 @@ protected:
     }
 };
 
-// The line and field an item of a numbered file came from: "n031f2" -> {31, 2}.
-std::pair<int, int> origin(const std::string& word) { return {std::stoi(word.substr(1, 3)), word[5] - '0'}; }
+// The record of a finished run, or a text no record can be.
+std::string recordOf(const TestRun& run) { return run.result() ? run.result()->record : "<no result>"; }
+
+// The line and field a shown word of a numbered file came from.
+std::pair<int, int> origin(const std::string& word) {
+    const auto o = qvox::testing::originOf(word);
+    return o ? std::make_pair(o->line, o->field) : std::make_pair(0, 0);
+}
 
 TEST_F(RunTest, CodeGivesTheSetsAndTheirOrder) {
     writeWords(numberedWordFile(130));
@@ -105,7 +115,7 @@ TEST_F(RunTest, CodeGivesTheSetsAndTheirOrder) {
 }
 
 TEST_F(RunTest, WholeTestByCallsGivesTheKnownRecord) {
-    writeWords(numberedWordFile(120));
+    writeWords(numberedWordFile(120, "012345"));
     createResults();
     TestRun run(window, paths);
     begin(run, 9999);
@@ -137,11 +147,19 @@ TEST_F(RunTest, WholeTestByCallsGivesTheKnownRecord) {
     EXPECT_EQ(run.stepCount(), 121);
     EXPECT_EQ(run.setCursor(), 20);
     EXPECT_EQ(run.shownWord(), "");
-    EXPECT_EQ(run.resultRecord(), record);
-    EXPECT_EQ(run.rawScore(), 53);
-    EXPECT_EQ(run.adjustedScore(), 45);
-    EXPECT_EQ(run.levelCounts(), (qvox::LevelValues{2, 18, 9, 10, 8, 0}));  // adjusted
-    EXPECT_EQ(window.gauges, (qvox::LevelValues{2, 20, 11, 12, 10, 0}));   // not adjusted
+    ASSERT_TRUE(run.result());
+    const qvox::TestResult& result = *run.result();
+    EXPECT_EQ(result.record, record);
+    EXPECT_EQ(result.scores.raw, 2650);
+    EXPECT_EQ(result.scores.adjusted, 2250);
+    EXPECT_EQ(result.rawScoreText, "2650");
+    EXPECT_EQ(result.adjustedScoreText, "2250");
+    EXPECT_EQ(result.countTexts, (std::array<std::string, 6>{"2", "20", "11", "12", "10", "0"}));
+    EXPECT_EQ(result.counts, (qvox::LevelCounts{2, 20, 11, 12, 10, 0}));
+    EXPECT_EQ(result.adjustedCounts, (qvox::LevelCounts{2, 18, 9, 10, 8, 0}));
+    EXPECT_EQ(result.identity, "Orla Fenwickham");
+    EXPECT_EQ(run.levelCounts(), (qvox::LevelValues{2, 20, 11, 12, 10, 0}));  // as answered
+    EXPECT_EQ(window.gauges, (qvox::LevelValues{2, 20, 11, 12, 10, 0}));      // not adjusted
     EXPECT_EQ(results(), record + "\r\n");
 
     // The last answer: the gauges for the last set, then the finish in its order.
@@ -157,11 +175,11 @@ TEST_F(RunTest, FirstStepAndSetBoundaries) {
     EXPECT_EQ(run.state(), RunState::Started);
     EXPECT_EQ(run.itemCursor(), -1);
     run.nextWord();
-    EXPECT_EQ(window.log, (Log{"gauges 0 0 0 0 0 0", "open", "show n031f2"}));
+    EXPECT_EQ(window.log, (Log{"gauges 0 0 0 0 0 0", "open", "show l2n031f2"}));
     EXPECT_EQ(run.stepCount(), 1);
     EXPECT_EQ(run.setCursor(), 1);
     EXPECT_EQ(run.itemCursor(), 4);
-    EXPECT_EQ(run.currentLevel(), "1");
+    EXPECT_EQ(run.currentLevel(), "2");
     EXPECT_TRUE(run.answersOpen());
     for (int i = 0; i < 119; ++i) run.answerNo();
     EXPECT_EQ(run.stepCount(), 120);
@@ -186,6 +204,9 @@ TEST_F(RunTest, ScoringCases) {
         {"errors above all", "012345", {15, 14, 3, 0, 9, 1}, "C", "C: 1350: 0: English 10K 14 3 0 9 1: 15 "},
         {"over twenty", "123451", {0, 25, 20, 20, 20, 20}, "D", "D: 5000: 5250: English 10K 25 20 20 20 20: 0 "},
         {"empty identity", "012345", {1, 2, 0, 0, 0, 0}, "", ": 100: 50: English 10K 2 0 0 0 0: 1 "},
+        // Each control becomes one blank; colons and blanks stay.
+        {"controls in the identity", "012345", {0, 0, 0, 0, 0, 0}, "a\tb\vc\fd\0e\x1a\x1c\x1d\x1e\x7f\x81\x9d: f\x80"s,
+         "a b c d e       : f\x80: 0: 0: English 10K 0 0 0 0 0: 0 "},
     };
     for (const auto& c : cases) {
         writeWords(numberedWordFile(120, c.levels));
@@ -203,7 +224,7 @@ TEST_F(RunTest, ScoringCases) {
                 run.answerNo();
             }
         }
-        EXPECT_EQ(run.resultRecord(), c.record) << c.name;
+        EXPECT_EQ(recordOf(run), c.record) << c.name;
     }
 }
 
@@ -238,9 +259,9 @@ TEST_F(RunTest, YesToANonDigitLevelFailsAndKeepsTheItem) {
 }
 
 TEST_F(RunTest, LevelsSixToNineCountNothingAndEmptyItemsFail) {
-    // A five-line file: code 0 takes line 5 for the 13th set; every other set
-    // lies beyond the file's end and is six empty items.
-    writeWords("1unused\r\n1unused\r\n1unused\r\n1unused\r\n7seven         \r\n");
+    // Every line is empty but line 5, which holds one item of level 7: code 0
+    // takes it for the 13th set; every other set is six empty items.
+    writeWords(qvox::testing::wordFile(120, [](int n) { return n == 5 ? "7seven         " : ""; }));
     TestRun run(window, paths);
     begin(run, 0);
     int shown = 0;
@@ -256,7 +277,7 @@ TEST_F(RunTest, LevelsSixToNineCountNothingAndEmptyItemsFail) {
         ++shown;
     }
     EXPECT_EQ(shown, 119);
-    EXPECT_EQ(run.resultRecord(), "Orla Fenwickham: 0: 0: English 10K 0 0 0 0 0: 0 ");
+    EXPECT_EQ(recordOf(run), "Orla Fenwickham: 0: 0: English 10K 0 0 0 0 0: 0 ");
 }
 
 TEST_F(RunTest, CountsAboveTwentyShowAsTwenty) {
@@ -267,6 +288,44 @@ TEST_F(RunTest, CountsAboveTwentyShowAsTwenty) {
     EXPECT_EQ(run.levelCounts()[1], 24);
     EXPECT_EQ(window.gauges[1], 20);
     EXPECT_EQ(run.gaugeValues()[1], 20);
+}
+
+TEST_F(RunTest, AWordFileTooShortForATestIsRefusedAtTheStart) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int lines;
+    };
+    const Case cases[] = {
+        {"empty", "", 0},
+        {"NUL first", "\0"s + numberedWordFile(120), 0},
+        {"one line", numberedWordFile(1), 1},
+        {"binary noise", "\x01\xff\x7f\rx\x80\ny\x0b"s, 3},
+        {"119 lines", numberedWordFile(119), 119},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeWords(c.text);
+        Recorder recorder;
+        TestRun run(recorder, paths);
+        try {
+            run.start(4321, "English 10K", true);
+            ADD_FAILURE() << "started";
+        } catch (const qvox::EWordFileTooShort& e) {
+            EXPECT_EQ(std::string(e.what()), "The word file " + paths.wordFile + " has " + std::to_string(c.lines) +
+                                                 " lines; a test needs 120");
+        }
+        // As after a file that cannot be opened: seeded, nothing else, and the start may be retried.
+        EXPECT_EQ(run.state(), RunState::NotStarted);
+        EXPECT_EQ(run.random().state(), 4321u);
+        EXPECT_EQ(run.wordListLabel(), "");
+        EXPECT_EQ(run.wordList().size(), 0u);
+        EXPECT_TRUE(recorder.log.empty());
+        writeWords(numberedWordFile(120));
+        run.start(9999, "English 10K", true);
+        run.nextWord();
+        EXPECT_EQ(origin(run.shownWord()), std::make_pair(31, 2));
+    }
 }
 
 TEST_F(RunTest, StartFailureKeepsTheSeedOnlyAndCanBeRetried) {
@@ -290,10 +349,7 @@ TEST_F(RunTest, StartFailureKeepsTheSeedOnlyAndCanBeRetried) {
 }
 
 TEST(RunPathsTest, TheWordFileIsFoundFromTheWorkingDirectory) {
-    TempDir dir;
-    char previous[4096];
-    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ScopedWorkDir dir;
     Recorder window;
     TestRun run(window);
     try {
@@ -302,14 +358,12 @@ TEST(RunPathsTest, TheWordFileIsFoundFromTheWorkingDirectory) {
     } catch (const qvox::EFOpenError& e) {
         EXPECT_STREQ(e.what(), "Cannot open file q_vox_res/english10k.txt");
     }
-    std::filesystem::create_directory(dir.path() / "q_vox_res");
     writeBytes("q_vox_res/english10k.txt", numberedWordFile(120));
     writeBytes("q_vox_dat.txt", "earlier\r\n");
     run.start(9999, "", true);
     run.nextWord();
     while (run.state() == RunState::Answering) run.answerNo();
     EXPECT_EQ(readBytes("q_vox_dat.txt"), "earlier\r\nOrla Fenwickham: 0: 0:  0 0 0 0 0: 0 \r\n");
-    ASSERT_EQ(::chdir(previous), 0);
 }
 
 TEST_F(RunTest, StepsOutOfOrderChangeNothing) {
@@ -342,7 +396,7 @@ TEST_F(RunTest, RefusedTimerStopsTheFinishBeforeAnyScore) {
     window.refuseTimer = true;
     EXPECT_THROW(run.answerYes(), RefusedTimer);
     EXPECT_EQ(window.log.back(), "finishStarting");
-    EXPECT_EQ(run.rawScoreText(), "");
+    EXPECT_FALSE(run.result());
     EXPECT_EQ(results(), "");
     EXPECT_EQ(run.state(), RunState::Answering);
 
@@ -371,7 +425,7 @@ TEST_F(RunTest, TheResultsFileIsLookedUpAtTheSave) {
         while (run.state() == RunState::Answering) run.answerNo();
         EXPECT_EQ(std::filesystem::exists(paths.resultsFile), !presentAtStart);
         if (!presentAtStart) {
-            EXPECT_EQ(results(), run.resultRecord() + "\r\n");
+            EXPECT_EQ(results(), recordOf(run) + "\r\n");
         }
     }
 }
@@ -385,7 +439,7 @@ TEST_F(RunTest, FailedSaveComesAfterTheScoresAreShown) {
     EXPECT_THROW(run.answerNo(), qvox::EInOutError);
     EXPECT_EQ(window.log.back(), "identity");
     EXPECT_EQ(run.state(), RunState::Finished);
-    EXPECT_EQ(run.resultRecord(), "Orla Fenwickham: 0: 0: English 10K 0 0 0 0 0: 0 ");
+    EXPECT_EQ(recordOf(run), "Orla Fenwickham: 0: 0: English 10K 0 0 0 0 0: 0 ");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <set>
 #include <string>
 
-#include "tests/engine/fixtures.h"
+#include "tests/support/bytes.h"
+#include "tests/support/word_file.h"
+#include "tests/support/work_dir.h"
 #include "tests/results/run_program.h"
 
 namespace qvox::testing {
@@ -20,7 +22,7 @@ class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directory(dir.path() / "q_vox_res");
-        writeBytes(dir.file("q_vox_res/english10k.txt"), numberedWordFile(120));
+        writeBytes(dir.file("q_vox_res/english10k.txt"), numberedWordFile(120, "012345"));
         writeBytes(dir.file("q_vox_dat.txt"), kRecordA + "\r\ntorn: 25\r\n" + kRecordB + "\r\n");
         writeBytes(dir.file("q_vox_items.csv"),
                    "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n");
@@ -59,9 +61,9 @@ TEST_F(CommandLine, RefusesToReadTheFileItsOutputGoesTo) {
 }
 
 TEST_F(CommandLine, ShowsTheUsageWithStatusTwoForWrongUsage) {
+    // Without any option the program opens its window instead.
     const std::vector<std::vector<std::string>> wrong = {
-        {},
-        {"q_vox_dat.txt"},
+        {"q_vox_dat.txt", "--csv"},
         {"--csv"},
         {"--tables", "q_vox_dat.txt"},
         {"--form"},
@@ -96,11 +98,11 @@ TEST_F(CommandLine, FormPrintsTheItemsAndWritesNothing) {
     const ProgramRun keyed = run({"--form", "9999", "--key"});
     EXPECT_EQ(filesNow(), before) << "neither the results file nor the item log may change";
     EXPECT_EQ(plain.status, 0);
-    EXPECT_EQ(plain.out.substr(0, 30), "1 n070f6\n2 n070f4\n3 n070f2\n4 n");
+    EXPECT_EQ(plain.out.substr(0, 36), "1 l5n070f6\n2 l3n070f4\n3 l1n070f2\n4 l");
     EXPECT_EQ(std::count(plain.out.begin(), plain.out.end(), '\n'), 120);
-    EXPECT_NE(plain.out.find("\n120 n"), std::string::npos);
-    EXPECT_EQ(keyed.out.substr(0, 24), "1 n031f2 6k\n2 n031f5 9k\n");
-    EXPECT_NE(keyed.out.find(" n031f1 pseudo\n"), std::string::npos);
+    EXPECT_NE(plain.out.find("\n120 l"), std::string::npos);
+    EXPECT_EQ(keyed.out.substr(0, 28), "1 l1n031f2 6k\n2 l4n031f5 9k\n");
+    EXPECT_NE(keyed.out.find(" l0n031f1 pseudo\n"), std::string::npos);
 }
 
 TEST_F(CommandLine, FormNamesAWordFileItCannotRead) {

@@ -6,7 +6,9 @@
 #include "engine/errors.h"
 #include "engine/test_run.h"
 #include "results/forms.h"
-#include "tests/engine/fixtures.h"
+#include "tests/support/bytes.h"
+#include "tests/support/word_file.h"
+#include "tests/support/work_dir.h"
 
 namespace qvox::results {
 namespace {
@@ -32,7 +34,7 @@ std::vector<std::string> driveTest(std::int32_t code, const std::string& wordFil
                                    const std::string& answers, const std::string& identity = {}) {
     Watcher watcher;
     watcher.name = identity;
-    TestRun run(watcher, RunPaths{wordFile, resultsFile});
+    TestRun run(watcher, RunPaths{wordFile, resultsFile, ""});
     run.start(code, "English 10K", true);
     run.nextWord();
     for (const char answer : answers) answer == 'y' ? run.answerYes() : run.answerNo();
@@ -41,7 +43,7 @@ std::vector<std::string> driveTest(std::int32_t code, const std::string& wordFil
 
 class Forms : public ::testing::Test {
 protected:
-    void SetUp() override { testing::writeBytes(wordFile, testing::numberedWordFile(120)); }
+    void SetUp() override { testing::writeBytes(wordFile, testing::numberedWordFile(120, "012345")); }
     testing::TempDir dir;
     std::string wordFile = dir.file("words.txt");
 };
@@ -49,10 +51,10 @@ protected:
 TEST_F(Forms, ListTheItemsInTheOrderTheTestShowsThem) {
     const struct {
         std::int32_t code;
-        std::vector<std::string> first;  // line n, field k shown as "n<nnn>f<k>"
+        std::vector<std::string> first;  // line n, field k (level k - 1) shown as "l<k-1>n<nnn>f<k>"
     } cases[] = {
-        {0, {"n070f6", "n070f4", "n070f2", "n070f1", "n070f3", "n070f5"}},
-        {9999, {"n031f2", "n031f5", "n031f4", "n031f3", "n031f6", "n031f1", "n069f5"}},
+        {0, {"l5n070f6", "l3n070f4", "l1n070f2", "l0n070f1", "l2n070f3", "l4n070f5"}},
+        {9999, {"l1n031f2", "l4n031f5", "l3n031f4", "l2n031f3", "l5n031f6", "l0n031f1", "l4n069f5"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -63,8 +65,9 @@ TEST_F(Forms, ListTheItemsInTheOrderTheTestShowsThem) {
         for (std::size_t i = 0; i < items.size(); ++i) {
             EXPECT_EQ(items[i].position, static_cast<int>(i) + 1);
             EXPECT_EQ(items[i].word, shown[i]);
-            // The numbered file puts level k - 1 in field k.
-            EXPECT_EQ(items[i].level, std::string(1, static_cast<char>('0' + (shown[i][5] - '1'))));
+            const auto origin = testing::originOf(shown[i]);
+            ASSERT_TRUE(origin.has_value()) << shown[i];
+            EXPECT_EQ(items[i].level, std::string(1, origin->level));
         }
         for (std::size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(items[i].word, c.first[i]);
     }

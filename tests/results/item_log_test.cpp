@@ -7,7 +7,9 @@
 #include "results/file_input.h"
 #include "results/item_log.h"
 #include "results/item_statistics.h"
-#include "tests/engine/fixtures.h"
+#include "tests/support/bytes.h"
+#include "tests/support/word_file.h"
+#include "tests/support/work_dir.h"
 
 namespace qvox::results {
 namespace {

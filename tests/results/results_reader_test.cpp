@@ -5,7 +5,9 @@
 
 #include "results/file_input.h"
 #include "results/results_reader.h"
-#include "tests/engine/fixtures.h"
+#include "tests/support/bytes.h"
+#include "tests/support/word_file.h"
+#include "tests/support/work_dir.h"
 
 namespace qvox::results {
 namespace {

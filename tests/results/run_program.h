@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/fixtures.h"
+#include "tests/support/bytes.h"
+#include "tests/support/word_file.h"
+#include "tests/support/work_dir.h"
 
 namespace qvox::testing {
 

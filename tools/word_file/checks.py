@@ -1,0 +1,152 @@
+"""The checks run on the finished list before it is written. They look at the
+result from scratch rather than trusting how it was made."""
+
+from __future__ import annotations
+
+from .lists import ABBREVIATIONS, CONTRACTION_PARTS, IRREGULAR, NOT_PLURALS, \
+    TABOO_PARTS_PSEUDO, is_taboo
+from .pseudo import word_plus_suffix
+from .ranking import base_candidates, has_own_plural, is_plain
+from .settings import BANDS, INNER_WORD, ITEM_WIDTH, LEVEL_ORDER, LINES, MAX_LEN, \
+    MIN_LEN, PSEUDO_SUFFIXES, TYPICAL
+from .similarity import edit_distance
+from .spelling import SpellingModel
+
+LEVEL_DIGITS = {str(level) for level in LEVEL_ORDER}
+
+
+class Checks:
+    def __init__(self) -> None:
+        self.results: list[tuple[bool, str]] = []
+
+    def check(self, ok: bool, text: str) -> None:
+        self.results.append((bool(ok), text))
+
+    def passed(self) -> bool:
+        return all(ok for ok, _ in self.results)
+
+    def report(self) -> bool:
+        for ok, text in self.results:
+            print(f"  [{'PASS' if ok else 'FAIL'}] {text}")
+        return self.passed()
+
+
+def items_of(lines: list[str]) -> list[str]:
+    return [line[i:i + ITEM_WIDTH] for line in lines
+            for i in range(0, len(LEVEL_ORDER) * ITEM_WIDTH, ITEM_WIDTH)]
+
+
+def check_format(c: Checks, lines: list[str]) -> None:
+    """The layout the test program reads: lines, items, levels, line ends."""
+    width = len(LEVEL_ORDER) * ITEM_WIDTH
+    text = "".join(line + "\r\n" for line in lines)
+    c.check(len(lines) == LINES, f"file has {len(lines)} lines (want {LINES})")
+    c.check(all(len(line) == width for line in lines),
+            "every line is exactly 90 characters")
+    c.check(text.count("\r\n") == LINES and text.count("\n") == LINES
+            and text.count("\r") == LINES and text.endswith("\r\n"),
+            "every line, the last too, ends in CR LF and there are no other breaks")
+    c.check(text.isascii(), "the file is plain ASCII")
+    items = items_of(lines)
+    c.check(all(item[:1] in LEVEL_DIGITS and item[1:].rstrip(" ").isalpha()
+                and " " not in item[1:].rstrip(" ") and item[-1:] == " " for item in items),
+            "every item is a level digit, a word of letters, then blanks to 15")
+    c.check(all([line[i:i + 1] for i in range(0, width, ITEM_WIDTH)] ==
+                [str(level) for level in LEVEL_ORDER] for line in lines),
+            f"every line holds levels {' '.join(map(str, LEVEL_ORDER))} in that order")
+    words = [item[1:].rstrip(" ") for item in items]
+    c.check(len(set(words)) == len(words), "no word or pseudo-word appears twice")
+    c.check(all(is_plain(w) and MIN_LEN <= len(w) <= MAX_LEN for w in words),
+            f"every word is {MIN_LEN}..{MAX_LEN} lower-case letters a-z")
+
+
+def check_bands(c: Checks, picks, ranking) -> None:
+    rank_of = {w: i + 1 for i, (w, _) in enumerate(ranking)}
+    for level, (first, last) in BANDS.items():
+        band = [w for _, w in picks[level]]
+        ranks = [rank_of.get(w, 0) for w in band]
+        c.check(len(band) == LINES and all(first <= r <= last for r in ranks),
+                f"level {level} ({level + 5}k): {len(band)} words, ranks "
+                f"{min(ranks)}..{max(ranks)} inside {first}..{last}")
+        spread = sum(1 for r in ranks if r <= (first + last) // 2)
+        c.check(40 <= spread <= 80,
+                f"level {level}: {spread} of 120 words in the band's upper half "
+                f"(spread over the band, not its top)")
+
+
+def check_real_words(c: Checks, real, ranking, am_lower, br_lower, am_all, br_all,
+                     subtlex_forms) -> None:
+    c.check(all(w in am_lower and w in br_lower for w in real),
+            "every real word is a lower-case entry of both american-english and british-english")
+    rank_of_word = {w: i for i, (w, _) in enumerate(ranking)}
+    inflected = []
+    for w in real:
+        for ending, base in base_candidates(w):
+            if base in rank_of_word and rank_of_word[base] < rank_of_word[w] \
+                    and w not in NOT_PLURALS \
+                    and (ending in ("s", "es") or not has_own_plural(w, am_lower | br_lower)):
+                inflected.append(f"{w}<{base}")
+        if IRREGULAR.get(w) in rank_of_word:
+            inflected.append(f"{w}<{IRREGULAR[w]}")
+    c.check(not inflected, "no real word is an inflected form (-s, -es, -ed, -d, -ing, -er, "
+            "-est, -ly, irregular) of a higher-ranked base, nouns with their own plural "
+            "aside" + (f": {inflected}" if inflected else ""))
+    names = [w for w in real if subtlex_forms.get(w, w) != w and
+             (subtlex_forms[w] in am_all or subtlex_forms[w] in br_all)]
+    c.check(not names, "no real word is mostly capitalised in SUBTLEX-US and "
+            "capitalised in the dictionaries (no names)" + (f": {names}" if names else ""))
+    c.check(not [w for w in real if w in ABBREVIATIONS or w in CONTRACTION_PARTS],
+            "no real word is an abbreviation or a contraction piece")
+    c.check(not [w for w in real if is_taboo(w)], "no real word is on the taboo list")
+
+
+def check_pseudo_words(c: Checks, pseudo, real, forbidden_sets, lexicon, common,
+                       model_words) -> None:
+    for name, words_set in forbidden_sets.items():
+        hits = [w for w in pseudo if w in words_set]
+        c.check(not hits, f"no pseudo-word is a word of {name}" + (f": {hits}" if hits else ""))
+    suffixed = [(w, word_plus_suffix(w, lexicon)) for w in pseudo if word_plus_suffix(w, lexicon)]
+    c.check(not suffixed, "no pseudo-word is a listed word plus a common suffix "
+            f"({', '.join(PSEUDO_SUFFIXES)})" + (f": {suffixed}" if suffixed else ""))
+    model = SpellingModel(model_words)
+    c.check(all(model.legal(w) for w in pseudo),
+            "every pseudo-word uses only letter trigrams found in real English words")
+    c.check(all(model.typical(w) for w in pseudo if len(w) > 5),
+            f"every pseudo-word of 6 letters or more starts and ends with three "
+            f"letters that start and end at least {TYPICAL} real words")
+    c.check(all(set(w) & set("aeiouy") for w in pseudo), "every pseudo-word has a vowel")
+    c.check(not [w for w in pseudo if w.endswith(("ing", "ed", "ly"))
+                 or (w.endswith("s") and not w.endswith("ss"))],
+            "no pseudo-word ends like an inflected form (-s, -ed, -ing, -ly)")
+    c.check(not [w for w in pseudo if any(p in w for p in TABOO_PARTS_PSEUDO)],
+            "no pseudo-word contains an offensive letter sequence")
+    slips = [(w, common.near(w)) for w in pseudo if common.near(w)]
+    c.check(not slips, "no pseudo-word of 5..6 letters is 1 edit, nor one of 7 or more 2 "
+            "edits, from a common word (SUBTLEX-US count 20 or more)"
+            + (f": {slips}" if slips else ""))
+    holds = [(w, common.inside(w)) for w in pseudo if common.inside(w)]
+    c.check(not holds, f"no pseudo-word contains a common word of {INNER_WORD} letters or more"
+            + (f": {holds}" if holds else ""))
+    cut = [(w, common.truncated(w)) for w in pseudo if common.truncated(w)]
+    c.check(not cut, "no pseudo-word of 4 letters or more is the start or end of a common "
+            "word at most twice as long" + (f": {cut}" if cut else ""))
+    close = [(a, b) for i, a in enumerate(pseudo) for b in pseudo[i + 1:] if edit_distance(a, b) < 3]
+    c.check(not close, "no two pseudo-words differ in fewer than 3 letters")
+    real_lengths, pseudo_lengths = sorted(map(len, real)), sorted(map(len, pseudo))
+    mean_r, mean_p = sum(real_lengths) / len(real), sum(pseudo_lengths) / len(pseudo)
+    med_r, med_p = real_lengths[len(real) // 2], pseudo_lengths[len(pseudo) // 2]
+    c.check(abs(mean_r - mean_p) < 0.5 and med_r == med_p,
+            f"lengths: real mean {mean_r:.2f} median {med_r}, pseudo mean {mean_p:.2f} "
+            f"median {med_p}, range real {real_lengths[0]}..{real_lengths[-1]} "
+            f"pseudo {pseudo_lengths[0]}..{pseudo_lengths[-1]}")
+
+
+def run_checks(lines, picks, pseudo, ranking, am_lower, br_lower, am_all, br_all,
+               forbidden_sets, lexicon, common, model_words, subtlex_forms) -> Checks:
+    c = Checks()
+    check_format(c, lines)
+    check_bands(c, picks, ranking)
+    real = [w for level in BANDS for _, w in picks[level]]
+    check_real_words(c, real, ranking, am_lower, br_lower, am_all, br_all, subtlex_forms)
+    check_pseudo_words(c, pseudo, real, forbidden_sets, lexicon, common, model_words)
+    return c
