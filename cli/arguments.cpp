@@ -19,9 +19,12 @@ std::int32_t parseCode(const std::string& text) {
     return code;
 }
 
+// Blanks may group the answers (in tens, say, as the paper form's rows are
+// easier to check that way); case does not matter.
 std::string normalisedAnswers(const std::string& text) {
     std::string answers;
     for (const char c : text) {
+        if (c == ' ') continue;
         const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (lower != 'y' && lower != 'n')
             throw UsageError("--answers takes only the letters y and n, not '" + std::string(1, c) + "'");
@@ -135,8 +138,9 @@ const char* usageText() {
            "             reliability of each form taken by 2 or more takers on standard error\n"
            "  --form     the 120 items of test form CODE in the order the test shows them;\n"
            "             --key adds each item's band; --pdf writes a paper form instead\n"
-           "  --score    scores a paper form: YN is 120 letters y/n in form order; appends\n"
-           "             the line the test would have appended to FILE, which must exist\n"
+           "  --score    scores a paper form: YN is 120 letters y/n in form order (blanks may\n"
+           "             group them); appends the line the test would have appended to\n"
+           "             FILE, which must exist, and prints it\n"
            "  --word-file  the word file (default q_vox_res/english10k.txt)\n"
            "\n"
            "Exit status: 0 done; 1 an output could not be written; 2 wrong usage or an input\n"

@@ -45,7 +45,10 @@ void ItemStatistics::add(const ItemResponse& response) {
     ItemSummary& item = items_[{bandOrder(level), response.word}];
     if (item.takers == 0) {
         item.word = response.word;
-        item.level = response.level;
+        // The log may name a level by its digit, as the test writes it, or by
+        // its band; the table always names the band.
+        static constexpr const char* kBands[] = {"pseudo", "6k", "7k", "8k", "9k", "10k"};
+        item.level = level >= 0 ? kBands[level] : response.level;
     }
     ++item.takers;
     if (response.yes) ++item.yes;
