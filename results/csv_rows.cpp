@@ -117,7 +117,9 @@ std::string_view scoreColumns(const Scores& s) {
     return text;
 }
 
-bool isGuardCharacter(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
+bool isGuardCharacter(char c) {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
 
 // Most texts are plain ASCII, the same in both encodings, with nothing to
 // quote or guard: those are copied as they are.
@@ -143,7 +145,9 @@ char* putField(char* p, std::string_view bytes) {
 
 // At most: each byte three in UTF-8 or two as a doubled quote, the guard and
 // the two quotes.
-std::size_t csvTextBound(std::string_view bytes) { return 3 * bytes.size() + 3; }
+std::size_t csvTextBound(std::string_view bytes) {
+    return 3 * bytes.size() + 3;
+}
 
 // The UTF-8 bytes of each Windows-1252 byte, from the engine's code page.
 struct Utf8Table {
@@ -209,8 +213,8 @@ std::string csvTextField(std::string_view utf8) {
 }
 
 std::size_t csvRowBound(std::string_view fileField, const RecordFields& record) {
-    return fileField.size() + csvTextBound(record.identity) + record.rawText.size() + record.adjustedText.size() +
-           csvTextBound(record.label) + kRowNumbersBound;
+    return fileField.size() + csvTextBound(record.identity) + record.rawText.size() +
+           record.adjustedText.size() + csvTextBound(record.label) + kRowNumbersBound;
 }
 
 char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const RecordFields& record) {
@@ -246,7 +250,8 @@ char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const 
     return p;
 }
 
-void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line, const RecordFields& record) {
+void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line,
+                  const RecordFields& record) {
     const std::size_t start = out.size();
     out.resize(start + csvRowBound(fileField, record));
     char* const end = writeCsvRow(out.data() + start, fileField, line, record);

@@ -15,10 +15,13 @@ constexpr std::size_t kScoreDigits = 6;  // 999 x 5 bands x 50 still fits
 // Takes from the end of text a decimal number of 1 to maxDigits digits, with
 // no leading zero unless it is "0", and the separator before it. Reads each
 // byte once, backwards: records are parsed from the right.
-enum class Separator { Blank, Colon };  // " " or ": "
+enum class Separator {
+    Blank,
+    Colon
+};  // " " or ": "
 
-inline bool takeNumber(std::string_view& text, std::size_t maxDigits, Separator separator, std::int32_t& value,
-                       std::string_view* digits = nullptr) {
+inline bool takeNumber(std::string_view& text, std::size_t maxDigits, Separator separator,
+                       std::int32_t& value, std::string_view* digits = nullptr) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* p = end;
@@ -101,8 +104,9 @@ void appendFlagNames(std::string& out, unsigned flags) {
     const std::string& scoring = kScoringNames[combination];
     out.append(scoring);
     bool first = scoring.empty();
-    for (const auto& [flag, name] : {std::pair{kFlagRawMismatch, std::string_view("raw_mismatch")},
-                                     std::pair{kFlagAdjustedMismatch, std::string_view("adjusted_mismatch")}}) {
+    for (const auto& [flag, name] :
+         {std::pair{kFlagRawMismatch, std::string_view("raw_mismatch")},
+          std::pair{kFlagAdjustedMismatch, std::string_view("adjusted_mismatch")}}) {
         if (!(flags & flag)) continue;
         if (!first) out.push_back(';');
         out.append(name);
@@ -122,7 +126,9 @@ LevelCounts ResultRecord::levelCounts() const {
     return result;
 }
 
-unsigned ResultRecord::flags() const { return recordFlags(scores(), storedRaw, storedAdjusted); }
+unsigned ResultRecord::flags() const {
+    return recordFlags(scores(), storedRaw, storedAdjusted);
+}
 
 ResultRecord toResultRecord(const RecordFields& fields, std::int64_t line) {
     ResultRecord record;
