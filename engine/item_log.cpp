@@ -68,7 +68,8 @@ bool appendItemLog(const std::string& path, const LoggedTest& test, const std::v
                    std::chrono::milliseconds lockWait) {
     std::string header(kItemLogHeader);
     header.append("\r\n");
-    return appendToExistingFile(path, itemLogRows(test, items), header, lockWait);
+    return appendToExistingFile(
+        path, [&] { return itemLogRows(test, items); }, header, lockWait);
 }
 
 }  // namespace qvox
