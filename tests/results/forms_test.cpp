@@ -51,7 +51,7 @@ protected:
 TEST_F(Forms, ListTheItemsInTheOrderTheTestShowsThem) {
     const struct {
         std::int32_t code;
-        std::vector<std::string> first;  // line n, field k shown as "l<k - 1>n<nnn>f<k>"
+        std::vector<std::string> first;  // line n, field k (level k - 1) shown as "l<k-1>n<nnn>f<k>"
     } cases[] = {
         {0, {"l5n070f6", "l3n070f4", "l1n070f2", "l0n070f1", "l2n070f3", "l4n070f5"}},
         {9999, {"l1n031f2", "l4n031f5", "l3n031f4", "l2n031f3", "l5n031f6", "l0n031f1", "l4n069f5"}},
@@ -65,8 +65,9 @@ TEST_F(Forms, ListTheItemsInTheOrderTheTestShowsThem) {
         for (std::size_t i = 0; i < items.size(); ++i) {
             EXPECT_EQ(items[i].position, static_cast<int>(i) + 1);
             EXPECT_EQ(items[i].word, shown[i]);
-            // A numbered word names its level: "l<level>n<line>f<field>".
-            EXPECT_EQ(items[i].level, shown[i].substr(1, 1));
+            const auto origin = testing::originOf(shown[i]);
+            ASSERT_TRUE(origin.has_value()) << shown[i];
+            EXPECT_EQ(items[i].level, std::string(1, origin->level));
         }
         for (std::size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(items[i].word, c.first[i]);
     }

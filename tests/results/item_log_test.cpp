@@ -8,6 +8,7 @@
 #include "results/item_log.h"
 #include "results/item_statistics.h"
 #include "tests/support/bytes.h"
+#include "tests/support/word_file.h"
 #include "tests/support/work_dir.h"
 
 namespace qvox::results {

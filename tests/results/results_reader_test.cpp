@@ -6,6 +6,7 @@
 #include "results/file_input.h"
 #include "results/results_reader.h"
 #include "tests/support/bytes.h"
+#include "tests/support/word_file.h"
 #include "tests/support/work_dir.h"
 
 namespace qvox::results {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/bytes.h"
+#include "tests/support/word_file.h"
 #include "tests/support/work_dir.h"
 
 namespace qvox::testing {
