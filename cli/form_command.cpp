@@ -55,13 +55,14 @@ int runForm(const Arguments& args, Output& out) {
     }
     if (args.pdf) return writePdf(args, items);
 
-    std::string& text = out.buffer();
+    std::string text;
     for (const results::FormItem& item : items) {
         text.append(std::to_string(item.position)).push_back(' ');
         text.append(codepage::toUtf8(item.word));
         if (args.key) text.append(" ").append(results::bandName(item.level));
         text.push_back('\n');
     }
+    out.append(text);
     out.flush();
     return kExitDone;
 }

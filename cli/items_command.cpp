@@ -16,7 +16,7 @@ int runItems(const Arguments& args, Output& out) {
             [&path](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
         results::readItemLogFile(path, reader);
     });
-    out.buffer().append(results::itemCsv(stats));
+    out.append(results::itemCsv(stats));
     out.flush();
     for (const results::FormReliability& form : stats.reliabilities())
         std::fprintf(stderr, "%s\n", results::reliabilityText(form).c_str());

@@ -15,7 +15,7 @@ int runSummary(const Arguments& args, Output& out) {
             [&path](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
         results::readResultsFile(path, reader);
     });
-    out.buffer().append(results::summaryText(summary));
+    out.append(results::summaryText(summary));
     out.flush();
     return allRead ? kExitDone : kExitInput;
 }

@@ -1,6 +1,7 @@
 #include "reports/paper_form.h"
 
 #include <QFont>
+#include <algorithm>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -82,13 +83,17 @@ struct Cell {
     QString heading;
 };
 
-// The largest font, up to 11 pt, in which the word fits the width.
-QFont wordFont(const QString& word, double widthDevice) {
+// The largest font from 11 down to 8 pt in which the word fits the width; a
+// word too wide even at 8 pt (13 wide letters) is narrowed to fit, never cut.
+QFont wordFont(const QPainter& p, const QString& word, double widthDevice) {
     QFont f = font(11);
-    for (double points = 11; points > 6.5; points -= 0.5) {
+    double width = 0;
+    for (double points = 11; points >= 8; points -= 0.5) {
         f.setPointSizeF(points);
-        if (QFontMetricsF(f).horizontalAdvance(word) <= widthDevice) break;
+        width = QFontMetricsF(f, p.device()).horizontalAdvance(word);
+        if (width <= widthDevice) return f;
     }
+    f.setStretch(std::max(1, static_cast<int>(100 * widthDevice / width)));
     return f;
 }
 
@@ -125,7 +130,7 @@ void drawItemGrid(QPainter& p, const Page& page, double top, double width, doubl
             p.drawText(page.rect(x, y, kNumber, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
                        QString::number(items[index].position));
             const QString word = wordText(items[index]);
-            p.setFont(wordFont(word, page.mm(wordWidth)));
+            p.setFont(wordFont(p, word, page.mm(wordWidth)));
             p.drawText(page.rect(x + kWordStart, y, wordWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, word);
             drawCells(cellsX, y, rowHeight, items[index]);
         }
