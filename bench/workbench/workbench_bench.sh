@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 runs=${2:-3}
 bin=$build/bench/workbench
-for f in "$bin/make_results" "$bin/open_bench"; do
+for f in "$bin/make_class" "$bin/open_bench"; do
   [ -x "$f" ] || { echo "missing $f: build first (cmake --build $build)"; exit 1; }
 done
 
@@ -24,8 +24,8 @@ export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config
 [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
 cd "$work"
 
-"$bin/make_results" million.txt 1000000 1
-"$bin/make_results" hundred_k.txt 100000 2
+"$bin/make_class" million.txt 1000000 1
+"$bin/make_class" hundred_k.txt 100000 2
 size_kb=$(( $(stat -c %s million.txt) / 1024 ))
 echo "1,000,000 records: file $size_kb kB"
 "$bin/open_bench" open million.txt >/dev/null   # warm the page cache
