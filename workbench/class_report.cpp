@@ -77,7 +77,7 @@ void paintPage(QPainter& p, const QRectF& page, double point, const ClassPages& 
 
 }  // namespace
 
-PagedDocument classReport(const RecordStore& store, const ClassStats& stats, const std::vector<std::uint32_t>& roster) {
+PagedDocument classReport(const RecordStore& store, const ClassStats& stats, const HugeVector<std::uint32_t>& roster) {
     auto c = std::make_shared<ClassPages>();
     QStringList names;
     for (const std::string& f : store.files()) names << QFileInfo(QString::fromStdString(f)).fileName();
