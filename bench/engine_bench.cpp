@@ -33,7 +33,8 @@ std::string writeWordFile(int lines) {
 }
 
 void BM_WholeTest(benchmark::State& state) {
-    const qvox::RunPaths paths{writeWordFile(120), "/nonexistent/q_vox_dat.txt"};
+    const qvox::RunPaths paths{writeWordFile(120), "/nonexistent/q_vox_dat.txt",
+                               "/nonexistent/q_vox_items.csv"};
     Silent window;
     int code = 0;
     for (auto _ : state) {
@@ -53,12 +54,17 @@ void BM_Load(benchmark::State& state) {
     for (auto _ : state) {
         qvox::WordList list;
         list.load(path);
-        benchmark::DoNotOptimize(list.lines().data());
+        benchmark::DoNotOptimize(list.lineAt(0).data());
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     state.SetComplexityN(lines);
 }
-BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_Load)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

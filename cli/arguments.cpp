@@ -141,8 +141,8 @@ const char* usageText() {
            "\n"
            "Exit status: 0 done; 1 an output could not be written; 2 wrong usage or an input\n"
            "that cannot be read. Lines that are not records are reported and skipped.\n"
-           "Without options q_vox_results is meant to open its results window, which this\n"
-           "version does not have yet.\n";
+           "Without options, q_vox_results [FILE...] opens the results window on the files\n"
+           "(with none, on q_vox_dat.txt of the working folder if there is one).\n";
 }
 
 }  // namespace qvox::cli

@@ -1,5 +1,6 @@
 // q_vox_results: reads what the test q_vox leaves behind. With an option it
 // runs on the command line and needs no display.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/inputs.h"
+#include "workbench/workbench.h"
 
 using namespace qvox::cli;
 
@@ -37,11 +39,9 @@ int runCommand(const Arguments& args) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args.front().rfind("--", 0) != 0) {
-        // The results window will open here; until it exists, say so.
-        std::fputs(usageText(), stderr);
-        return kExitUsage;
-    }
+    // Only file names, or nothing: the results window.
+    if (std::none_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--", 0) == 0; }))
+        return qvox::workbench::runWorkbench(argc, argv, args);
     Arguments parsed;
     try {
         parsed = parseArguments(args);

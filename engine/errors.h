@@ -3,6 +3,7 @@
 // closing period and converts the bytes for display.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,13 @@ public:
 class EFOpenError : public EngineError {
 public:
     explicit EFOpenError(const std::string& path);
+};
+
+// The word file has too few lines to give a test:
+// "The word file <path> has <lines> lines; a test needs 120".
+class EWordFileTooShort : public EngineError {
+public:
+    EWordFileTooShort(const std::string& path, std::size_t lines);
 };
 
 // The word list cannot take the file's text.

@@ -1,14 +1,15 @@
 #include "engine/test_run.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "engine/errors.h"
+#include "engine/identity.h"
 
 namespace qvox {
 
-TestRun::TestRun(RunObserver& observer, RunPaths paths)
-    : observer_(observer), paths_(std::move(paths)) {}
+TestRun::TestRun(RunObserver& observer, RunPaths paths) : observer_(observer), paths_(std::move(paths)) {}
 
 RunState TestRun::state() const noexcept {
     if (!started_) return RunState::NotStarted;
@@ -19,10 +20,25 @@ RunState TestRun::state() const noexcept {
 void TestRun::start(std::int32_t code, const std::string& listLabel, bool loadList) {
     if (started_) throw ProgrammingError("start: the test has already started");
     random_.seed(code);
-    if (loadList) wordList_.load(paths_.wordFile);
+    // A failure here leaves all but the seed as it was, so the start can be retried.
+    if (loadList) {
+        WordList loaded;
+        loaded.load(paths_.wordFile);
+        requireFullTest(loaded);
+        wordList_ = std::move(loaded);
+    } else {
+        requireFullTest(wordList_);
+    }
     wordListLabel_ = listLabel;
+    code_ = code;
     wordList_.shuffle(random_);
     started_ = true;
+}
+
+// A shorter file would show blank items that only No can pass, and save a
+// line of zeros as if a test had been taken.
+void TestRun::requireFullTest(const WordList& list) const {
+    if (list.size() < kShuffledLines) throw EWordFileTooShort(paths_.wordFile, list.size());
 }
 
 void TestRun::nextWord() {
@@ -30,7 +46,7 @@ void TestRun::nextWord() {
     step();
 }
 
-void TestRun::answerYes() {
+void TestRun::answerYes(std::optional<double> responseMs) {
     if (state() != RunState::Answering || !answersOpen_)
         throw ProgrammingError("answerYes: no item is open for an answer");
     setShownWord({}, false);
@@ -41,15 +57,22 @@ void TestRun::answerYes() {
             throw EConvertError(currentLevel_);
         const int level = currentLevel_[0] - '0';
         if (level < kLevels) ++levelCounts_[level];
+        recordAnswer(true, responseMs);
     }
     step();
 }
 
-void TestRun::answerNo() {
+void TestRun::answerNo(std::optional<double> responseMs) {
     if (state() != RunState::Answering || !answersOpen_)
         throw ProgrammingError("answerNo: no item is open for an answer");
     setShownWord({}, false);
+    if (stepCount_ <= kTestLength) recordAnswer(false, responseMs);
     step();
+}
+
+void TestRun::recordAnswer(bool yes, std::optional<double> responseMs) {
+    answered_.push_back(AnsweredItem{stepCount_, setCursor_, currentWord_, currentLevel_, yes, responseMs});
+    if (stepCount_ == kTestLength) finishedAt_ = paths_.clock();
 }
 
 void TestRun::step() {
@@ -64,7 +87,8 @@ void TestRun::step() {
     observer_.answersOpened();
     const std::string& item = currentSet_[static_cast<std::size_t>(itemCursor_)];
     currentLevel_ = levelText(item);
-    setShownWord(wordText(item), true);
+    currentWord_ = wordText(item);
+    setShownWord(currentWord_, true);
     --itemCursor_;
 }
 
@@ -96,13 +120,30 @@ void TestRun::finishTest() {
     TestResult result = resultForCounts(counts);
     observer_.rawScoreShown(result.rawScoreText);
     observer_.adjustedScoreShown(result.adjustedScoreText);
-    recordResult(result, observer_.identity(), wordListLabel_);
+    recordResult(result, blankControls(observer_.identity()), wordListLabel_);
     result_ = std::move(result);
     saveResult();
 }
 
+// The result line goes out exactly as it always has; the item log follows
+// it even when it failed, so that its data is not lost with it. The error
+// box shows the result line's failure first, as the one that matters more.
 void TestRun::saveResult() {
-    appendResultLine(paths_.resultsFile, result_->record);
+    std::exception_ptr resultFailure;
+    try {
+        appendResultLine(paths_.resultsFile, result_->record, paths_.lockWait);
+    } catch (...) {
+        resultFailure = std::current_exception();
+    }
+    std::exception_ptr logFailure;
+    try {
+        const LoggedTest test{finishedAt_.value_or(paths_.clock()), result_->identity, code_, wordListLabel_};
+        appendItemLog(paths_.itemLogFile, test, answered_, paths_.lockWait);
+    } catch (...) {
+        logFailure = std::current_exception();
+    }
+    if (resultFailure) std::rethrow_exception(resultFailure);
+    if (logFailure) std::rethrow_exception(logFailure);
 }
 
 void TestRun::setShownWord(std::string word, bool itemShown) {

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/item_log.h"
 #include "engine/results_file.h"
 #include "engine/scoring.h"
 #include "engine/seeded_random.h"
@@ -20,7 +24,12 @@ inline constexpr std::int32_t kSetSize = 6;
 
 using LevelValues = std::array<std::int32_t, kLevels>;
 
-enum class RunState { NotStarted, Started, Answering, Finished };
+enum class RunState {
+    NotStarted,
+    Started,
+    Answering,
+    Finished
+};
 
 // The events of a run, in the order the steps reach them. Every method may
 // throw; a throw stops the step that called it there.
@@ -45,9 +54,15 @@ public:
     virtual std::string identity() = 0;
 };
 
+// Where a run finds its files, how long it waits for a shared file's lock,
+// and the clock that stamps the finish; the defaults are the program's own.
+// An empty path names no file, so nothing is read or written there.
 struct RunPaths {
     std::string wordFile = kWordFilePath;
     std::string resultsFile = kResultsFilePath;
+    std::string itemLogFile = kItemLogPath;
+    std::chrono::milliseconds lockWait = kResultsLockWait;
+    std::function<std::chrono::system_clock::time_point()> clock = std::chrono::system_clock::now;
 };
 
 class TestRun {
@@ -55,14 +70,18 @@ public:
     explicit TestRun(RunObserver& observer, RunPaths paths = {});
 
     // Seeds the generator with code, loads the word file if loadList (the
-    // window's chooser decides), records the list's label and shuffles. On a
-    // load failure the seed stays set and nothing else changes; start may be
+    // window's chooser decides), records the list's label and shuffles. A
+    // list of fewer than 120 lines is refused (EWordFileTooShort). On a
+    // failure the seed stays set and nothing else changes; start may be
     // called again.
     void start(std::int32_t code, const std::string& listLabel, bool loadList);
     // From outside: once, after start, to show the first item.
     void nextWord();
-    void answerYes();
-    void answerNo();
+    // The answers to the item on show. responseMs is the time the window
+    // measured from the item's first paint to the press; empty when it has
+    // none. The item log records it as given.
+    void answerYes(std::optional<double> responseMs = std::nullopt);
+    void answerNo(std::optional<double> responseMs = std::nullopt);
 
     RunState state() const noexcept;
 
@@ -80,17 +99,27 @@ public:
     // The yes counts by level as answered; the finish leaves them as they are.
     const LevelValues& levelCounts() const noexcept { return levelCounts_; }
     const LevelValues& gaugeValues() const noexcept { return gaugeValues_; }
+    // The seed the run was started with.
+    std::int32_t code() const noexcept { return code_; }
+    // Every item answered so far, in order; the item log's rows.
+    const std::vector<AnsweredItem>& answeredItems() const noexcept { return answered_; }
+    // When the 120th answer was given; empty before.
+    const std::optional<std::chrono::system_clock::time_point>& finishedAt() const noexcept {
+        return finishedAt_;
+    }
     // The finished test's scores, count texts and record: empty until the
     // finish has built the record, then fixed (also when the save fails).
     const std::optional<TestResult>& result() const noexcept { return result_; }
 
 private:
+    void requireFullTest(const WordList& list) const;
     void step();  // nextWord without the caller check
     void nextSet();
     void refreshGauges();
     void finishTest();
     void saveResult();
     void setShownWord(std::string word, bool itemShown);
+    void recordAnswer(bool yes, std::optional<double> responseMs);
 
     RunObserver& observer_;
     RunPaths paths_;
@@ -105,10 +134,14 @@ private:
     std::int32_t itemCursor_ = -1;
     std::int32_t stepCount_ = 0;
     std::string currentLevel_;
+    std::string currentWord_;  // the word of the item on show, kept after an answer empties shownWord_
     std::string shownWord_;
     bool answersOpen_ = false;
     LevelValues levelCounts_{};
     LevelValues gaugeValues_{};
+    std::int32_t code_ = 0;
+    std::vector<AnsweredItem> answered_;
+    std::optional<std::chrono::system_clock::time_point> finishedAt_;
     std::optional<TestResult> result_;
 };
 

@@ -4,9 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -18,9 +17,15 @@ namespace qvox {
 
 namespace {
 
-// Reads a whole regular file. Anything else (a directory, a FIFO, a device)
-// counts as a file that cannot be opened: such entries could block the open
-// or never end, and none of them is a word file.
+[[noreturn]] void overCapacity() {
+    throw EInvalidOperation("Text exceeds memo capacity");
+}
+
+// Reads a regular file of at most the capacity. A file over it is read only
+// up to the capacity and a few bytes more, which tell it is over without
+// reading it all. Anything else (a directory, a FIFO, a device) counts as a
+// file that cannot be opened: such entries could block the open or never
+// end, and none of them is a word file.
 std::string readRegularFile(const std::string& path) {
     // O_NONBLOCK keeps the open itself from waiting on a FIFO with no writer.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -28,31 +33,40 @@ std::string readRegularFile(const std::string& path) {
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) throw EFOpenError(path);
 
-    // Read straight into a string of the file's size; a file that grows
-    // meanwhile is read on to its end.
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    auto readSome = [&](char* into, std::size_t count) {
+        for (;;) {
+            const ssize_t got = ::read(file.get(), into, count);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) throw EFOpenError(path);
+        }
+    };
+
+    // Whole blocks: a /proc file reports size 0 and some take only reads of
+    // whole entries; a file may also grow while it is read.
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    const auto wanted = std::min(static_cast<std::size_t>(info.st_size) + 1, kWordListCapacity);
+    std::string text((wanted + kBlock - 1) / kBlock * kBlock, '\0');
     std::size_t filled = 0;
     for (;;) {
-        if (filled == text.size()) text.resize(text.size() + (1 << 16));
-        const ssize_t got = ::read(file.get(), text.data() + filled, text.size() - filled);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw EFOpenError(path);
+        if (filled == text.size()) {
+            if (filled == kWordListCapacity) {
+                char probe[8];
+                if (readSome(probe, sizeof probe) > 0) overCapacity();
+                break;
+            }
+            text.resize(std::min(kWordListCapacity, text.size() * 2));
         }
-        filled += static_cast<std::size_t>(got);
+        const std::size_t got = readSome(text.data() + filled, text.size() - filled);
+        if (got == 0) break;
+        filled += got;
     }
     text.resize(filled);
     return text;
 }
 
-}  // namespace
-
-std::vector<std::string> splitLines(std::string_view text) {
-    if (auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-
-    std::vector<std::string> lines;
-    lines.reserve(text.size() / 92 + 1);
+// Calls onLine(begin, length) for each line of text, in order.
+template <class OnLine>
+void cutLines(std::string_view text, OnLine&& onLine) {
     // The next CR and the next LF, each found with a fast scan and kept until passed.
     std::size_t nextCr = text.find('\r');
     std::size_t nextLf = text.find('\n');
@@ -60,50 +74,85 @@ std::vector<std::string> splitLines(std::string_view text) {
     const std::size_t n = text.size();
     while (nextCr != std::string_view::npos || nextLf != std::string_view::npos) {
         const std::size_t brk = std::min(nextCr, nextLf);
-        lines.emplace_back(text.substr(begin, brk - begin));
+        onLine(begin, brk - begin);
         // CR LF is one break; a lone CR or a lone LF is one break each.
         begin = brk + ((text[brk] == '\r' && brk + 1 < n && text[brk + 1] == '\n') ? 2 : 1);
         if (nextCr < begin) nextCr = text.find('\r', begin);
         if (nextLf < begin) nextLf = text.find('\n', begin);
     }
-    if (begin < n) lines.emplace_back(text.substr(begin));
+    if (begin < n) onLine(begin, n - begin);
+}
+
+std::string_view beforeNul(std::string_view text) {
+    const std::size_t nul = text.find('\0');
+    return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
+}  // namespace
+
+std::vector<std::string> splitLines(std::string_view text) {
+    text = beforeNul(text);
+    std::vector<std::string> lines;
+    cutLines(text,
+             [&](std::size_t begin, std::size_t length) { lines.emplace_back(text.substr(begin, length)); });
     return lines;
+}
+
+void WordList::assign(std::string text) {
+    if (text.size() > kWordListCapacity) overCapacity();
+    text.resize(beforeNul(text).size());
+    // Counted first, so that a text of many short lines takes no more than
+    // its own size plus one entry per line.
+    std::size_t count = 0;
+    cutLines(text, [&](std::size_t, std::size_t) { ++count; });
+    std::vector<Line> lines;
+    lines.reserve(count);
+    cutLines(text, [&](std::size_t begin, std::size_t length) {
+        lines.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(length)});
+    });
+    text_ = std::move(text);
+    lines_ = std::move(lines);
 }
 
 void WordList::setText(std::string_view text) {
     try {
-        std::vector<std::string> lines = splitLines(text);
-        lines_ = std::move(lines);
+        assign(std::string(text));
     } catch (const std::bad_alloc&) {
-        throw EInvalidOperation("Text exceeds memo capacity");
+        overCapacity();
     } catch (const std::length_error&) {
-        throw EInvalidOperation("Text exceeds memo capacity");
+        overCapacity();
     }
 }
 
 void WordList::load(const std::string& path) {
-    std::string text;
     try {
-        text = readRegularFile(path);
+        assign(readRegularFile(path));
     } catch (const std::bad_alloc&) {
-        throw EInvalidOperation("Text exceeds memo capacity");
+        overCapacity();
     } catch (const std::length_error&) {
-        throw EInvalidOperation("Text exceeds memo capacity");
+        overCapacity();
     }
-    setText(text);
 }
 
 void WordList::shuffle(SeededRandom& random) {
-    if (lines_.size() < kShuffledLines) lines_.resize(kShuffledLines);
+    if (lines_.size() < kShuffledLines) throw ProgrammingError("shuffle: fewer lines than a test needs");
     for (std::size_t i = 0; i < kShuffledLines; ++i) {
         const std::size_t r = random.draw(static_cast<std::uint32_t>(kShuffledLines));
         std::swap(lines_[i], lines_[r]);
     }
 }
 
-const std::string& WordList::lineAt(std::size_t position) const noexcept {
-    static const std::string empty;
-    return position < lines_.size() ? lines_[position] : empty;
+std::string_view WordList::lineAt(std::size_t position) const noexcept {
+    if (position >= lines_.size()) return {};
+    const Line line = lines_[position];
+    return std::string_view(text_).substr(line.offset, line.length);
+}
+
+std::vector<std::string> WordList::lines() const {
+    std::vector<std::string> out;
+    out.reserve(lines_.size());
+    for (std::size_t i = 0; i < lines_.size(); ++i) out.emplace_back(lineAt(i));
+    return out;
 }
 
 std::array<std::string, kItemsPerLine> itemFields(std::string_view line) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,30 +18,45 @@ inline constexpr const char* kWordFilePath = "q_vox_res/english10k.txt";
 inline constexpr std::size_t kShuffledLines = 120;
 inline constexpr std::size_t kItemsPerLine = 6;
 inline constexpr std::size_t kItemWidth = 15;
+// The most text the list takes. A word file is about 11 KB; the limit keeps a
+// huge file or one with no end (a link to a device or a /proc file) from
+// freezing the window and exhausting memory.
+inline constexpr std::size_t kWordListCapacity = std::size_t{16} << 20;
 
 class WordList {
 public:
     // Replaces the lines with those of the file at path. Throws EFOpenError
-    // (anything but a readable regular file) or EInvalidOperation (no memory
-    // for the text); either way the list keeps what it had.
+    // (anything but a readable regular file) or EInvalidOperation (a file
+    // larger than kWordListCapacity, or no memory for it); either way the
+    // list keeps what it had. Reads at most the capacity and one byte more.
     void load(const std::string& path);
 
-    // Replaces the lines with those of an in-memory text, cut the same way.
+    // Replaces the lines with those of an in-memory text, cut the same way,
+    // under the same capacity.
     void setText(std::string_view text);
 
-    // The start shuffle: for i = 0..119, exchange i with draw(120). A list of
-    // fewer than 120 lines is first padded with empty lines to 120, so that no
-    // line is lost to a position beyond the end.
+    // The start shuffle: for i = 0..119, exchange i with draw(120). The run
+    // never shuffles a list of fewer than 120 lines; such a list throws
+    // ProgrammingError and stays as it was.
     void shuffle(SeededRandom& random);
 
     // The line at a position, or an empty line at or beyond the end.
-    const std::string& lineAt(std::size_t position) const noexcept;
+    std::string_view lineAt(std::size_t position) const noexcept;
 
     std::size_t size() const noexcept { return lines_.size(); }
-    const std::vector<std::string>& lines() const noexcept { return lines_; }
+    // A copy of every line, in order.
+    std::vector<std::string> lines() const;
 
 private:
-    std::vector<std::string> lines_;
+    // A line as a part of text_; the capacity keeps both within 32 bits.
+    struct Line {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    void assign(std::string text);
+
+    std::string text_;
+    std::vector<Line> lines_;
 };
 
 // Cuts a text into lines: CR LF, a lone CR and a lone LF each end a line; a

@@ -3,26 +3,31 @@
 namespace qvox::results {
 
 void CsvReader::addChar(char c) {
-    if (malformed_ && rowBytes_ > kMaxCsvRowBytes) return;
+    if (rowBytes_ > kMaxCsvRowBytes) return;
     if (++rowBytes_ > kMaxCsvRowBytes) {
+        // Too long to hold: the row is dropped, and its memory with it.
         malformed_ = true;
-        fields_.clear();
-        std::string().swap(field_);
+        std::vector<std::string>().swap(fields_);
+        fieldCount_ = 0;
         return;
     }
-    field_.push_back(c);
+    if (fieldCount_ == fields_.size()) fields_.emplace_back();
+    fields_[fieldCount_].push_back(c);
 }
 
 void CsvReader::endField() {
-    if (rowBytes_ <= kMaxCsvRowBytes) fields_.push_back(std::move(field_));
-    field_.clear();
+    if (rowBytes_ <= kMaxCsvRowBytes) {
+        if (fieldCount_ == fields_.size()) fields_.emplace_back();
+        ++fieldCount_;
+    }
     state_ = State::FieldStart;
 }
 
 void CsvReader::endRow(const CsvRowHandler& onRow) {
     endField();
-    onRow(CsvRow{rowLine_, fields_, malformed_});
-    fields_.clear();
+    onRow(CsvRow{rowLine_, std::span<const std::string>(fields_.data(), fieldCount_), malformed_});
+    for (std::size_t i = 0; i < fieldCount_; ++i) fields_[i].clear();
+    fieldCount_ = 0;
     malformed_ = false;
     rowBytes_ = 0;
     rowStarted_ = false;
@@ -103,7 +108,7 @@ void CsvReader::feed(std::string_view bytes, const CsvRowHandler& onRow) {
 
 void CsvReader::finish(const CsvRowHandler& onRow) {
     if (state_ == State::Quoted) malformed_ = true;
-    if (rowStarted_ || !fields_.empty() || state_ != State::FieldStart) endRow(onRow);
+    if (rowStarted_ || fieldCount_ > 0 || state_ != State::FieldStart) endRow(onRow);
     state_ = State::FieldStart;
     afterCr_ = false;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,7 @@ inline constexpr std::size_t kMaxCsvRowBytes = 1 << 20;
 
 struct CsvRow {
     std::int64_t line = 0;  // the line the row starts on, from 1
-    const std::vector<std::string>& fields;
+    std::span<const std::string> fields;
     bool malformed = false;
 };
 
@@ -41,8 +42,10 @@ private:
     void addChar(char c);
     void lineBreak(char c);
 
+    // Fields of the row being read; the strings are reused from row to row,
+    // so that a long log costs no allocation per field.
     std::vector<std::string> fields_;
-    std::string field_;
+    std::size_t fieldCount_ = 0;  // fields_[fieldCount_] is the field being read
     State state_ = State::FieldStart;
     std::int64_t line_ = 1;     // the line being read
     std::int64_t rowLine_ = 1;  // the line the current row started on

@@ -35,7 +35,7 @@ const std::string kNoFile;
 
 std::vector<FormItem> formItems(std::int32_t code, const std::string& wordFile) {
     FormObserver observer;
-    TestRun run(observer, RunPaths{wordFile, kNoFile});
+    TestRun run(observer, RunPaths{wordFile, kNoFile, kNoFile});
     run.start(code, std::string(kWordListLabel), true);
     std::vector<FormItem> items;
     items.reserve(kTestLength);
@@ -70,7 +70,7 @@ std::string scorePaperForm(std::int32_t code, const std::string& identity, std::
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
 
     FormObserver observer(oneLine);
-    TestRun run(observer, RunPaths{wordFile, resultsFile});
+    TestRun run(observer, RunPaths{wordFile, resultsFile, kNoFile});
     run.start(code, std::string(kWordListLabel), true);
     run.nextWord();
     for (const char answer : answers) {

@@ -48,13 +48,20 @@ std::optional<double> parseMilliseconds(std::string_view text) {
 bool isBlankRow(const CsvRow& row) { return row.fields.size() == 1 && row.fields[0].empty(); }
 
 bool isHeader(const CsvRow& row) {
+    static const std::array<std::string_view, kFieldCount> kNames = [] {
+        std::array<std::string_view, kFieldCount> names;
+        std::string_view rest = kItemLogHeader;
+        for (std::string_view& name : names) {
+            const std::size_t comma = rest.find(',');
+            name = rest.substr(0, comma);
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+        return names;
+    }();
     if (row.malformed || row.fields.size() != kFieldCount) return false;
-    std::string joined;
-    for (const std::string& field : row.fields) {
-        if (!joined.empty()) joined.push_back(',');
-        joined.append(field);
-    }
-    return joined == kItemLogHeader;
+    for (std::size_t i = 0; i < kFieldCount; ++i)
+        if (row.fields[i] != kNames[i]) return false;
+    return true;
 }
 
 }  // namespace

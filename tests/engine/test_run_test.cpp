@@ -15,6 +15,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using qvox::RunState;
 using qvox::TestRun;
 using qvox::testing::numberedWordFile;
@@ -65,7 +66,7 @@ class RunTest : public ::testing::Test {
 protected:
     TempDir dir;
     Recorder window;
-    qvox::RunPaths paths{dir.file("english10k.txt"), dir.file("q_vox_dat.txt")};
+    qvox::RunPaths paths{dir.file("english10k.txt"), dir.file("q_vox_dat.txt"), dir.file("q_vox_items.csv")};
 
     void writeWords(const std::string& text) { writeBytes(paths.wordFile, text); }
     void createResults() { writeBytes(paths.resultsFile, ""); }
@@ -203,6 +204,9 @@ TEST_F(RunTest, ScoringCases) {
         {"errors above all", "012345", {15, 14, 3, 0, 9, 1}, "C", "C: 1350: 0: English 10K 14 3 0 9 1: 15 "},
         {"over twenty", "123451", {0, 25, 20, 20, 20, 20}, "D", "D: 5000: 5250: English 10K 25 20 20 20 20: 0 "},
         {"empty identity", "012345", {1, 2, 0, 0, 0, 0}, "", ": 100: 50: English 10K 2 0 0 0 0: 1 "},
+        // Each control becomes one blank; colons and blanks stay.
+        {"controls in the identity", "012345", {0, 0, 0, 0, 0, 0}, "a\tb\vc\fd\0e\x1a\x1c\x1d\x1e\x7f\x81\x9d: f\x80"s,
+         "a b c d e       : f\x80: 0: 0: English 10K 0 0 0 0 0: 0 "},
     };
     for (const auto& c : cases) {
         writeWords(numberedWordFile(120, c.levels));
@@ -284,6 +288,44 @@ TEST_F(RunTest, CountsAboveTwentyShowAsTwenty) {
     EXPECT_EQ(run.levelCounts()[1], 24);
     EXPECT_EQ(window.gauges[1], 20);
     EXPECT_EQ(run.gaugeValues()[1], 20);
+}
+
+TEST_F(RunTest, AWordFileTooShortForATestIsRefusedAtTheStart) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int lines;
+    };
+    const Case cases[] = {
+        {"empty", "", 0},
+        {"NUL first", "\0"s + numberedWordFile(120), 0},
+        {"one line", numberedWordFile(1), 1},
+        {"binary noise", "\x01\xff\x7f\rx\x80\ny\x0b"s, 3},
+        {"119 lines", numberedWordFile(119), 119},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeWords(c.text);
+        Recorder recorder;
+        TestRun run(recorder, paths);
+        try {
+            run.start(4321, "English 10K", true);
+            ADD_FAILURE() << "started";
+        } catch (const qvox::EWordFileTooShort& e) {
+            EXPECT_EQ(std::string(e.what()), "The word file " + paths.wordFile + " has " + std::to_string(c.lines) +
+                                                 " lines; a test needs 120");
+        }
+        // As after a file that cannot be opened: seeded, nothing else, and the start may be retried.
+        EXPECT_EQ(run.state(), RunState::NotStarted);
+        EXPECT_EQ(run.random().state(), 4321u);
+        EXPECT_EQ(run.wordListLabel(), "");
+        EXPECT_EQ(run.wordList().size(), 0u);
+        EXPECT_TRUE(recorder.log.empty());
+        writeWords(numberedWordFile(120));
+        run.start(9999, "English 10K", true);
+        run.nextWord();
+        EXPECT_EQ(origin(run.shownWord()), std::make_pair(31, 2));
+    }
 }
 
 TEST_F(RunTest, StartFailureKeepsTheSeedOnlyAndCanBeRetried) {

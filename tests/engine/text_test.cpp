@@ -3,6 +3,7 @@
 
 #include "engine/codepage.h"
 #include "engine/csv.h"
+#include "engine/identity.h"
 
 namespace qvox {
 namespace {
@@ -27,6 +28,16 @@ TEST(Codepage, WhatTheCodePageLacksBecomesAQuestionMark) {
         {"\xE2\x82\xAC\xC5\x92", "\x80\x8C"},         // euro sign, OE
     };
     for (const auto& c : cases) EXPECT_EQ(codepage::fromUtf8(c.utf8), c.bytes) << c.utf8;
+}
+
+TEST(Identity, ControlCharactersAndTheBytesThatStandForThemBecomeBlanks) {
+    for (const char32_t c : {U'\0', U'\t', U'\n', U'\v', U'\f', U'\r', char32_t{0x1A}, char32_t{0x1C}, char32_t{0x1F},
+                             char32_t{0x7F}, char32_t{0x80}, char32_t{0x85}, char32_t{0x9F}})
+        EXPECT_TRUE(isControlCharacter(c)) << static_cast<unsigned>(c);
+    for (const char32_t c : {U' ', U':', U'~', char32_t{0xA0}, char32_t{0xE9}, char32_t{0x20AC}})
+        EXPECT_FALSE(isControlCharacter(c)) << static_cast<unsigned>(c);
+    // 0x80 and 0x85 are the euro sign and the ellipsis in the code page; 0x8D is undefined there.
+    EXPECT_EQ(blankControls("a\x01:\x80\x85 \x8D\x7F"), "a :\x80\x85   ");
 }
 
 TEST(Csv, QuotesWhatNeedsItAndGuardsFormulas) {

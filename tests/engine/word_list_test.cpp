@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -75,6 +76,49 @@ TEST(WordListLoad, UnopenableEntriesFailAndKeepTheList) {
     }
 }
 
+TEST(WordListLoad, AFileOverTheCapacityFailsAndKeepsTheList) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"exactly the capacity", qvox::kWordListCapacity, true},
+        {"one byte over", qvox::kWordListCapacity + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("big.txt");
+        writeBytes(path, std::string(c.size - 2, 'x') + "\r\n");
+        WordList list;
+        list.setText("kept");
+        if (c.loads) {
+            list.load(path);
+            EXPECT_EQ(list.size(), 1u);
+            EXPECT_EQ(list.lineAt(0).size(), c.size - 2);
+        } else {
+            try {
+                list.load(path);
+                ADD_FAILURE() << "loaded";
+            } catch (const qvox::EInvalidOperation& e) {
+                EXPECT_STREQ(e.what(), "Text exceeds memo capacity");
+            }
+            EXPECT_EQ(list.lines(), Lines{"kept"});
+        }
+    }
+}
+
+// A link to a file with no end: read up to the capacity, not on and on.
+TEST(WordListLoad, AFileWithNoEndFailsAtTheCapacity) {
+    if (::access("/proc/self/pagemap", R_OK) != 0) GTEST_SKIP() << "no readable /proc/self/pagemap";
+    TempDir dir;
+    std::filesystem::create_symlink("/proc/self/pagemap", dir.file("english10k.txt"));
+    WordList list;
+    EXPECT_THROW(list.load(dir.file("english10k.txt")), qvox::EInvalidOperation);
+    EXPECT_EQ(list.size(), 0u);
+}
+
 rlim_t addressSpaceInUse() {
     std::ifstream statm("/proc/self/statm");
     rlim_t pages = 0;
@@ -82,12 +126,12 @@ rlim_t addressSpaceInUse() {
     return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Loads the file with room for its text but not for a second copy of it as
-// lines; exits 0 when the load fails as it should and keeps the list.
+// Loads the file with room for its text but not for its lines; exits 0 when
+// the load fails as it should and keeps the list.
 [[noreturn]] void loadWithoutRoom(const std::string& path) {
     WordList list;
     list.setText("kept");
-    const rlim_t room = addressSpaceInUse() + (100u << 20);
+    const rlim_t room = addressSpaceInUse() + (40u << 20);
     const rlimit limit{room, room};
     ::setrlimit(RLIMIT_AS, &limit);
     try {
@@ -101,7 +145,8 @@ rlim_t addressSpaceInUse() {
 TEST(WordListLoad, NoMemoryForTheTextKeepsTheList) {
     TempDir dir;
     const std::string path = dir.file("big.txt");
-    writeBytes(path, std::string(64 << 20, 'x'));
+    // 12 MiB of empty lines: the text fits the room, its 12 million line entries do not.
+    writeBytes(path, std::string(12 << 20, '\n'));
     EXPECT_EXIT(loadWithoutRoom(path), testing::ExitedWithCode(0), "");
 }
 
@@ -109,7 +154,7 @@ TEST(WordListLoad, NoMemoryForTheTextKeepsTheList) {
 std::vector<int> lineNumbers(const WordList& list, std::size_t count) {
     std::vector<int> out;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string& line = list.lineAt(i);
+        const std::string line(list.lineAt(i));
         out.push_back(line.empty() ? 0 : std::stoi(line.substr(5)));
     }
     return out;
@@ -143,15 +188,14 @@ TEST(WordListShuffle, CodeFixesTheOrder) {
     }
 }
 
-TEST(WordListShuffle, ShortFileLosesNoLine) {
-    WordList list = numberedList(7);
+TEST(WordListShuffle, AListTooShortForATestIsNeverShuffled) {
+    WordList list = numberedList(119);
+    const Lines before = list.lines();
     qvox::SeededRandom random;
     random.seed(9999);
-    list.shuffle(random);
-    std::vector<int> seen = lineNumbers(list, 120);
-    std::sort(seen.begin(), seen.end());
-    seen.erase(std::remove(seen.begin(), seen.end(), 0), seen.end());
-    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_THROW(list.shuffle(random), qvox::ProgrammingError);
+    EXPECT_EQ(list.lines(), before);
+    EXPECT_EQ(random.state(), 9999u);
     EXPECT_EQ(list.lineAt(500), "");
 }
 

@@ -61,9 +61,9 @@ TEST_F(CommandLine, RefusesToReadTheFileItsOutputGoesTo) {
 }
 
 TEST_F(CommandLine, ShowsTheUsageWithStatusTwoForWrongUsage) {
+    // Without any option the program opens its window instead.
     const std::vector<std::vector<std::string>> wrong = {
-        {},
-        {"q_vox_dat.txt"},
+        {"q_vox_dat.txt", "--csv"},
         {"--csv"},
         {"--tables", "q_vox_dat.txt"},
         {"--form"},

@@ -34,7 +34,7 @@ std::vector<std::string> driveTest(std::int32_t code, const std::string& wordFil
                                    const std::string& answers, const std::string& identity = {}) {
     Watcher watcher;
     watcher.name = identity;
-    TestRun run(watcher, RunPaths{wordFile, resultsFile});
+    TestRun run(watcher, RunPaths{wordFile, resultsFile, ""});
     run.start(code, "English 10K", true);
     run.nextWord();
     for (const char answer : answers) answer == 'y' ? run.answerYes() : run.answerNo();

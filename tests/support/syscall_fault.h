@@ -1,0 +1,16 @@
+// Faults no file system gives on demand (a close or an fsync that fails),
+// injected into one descriptor of a child process with a seccomp filter.
+#pragma once
+
+namespace qvox::testing {
+
+// The descriptor number that the process's next open will get.
+int nextDescriptor();
+
+// From now on the system call `number` (__NR_close, __NR_fsync, ...) made on
+// descriptor fd fails with err without running. The filter cannot be taken
+// off again, so call it only in a child (inChild). False when the kernel
+// refuses the filter.
+bool failSyscallOn(long number, int fd, int err);
+
+}  // namespace qvox::testing

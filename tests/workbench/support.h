@@ -1,0 +1,65 @@
+// Shared pieces of the workbench tests: files written and appended byte for
+// byte, and q_vox_results run as a user would run it.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include "tests/window/support.h"
+
+namespace qvox::testing {
+
+inline void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+}
+
+inline void appendBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) qFatal("cannot append to %s", qPrintable(path));
+    f.write(bytes);
+}
+
+inline QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+struct CommandRun {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs q_vox_results with args in the working directory.
+inline CommandRun runResults(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(QVOX_RESULTS_PROGRAM), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+// A class with every kind of line a results file may hold: records with ':'
+// in the identity and blanks in the label, Windows-1252 text, CR, LF and
+// CR LF line ends, a blank line (skipped silently), two lines that are not
+// records and one whose stored raw score does not fit its counts.
+inline QByteArray classFile() {
+    return QByteArray(
+        "Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 \r\n"
+        "Ben: Berg: 1000: 1000: English 10K 4 4 4 4 4: 0 \r\n"
+        "Ren\xE9" "e Costa: 4000: 1000: My own list 20 20 20 20 0: 15 \n"
+        "\r\n"
+        "Dara Dahl: 3000: 2500: English 10K 12 12 12 12 12: 2 \r"
+        "this line is not a record\r\n"
+        "Ivo Ito: 9999: 0: English 10K 0 0 0 0 0: 0 \r\n"
+        "Emil Eriksen: 25\r\n"
+        "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 \r\n");
+}
+
+}  // namespace qvox::testing

@@ -1,0 +1,113 @@
+// The class report of reports.h: a summary page, then the roster.
+#include <QDate>
+#include <QFileInfo>
+#include <QLocale>
+#include <memory>
+
+#include "engine/version.h"
+#include "results/number_text.h"
+#include "workbench/charts/bar_chart.h"
+#include "workbench/charts/histogram.h"
+#include "workbench/class_page.h"
+#include "workbench/columns.h"
+#include "workbench/page_writer.h"
+#include "workbench/profile_chart.h"
+#include "workbench/reports.h"
+
+namespace qvox::workbench {
+
+namespace {
+
+constexpr std::size_t kRowsPerPage = 40;
+
+QString number(const std::optional<double>& v, int decimals) {
+    return v ? QString::fromStdString(results::fixedText(*v, decimals)) : QStringLiteral("–");
+}
+
+struct ClassPages {
+    QString sources;
+    std::int64_t records = 0;
+    charts::HistogramData histogram;
+    charts::BarChartData profile;
+    std::vector<QStringList> scores;
+    std::vector<QStringList> flags;
+    std::vector<QStringList> roster;  // without its header
+    std::size_t rosterOf = 0;         // records in the table
+    int pages = 1;
+};
+
+std::vector<QStringList> scoreRows(const ClassStats& stats) {
+    std::vector<QStringList> rows{{QObject::tr("Score"), QObject::tr("n"), QObject::tr("Mean"), QObject::tr("SD"),
+                                   QObject::tr("Median"), QObject::tr("Min"), QObject::tr("Max")}};
+    for (std::size_t k = 0; k < results::kSummaryScores; ++k) {
+        const auto& info = results::summaryScoreInfo(static_cast<results::SummaryScore>(k));
+        const results::Distribution& d = stats.summary().distribution(static_cast<results::SummaryScore>(k));
+        rows.push_back({QString::fromUtf8(info.name.data(), static_cast<qsizetype>(info.name.size())),
+                        QString::number(d.count()), number(d.mean(), info.decimals), number(d.sd(), info.decimals),
+                        number(d.median(), info.decimals), number(d.min(), info.decimals), number(d.max(), info.decimals)});
+    }
+    return rows;
+}
+
+void paintPage(QPainter& p, const QRectF& page, double point, const ClassPages& c, int index) {
+    PageWriter w(p, page, point);
+    const charts::ChartFonts fonts(9 * point, QStringLiteral("Liberation Sans"));
+    if (index == 0) {
+        w.paragraph(QObject::tr("Vocabulary test · class report"), 10, false, QColor(90, 90, 90));
+        w.heading(QObject::tr("%1 records").arg(c.records), 20);
+        w.paragraph(c.sources, 10);
+        w.block(200, [&](QPainter& q, const QRectF& box) { charts::paintHistogram(q, box, c.histogram, fonts); });
+        w.block(200, [&](QPainter& q, const QRectF& box) { charts::paintBarChart(q, box, c.profile, fonts); });
+        w.table(c.scores, {0.22, 0.13, 0.13, 0.13, 0.13, 0.13, 0.13}, {false, true, true, true, true, true, true}, 9);
+        w.table(c.flags, {0.3, 0.15, 0.55}, {false, true, false}, 9);
+    } else {
+        const std::size_t first = static_cast<std::size_t>(index - 1) * kRowsPerPage;
+        w.heading(index == 1 ? QObject::tr("Takers") : QObject::tr("Takers (continued)"), 14);
+        std::vector<QStringList> rows{{QObject::tr("Identity"), QObject::tr("Raw"), QObject::tr("Adjusted"),
+                                       QObject::tr("h"), QObject::tr("f"), QObject::tr("Flags")}};
+        for (std::size_t i = first; i < c.roster.size() && i < first + kRowsPerPage; ++i) rows.push_back(c.roster[i]);
+        w.table(rows, {0.32, 0.09, 0.11, 0.09, 0.09, 0.30}, {false, true, true, true, true, false}, 9);
+        if (c.rosterOf > c.roster.size() && index == c.pages - 1)
+            w.paragraph(QObject::tr("The first %1 of %2 records are listed.").arg(c.roster.size()).arg(c.rosterOf), 9);
+    }
+    w.footer(QObject::tr("q_vox_results %1 · %2").arg(QString::fromLatin1(qvox::kVersion),
+                                                       QLocale().toString(QDate::currentDate(), QLocale::LongFormat)),
+             QObject::tr("page %1 of %2").arg(index + 1).arg(c.pages));
+}
+
+}  // namespace
+
+PagedDocument classReport(const RecordStore& store, const ClassStats& stats, const std::vector<std::uint32_t>& roster) {
+    auto c = std::make_shared<ClassPages>();
+    QStringList names;
+    for (const std::string& f : store.files()) names << QFileInfo(QString::fromStdString(f)).fileName();
+    c->sources = QObject::tr("From %1").arg(names.join(QStringLiteral(", ")));
+    c->records = static_cast<std::int64_t>(stats.records());
+    c->histogram = adjustedHistogram(stats);
+    c->profile = profileChart(store, stats, {});
+    c->profile.title = QObject::tr("Yes answers by band, class mean ± 1 SD");
+    c->scores = scoreRows(stats);
+    c->flags = {{QObject::tr("Flag"), QObject::tr("Records"), QObject::tr("Meaning")}};
+    for (const unsigned f : knownFlags()) {
+        const QString why = flagExplanations(f).value(0);
+        c->flags.push_back({flagWords(f).value(0), QString::number(stats.summary().flagged(f)),
+                            why.mid(why.indexOf(QLatin1Char(':')) + 2)});
+    }
+    c->rosterOf = roster.size();
+    for (std::size_t k = 0; k < roster.size() && k < kMostRosterRows; ++k) {
+        const std::size_t r = roster[k];
+        const Scores s = store.scores(r);
+        c->roster.push_back({displayIdentity(store, r), QString::number(store[r].raw), QString::number(store[r].adjusted),
+                             QString::fromStdString(results::fixedText(s.h, 4)),
+                             QString::fromStdString(results::fixedText(s.f, 4)),
+                             flagWords(store.flags(r)).join(QStringLiteral(", "))});
+    }
+    c->pages = 1 + static_cast<int>((c->roster.size() + kRowsPerPage - 1) / kRowsPerPage);
+    PagedDocument doc;
+    doc.title = QObject::tr("Class report");
+    doc.pages = c->pages;
+    doc.paint = [c](QPainter& p, const QRectF& page, int index, double point) { paintPage(p, page, point, *c, index); };
+    return doc;
+}
+
+}  // namespace qvox::workbench

@@ -1,0 +1,98 @@
+#include "workbench/class_table.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "workbench/results_model.h"
+
+namespace qvox::workbench {
+
+ClassTable::ClassTable(ResultsModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), filter_(new QLineEdit(this)), view_(new QTableView(this)),
+      count_(new QLabel(this)), filterDelay_(new QTimer(this)) {
+    auto* bar = new QHBoxLayout;
+    auto* label = new QLabel(tr("&Filter by identity:"), this);
+    label->setBuddy(filter_);
+    filter_->setObjectName(QStringLiteral("identityFilter"));
+    filter_->setClearButtonEnabled(true);
+    filter_->setPlaceholderText(tr("part of a name"));
+    filter_->setToolTip(tr("Shows only the records whose identity contains this text (case is ignored)"));
+    count_->setObjectName(QStringLiteral("recordCount"));
+    bar->addWidget(label);
+    bar->addWidget(filter_, 1);
+    bar->addWidget(count_);
+
+    view_->setObjectName(QStringLiteral("classTable"));
+    view_->setModel(&model_);
+    view_->setSortingEnabled(true);
+    view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setAlternatingRowColors(true);
+    view_->setWordWrap(false);
+    view_->verticalHeader()->hide();
+    // Rows of one height need no measuring: a million rows scroll at once.
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
+    view_->horizontalHeader()->setSectionsMovable(true);
+    view_->horizontalHeader()->setStretchLastSection(true);
+    view_->setToolTip(QString());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(bar);
+    layout->addWidget(view_, 1);
+    setTabOrder(filter_, view_);
+
+    // Filtering a million rows takes a moment: wait for a pause in the typing.
+    filterDelay_->setSingleShot(true);
+    filterDelay_->setInterval(200);
+    connect(filter_, &QLineEdit::textChanged, filterDelay_, qOverload<>(&QTimer::start));
+    connect(filterDelay_, &QTimer::timeout, this, [this] { model_.setIdentityFilter(filter_->text()); });
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ClassTable::selectionChanged);
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        updateCount();
+        updateColumns();
+        emit selectionChanged();
+    });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, &ClassTable::updateCount);
+    connect(&model_, &QAbstractItemModel::layoutChanged, this, &ClassTable::selectionChanged);
+    updateCount();
+    updateColumns();
+}
+
+void ClassTable::updateColumns() {
+    view_->setColumnHidden(static_cast<int>(Column::File), model_.store().files().size() < 2);
+    // Widths from the header and a sample of rows, never from a million.
+    QHeaderView* header = view_->horizontalHeader();
+    header->setResizeContentsPrecision(200);
+    for (int c = 0; c < kColumnCount - 1; ++c) view_->resizeColumnToContents(c);
+    header->resizeSection(static_cast<int>(Column::Identity),
+                          std::clamp(header->sectionSize(static_cast<int>(Column::Identity)), 140, 280));
+}
+
+void ClassTable::updateCount() {
+    const auto all = static_cast<int>(model_.store().size());
+    const int shown = model_.rowCount();
+    count_->setText(shown == all ? tr("%1 records").arg(all) : tr("%1 of %2 records").arg(shown).arg(all));
+}
+
+std::vector<std::size_t> ClassTable::selectedRecords() const {
+    std::vector<std::size_t> records;
+    const QModelIndexList rows = view_->selectionModel()->selectedRows();
+    std::vector<int> sorted;
+    sorted.reserve(static_cast<std::size_t>(rows.size()));
+    for (const QModelIndex& i : rows) sorted.push_back(i.row());
+    std::sort(sorted.begin(), sorted.end());
+    for (const int r : sorted) records.push_back(model_.recordAt(r));
+    return records;
+}
+
+}  // namespace qvox::workbench

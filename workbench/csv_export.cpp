@@ -1,0 +1,59 @@
+#include "workbench/csv_export.h"
+
+#include <QFileInfo>
+#include <QObject>
+#include <QSaveFile>
+#include <QStringList>
+
+#include "results/csv_rows.h"
+#include "results/record.h"
+#include "workbench/live_file.h"
+
+namespace qvox::workbench {
+
+std::string csvText(const RecordStore& store, const std::vector<std::size_t>& records) {
+    std::string out;
+    out.reserve(records.size() * 120 + 200);
+    results::appendCsvHeader(out);
+    std::vector<std::string> fileFields;
+    for (const std::string& f : store.files()) fileFields.push_back(results::csvTextField(f));
+    for (const std::size_t i : records) {
+        const StoredRecord& r = store[i];
+        // The reader takes scores without leading zeros, so their decimal
+        // text is the text stored in the line.
+        const std::string raw = std::to_string(r.raw);
+        const std::string adjusted = std::to_string(r.adjusted);
+        results::RecordFields fields;
+        fields.identity = store.identity(i);
+        fields.rawText = raw;
+        fields.adjustedText = adjusted;
+        fields.label = store.label(i);
+        fields.raw = r.raw;
+        fields.adjusted = r.adjusted;
+        fields.counts = store.counts(i);
+        results::appendCsvRow(out, fileFields[r.file], r.line, fields);
+    }
+    return out;
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    const FileIdentity x = identityOf(a);
+    if (x.inode != 0) return x == identityOf(b);
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+QString writeCsvFile(const QString& path, const std::string& text, const QStringList& readOnly) {
+    for (const QString& open : readOnly)
+        if (sameFile(path, open)) return QObject::tr("%1 is open as a results file; choose another name.").arg(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit()) return file.errorString();
+    return {};
+}
+
+}  // namespace qvox::workbench

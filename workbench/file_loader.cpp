@@ -1,0 +1,74 @@
+#include "workbench/file_loader.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include "results/file_input.h"
+
+namespace qvox::workbench {
+
+namespace {
+
+struct Cancelled {};
+
+}  // namespace
+
+FileLoader::FileLoader(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<std::shared_ptr<qvox::workbench::LoadResult>>();
+}
+
+FileLoader::~FileLoader() { cancel(); }
+
+void FileLoader::cancel() {
+    cancel_ = true;
+    if (worker_.joinable()) worker_.join();
+    cancel_ = false;
+}
+
+void FileLoader::start(const QStringList& paths) {
+    cancel();
+    done_ = false;
+    done_bytes_ = 0;
+    qint64 total = 0;
+    for (const QString& p : paths) total += QFileInfo(p).size();
+    total_bytes_ = total;
+    const unsigned generation = ++generation_;
+    worker_ = std::thread([this, paths, generation] { run(paths, generation); });
+}
+
+void FileLoader::run(QStringList paths, unsigned generation) {
+    auto result = std::make_shared<LoadResult>();
+    // About 60 bytes a record, 15 of them the identity.
+    result->store.reserve(static_cast<std::size_t>(total_bytes_.load() / 58 + 16),
+                          static_cast<std::size_t>(total_bytes_.load() / 4 + 64));
+    try {
+        for (const QString& path : paths) {
+            auto feed = std::make_unique<FileFeed>(path.toStdString());
+            feed->identity = identityOf(path);
+            try {
+                results::readFileChunks(feed->path(), [&](std::string_view chunk) {
+                    if (cancel_) throw Cancelled{};
+                    feed->feed(chunk, result->store, result->problems);
+                    done_bytes_ += static_cast<qint64>(chunk.size());
+                });
+                feed->finish(result->store, result->problems);
+                result->feeds.push_back(std::move(feed));
+            } catch (const results::InputError& error) {
+                result->errors << QStringLiteral("%1: %2").arg(path, QString::fromStdString(error.reason()));
+            } catch (const std::bad_alloc&) {
+                result->errors << QStringLiteral("%1: %2").arg(path, tr("not enough memory to read it"));
+            }
+        }
+    } catch (const Cancelled&) {
+        done_ = true;
+        return;
+    }
+    done_ = true;
+    QMetaObject::invokeMethod(
+        this, [this, result, generation] {
+            if (generation == generation_) emit finished(result);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace qvox::workbench

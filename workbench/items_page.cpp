@@ -1,0 +1,202 @@
+#include "workbench/items_page.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "results/file_input.h"
+#include "results/item_statistics.h"
+#include "results/number_text.h"
+#include "workbench/charts/bar_chart.h"
+#include "workbench/charts/chart_view.h"
+
+namespace qvox::workbench {
+
+namespace {
+
+// The pseudo-words chart shows the worst this many: enough to act on.
+constexpr std::size_t kWorstPseudoWords = 12;
+
+const QStringList& bandNames() {
+    static const QStringList names{QObject::tr("pseudo"), QObject::tr("6k"), QObject::tr("7k"),
+                                   QObject::tr("8k"), QObject::tr("9k"), QObject::tr("10k")};
+    return names;
+}
+
+// A cell that shows a fixed text and sorts by its number.
+class NumberItem : public QTableWidgetItem {
+public:
+    NumberItem(double value, const QString& text) : QTableWidgetItem(text), value_(value) {
+        setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+    bool operator<(const QTableWidgetItem& other) const override {
+        const auto* o = dynamic_cast<const NumberItem*>(&other);
+        return o ? value_ < o->value_ : QTableWidgetItem::operator<(other);
+    }
+
+private:
+    double value_;
+};
+
+QTableWidgetItem* numberCell(double value, int decimals) {
+    return new NumberItem(value, QString::fromStdString(results::fixedText(value, decimals)));
+}
+
+QTableWidgetItem* numberCell(const std::optional<double>& value, int decimals) {
+    return value ? numberCell(*value, decimals) : new NumberItem(-1, QString());
+}
+
+QTableWidgetItem* textCell(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList& headers, const QString& tip) {
+    auto* t = new QTableWidget(parent);
+    t->setObjectName(name);
+    t->setColumnCount(static_cast<int>(headers.size()));
+    t->setHorizontalHeaderLabels(headers);
+    t->verticalHeader()->hide();
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 8);
+    t->setToolTip(tip);
+    return t;
+}
+
+}  // namespace
+
+ItemsPage::ItemsPage(QWidget* parent)
+    : QWidget(parent), source_(new QLabel(this)),
+      items_(makeTable(this, QStringLiteral("itemsTable"),
+                       {tr("Word"), tr("Band"), tr("Answers"), tr("Yes"), tr("Yes rate"), tr("Mean RT (ms)"), tr("Median RT (ms)")},
+                       tr("Every item of the log: how often it was answered yes, and how fast; click a header to sort"))),
+      forms_(makeTable(this, QStringLiteral("formsTable"), {tr("Code"), tr("Word list"), tr("Complete takers"), tr("KR-20")},
+                       tr("Reliability (KR-20) of every form taken in full by two or more takers"))),
+      pseudo_(new charts::ChartView(this)), times_(new charts::ChartView(this)) {
+    source_->setObjectName(QStringLiteral("itemLogSource"));
+    source_->setText(tr("No item log is open. The test writes q_vox_items.csv beside its results file; "
+                        "open one with File › Open item log (Ctrl+L)."));
+    source_->setWordWrap(true);
+    pseudo_->setObjectName(QStringLiteral("pseudoWordChart"));
+    pseudo_->setToolTip(tr("The pseudo-words most often answered yes: candidates to replace"));
+    times_->setObjectName(QStringLiteral("bandTimeChart"));
+    times_->setToolTip(tr("Mean response time of the answers to each band"));
+    auto* charts = new QSplitter(Qt::Vertical, this);
+    charts->addWidget(pseudo_);
+    charts->addWidget(times_);
+    auto* left = new QSplitter(Qt::Vertical, this);
+    left->addWidget(items_);
+    left->addWidget(forms_);
+    left->setStretchFactor(0, 4);
+    left->setStretchFactor(1, 1);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(left);
+    split->addWidget(charts);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({560, 640});
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(source_);
+    layout->addWidget(split, 1);
+}
+
+QString ItemsPage::open(const QString& path) {
+    results::ItemStatistics stats;
+    std::int64_t problems = 0;
+    results::ItemLogReader reader([&](const results::ItemResponse& r) { stats.add(r); },
+                                  [&](const results::Problem&) { ++problems; });
+    try {
+        results::readItemLogFile(path.toStdString(), reader);
+    } catch (const results::InputError& error) {
+        return QString::fromStdString(error.reason());
+    }
+    path_ = path;
+    source_->setText(problems == 0 ? tr("Item log: %1").arg(path)
+                                   : tr("Item log: %1 (%2 rows that are not answers were left out)").arg(path).arg(problems));
+
+    const std::vector<const results::ItemSummary*> items = stats.items();
+    items_->setSortingEnabled(false);
+    items_->setRowCount(static_cast<int>(items.size()));
+    std::array<double, 6> timeSum{};
+    std::array<std::int64_t, 6> timeCount{};
+    std::vector<std::pair<double, QString>> pseudo;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const results::ItemSummary& item = *items[k];
+        const int level = results::levelIndex(item.level).value_or(-1);
+        const double rate = item.takers ? static_cast<double>(item.yes) / static_cast<double>(item.takers) : 0;
+        const auto mean = item.responseTimes.mean();
+        const auto median = item.responseTimes.median();
+        const int row = static_cast<int>(k);
+        items_->setItem(row, 0, textCell(QString::fromStdString(item.word)));
+        items_->setItem(row, 1, textCell(level >= 0 ? bandNames()[level] : QString::fromStdString(item.level)));
+        items_->setItem(row, 2, numberCell(static_cast<double>(item.takers), 0));
+        items_->setItem(row, 3, numberCell(static_cast<double>(item.yes), 0));
+        items_->setItem(row, 4, numberCell(rate, 4));
+        items_->setItem(row, 5, numberCell(mean, 1));
+        items_->setItem(row, 6, numberCell(median, 1));
+        if (level >= 0 && mean) {
+            timeSum[static_cast<std::size_t>(level)] += *mean * static_cast<double>(item.responseTimes.count());
+            timeCount[static_cast<std::size_t>(level)] += item.responseTimes.count();
+        }
+        if (level == 0) pseudo.emplace_back(100 * rate, QString::fromStdString(item.word));
+    }
+    items_->setSortingEnabled(true);
+    items_->resizeColumnsToContents();
+
+    const std::vector<results::FormReliability> forms = stats.reliabilities();
+    forms_->setRowCount(static_cast<int>(forms.size()));
+    for (std::size_t k = 0; k < forms.size(); ++k) {
+        const int row = static_cast<int>(k);
+        forms_->setItem(row, 0, numberCell(forms[k].code, 0));
+        forms_->setItem(row, 1, textCell(QString::fromStdString(forms[k].wordList)));
+        forms_->setItem(row, 2, numberCell(static_cast<double>(forms[k].takers), 0));
+        forms_->setItem(row, 3, forms[k].kr20 ? numberCell(*forms[k].kr20, 4) : textCell(tr("undefined (equal totals)")));
+    }
+    forms_->resizeColumnsToContents();
+
+    std::stable_sort(pseudo.begin(), pseudo.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    charts::BarChartData worst;
+    worst.title = tr("Pseudo-words most often answered yes");
+    worst.valueTitle = tr("% answered yes");
+    worst.emptyText = tr("No pseudo-words in the log");
+    charts::Series rates{tr("false-alarm rate"), charts::seriesColor(4), {}, {}, Qt::SolidPattern};
+    for (std::size_t k = 0; k < pseudo.size() && k < kWorstPseudoWords; ++k) {
+        worst.categories << pseudo[k].second;
+        rates.values.push_back(pseudo[k].first);
+    }
+    if (!rates.values.empty()) worst.series.push_back(rates);
+    worst.valueLabels = true;
+    pseudo_->setPainter([worst](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
+        charts::paintBarChart(p, area, worst, fonts);
+    });
+
+    charts::BarChartData times;
+    times.title = tr("Mean response time by band");
+    times.valueTitle = tr("Milliseconds");
+    times.maxValue = 0;
+    charts::Series band{tr("mean response time"), charts::seriesColor(0), {}, {}, Qt::SolidPattern};
+    for (const int level : {1, 2, 3, 4, 5, 0}) {
+        times.categories << (level == 0 ? tr("pseudo-words") : bandNames()[level]);
+        const auto l = static_cast<std::size_t>(level);
+        band.values.push_back(timeCount[l] ? timeSum[l] / static_cast<double>(timeCount[l]) : std::numeric_limits<double>::quiet_NaN());
+    }
+    times.series.push_back(band);
+    times.valueLabels = true;
+    times_->setPainter([times](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
+        charts::paintBarChart(p, area, times, fonts);
+    });
+    return {};
+}
+
+}  // namespace qvox::workbench

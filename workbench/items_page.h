@@ -1,0 +1,38 @@
+// The items view, from an item log: every item's yes rate and response
+// time, the pseudo-words that drew the most false alarms, each band's mean
+// response time, and the KR-20 of every form taken by more than one taker.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QTableWidget;
+
+namespace qvox::charts {
+class ChartView;
+}
+
+namespace qvox::workbench {
+
+class ItemsPage : public QWidget {
+public:
+    explicit ItemsPage(QWidget* parent = nullptr);
+
+    // Reads the log and shows it. Returns an empty string, or the reason.
+    QString open(const QString& path);
+    bool hasLog() const noexcept { return !path_.isEmpty(); }
+
+    QTableWidget* itemsTable() const noexcept { return items_; }
+    QTableWidget* formsTable() const noexcept { return forms_; }
+
+private:
+    QString path_;
+    QLabel* source_;
+    QTableWidget* items_;
+    QTableWidget* forms_;
+    charts::ChartView* pseudo_;
+    charts::ChartView* times_;
+};
+
+}  // namespace qvox::workbench

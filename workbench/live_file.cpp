@@ -1,0 +1,127 @@
+#include "workbench/live_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <cerrno>
+
+namespace qvox::workbench {
+
+namespace {
+
+long long modifiedNs(const struct stat& st) {
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+FileIdentity identityFrom(const struct stat& st) {
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+FileIdentity identityOf(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? identityFrom(st) : FileIdentity{};
+}
+
+FileIdentity identityOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? identityFrom(st) : FileIdentity{};
+}
+
+LiveFile::LiveFile(QString path, Callbacks callbacks, QObject* parent)
+    : QObject(parent), path_(std::move(path)), callbacks_(std::move(callbacks)) {
+    // Within a second even where the file system sends no notices (shares).
+    poll_.setInterval(500);
+    connect(&poll_, &QTimer::timeout, this, &LiveFile::check);
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &LiveFile::check);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &LiveFile::check);
+}
+
+void LiveFile::follow(FileIdentity identity, qint64 offset) {
+    identity_ = identity;
+    offset_ = offset;
+    following_ = true;
+    goneReported_ = false;
+    struct stat st {};
+    modified_ = ::stat(QFile::encodeName(path_).constData(), &st) == 0 && identityFrom(st) == identity ? modifiedNs(st) : 0;
+    rewatch();
+    poll_.start();
+    check();  // what arrived between the read and now
+}
+
+void LiveFile::stop() {
+    following_ = false;
+    poll_.stop();
+    if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
+    if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+}
+
+void LiveFile::rewatch() {
+    // A watch on a file ends when the file is removed or renamed over; the
+    // folder's watch sees the new file arrive.
+    if (!watcher_.files().contains(path_) && QFileInfo::exists(path_)) watcher_.addPath(path_);
+    const QString dir = QFileInfo(path_).absolutePath();
+    if (!watcher_.directories().contains(dir)) watcher_.addPath(dir);
+}
+
+void LiveFile::check() {
+    if (!following_ || checking_) return;
+    checking_ = true;
+    struct Guard {
+        bool& flag;
+        ~Guard() { flag = false; }
+    } guard{checking_};
+
+    rewatch();
+    Fd fd(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (!goneReported_ && callbacks_.gone) callbacks_.gone();
+        goneReported_ = true;
+        return;
+    }
+    goneReported_ = false;
+    const bool replaced = identityFrom(st) != identity_;
+    const bool truncated = st.st_size < offset_;
+    // Same size but written since: edited in place.
+    const bool rewritten = st.st_size == offset_ && modified_ != 0 && modifiedNs(st) != modified_;
+    if (replaced || truncated || rewritten || st.st_size - offset_ > kLargestInPlaceRead) {
+        following_ = false;
+        poll_.stop();
+        if (callbacks_.reset) callbacks_.reset();
+        return;
+    }
+    if (st.st_size == offset_) return;
+
+    QByteArray bytes;
+    for (;;) {
+        char buffer[65536];
+        const ssize_t n = ::pread(fd.get(), buffer, sizeof buffer, offset_ + bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buffer, n);
+        if (bytes.size() > kLargestInPlaceRead) break;
+    }
+    offset_ += bytes.size();
+    if (::fstat(fd.get(), &st) == 0) modified_ = modifiedNs(st);
+    if (!bytes.isEmpty() && callbacks_.appended) callbacks_.appended(bytes);
+}
+
+}  // namespace qvox::workbench

@@ -1,0 +1,232 @@
+#include "workbench/main_window.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+
+#include "workbench/class_page.h"
+#include "workbench/class_table.h"
+#include "workbench/csv_export.h"
+#include "workbench/items_page.h"
+#include "workbench/open_files.h"
+#include "workbench/problems_pane.h"
+#include "workbench/profile_page.h"
+#include "workbench/reports.h"
+#include "workbench/results_model.h"
+
+namespace qvox::workbench {
+
+namespace {
+
+// A read that takes longer than this shows a progress bar.
+constexpr qint64 kQuietLoadMs = 250;
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), model_(new ResultsModel(this)), table_(new ClassTable(*model_, this)),
+      problems_(new ProblemsPane(this)), profile_(new ProfilePage(this)), classPage_(new ClassPage(this)),
+      items_(new ItemsPage(this)), tabs_(new QTabWidget(this)), progress_(new QProgressBar(this)),
+      status_(new QLabel(this)), progressTimer_(new QTimer(this)) {
+    setObjectName(QStringLiteral("workbench"));
+    tabs_->setObjectName(QStringLiteral("tabs"));
+    tabs_->addTab(table_, tr("Class &table"));
+    tabs_->addTab(profile_, tr("&Profile"));
+    tabs_->addTab(classPage_, tr("&Class"));
+    tabs_->addTab(items_, tr("&Items"));
+    setCentralWidget(tabs_);
+    addDockWidget(Qt::BottomDockWidgetArea, problems_);
+
+    status_->setObjectName(QStringLiteral("status"));
+    progress_->setObjectName(QStringLiteral("loadProgress"));
+    progress_->setRange(0, 1000);
+    progress_->setMaximumWidth(260);
+    progress_->setToolTip(tr("Reading the results file"));
+    progress_->hide();
+    statusBar()->addWidget(status_, 1);
+    statusBar()->addPermanentWidget(progress_);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, &MainWindow::showProgress);
+
+    OpenFiles::Callbacks live;
+    live.appended = [this](RecordStore&& records, std::vector<FileProblem>&& problems) {
+        takeAppended(std::move(records), std::move(problems));
+    };
+    live.reloadNeeded = [this] {
+        status_->setText(tr("A file was truncated or replaced: reading it again"));
+        openFiles(paths_);
+    };
+    live.gone = [this](const QString& path) {
+        status_->setText(tr("%1 is no longer there; the records read stay on show").arg(path));
+    };
+    open_ = new OpenFiles(std::move(live), this);
+
+    connect(&loader_, &FileLoader::finished, this, &MainWindow::loadFinished);
+    connect(table_, &ClassTable::selectionChanged, this, &MainWindow::refreshPages);
+    connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::refreshPages);
+    createActions();
+
+    QSettings settings;
+    if (!restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray())) {
+        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                               : QRect(0, 0, 1280, 800);
+        resize(std::min(1200, screen.width() * 19 / 20), std::min(780, screen.height() * 9 / 10));
+    }
+    if (!restoreState(settings.value(QStringLiteral("window/state")).toByteArray()))
+        resizeDocks({problems_}, {110}, Qt::Vertical);
+    updateTitle();
+}
+
+MainWindow::~MainWindow() { loader_.cancel(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QSettings settings;
+    settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("window/state"), saveState());
+    loader_.cancel();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::openFiles(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    open_->clear();
+    paths_ = paths;
+    rememberFolder(paths.front());
+    updateTitle();
+    status_->setText(tr("Reading %1 …").arg(QFileInfo(paths.front()).fileName()));
+    loadStartedMs_ = QDateTime::currentMSecsSinceEpoch();
+    progress_->setValue(0);
+    progressTimer_->start();
+    loader_.start(paths);
+}
+
+void MainWindow::showProgress() {
+    if (!loader_.busy()) return;
+    if (QDateTime::currentMSecsSinceEpoch() - loadStartedMs_ < kQuietLoadMs) return;
+    const qint64 total = std::max<qint64>(1, loader_.bytesTotal());
+    progress_->setValue(static_cast<int>(1000 * loader_.bytesDone() / total));
+    progress_->show();
+}
+
+void MainWindow::loadFinished(const std::shared_ptr<LoadResult>& result) {
+    progressTimer_->stop();
+    progress_->hide();
+    // Keep the sort and the filter; a fresh read may bring another order of records.
+    model_->resetRecords(std::move(result->store));
+    problems_->model().reset(std::move(result->problems));
+    statsValid_ = false;
+    open_->adopt(std::move(result->feeds));
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch() - loadStartedMs_;
+    status_->setText(tr("%1 records read in %2 s").arg(model_->store().size()).arg(ms / 1000.0, 0, 'f', 2));
+    if (!result->errors.isEmpty()) showError(tr("Some files could not be read"), result->errors.join(QLatin1Char('\n')));
+    // The item log the test writes beside its results file.
+    if (!items_->hasLog() && !paths_.isEmpty()) {
+        const QString log = QFileInfo(paths_.front()).dir().filePath(QStringLiteral("q_vox_items.csv"));
+        if (QFileInfo::exists(log)) openItemLog(log);
+    }
+    refreshPages();
+    emit loaded();
+}
+
+void MainWindow::openItemLog(const QString& path) {
+    const QString error = items_->open(path);
+    if (!error.isEmpty()) showError(tr("The item log could not be read"), QStringLiteral("%1: %2").arg(path, error));
+}
+
+void MainWindow::takeAppended(RecordStore&& records, std::vector<FileProblem>&& problems) {
+    const std::size_t first = model_->store().size();
+    const auto added = static_cast<int>(records.size());
+    model_->appendRecords(std::move(records));
+    problems_->model().append(problems);
+    if (statsValid_) stats_.addAll(model_->store(), first);
+    if (added > 0) status_->setText((added == 1 ? tr("1 new record at %1") : tr("%2 new records at %1").arg(QStringLiteral("%1")).arg(added))
+                             .arg(QTime::currentTime().toString()));
+    refreshPages();
+    emit recordsAppended(added);
+}
+
+const ClassStats& MainWindow::stats() {
+    if (!statsValid_) {
+        stats_.clear();
+        stats_.addAll(model_->store());
+        statsValid_ = true;
+    }
+    return stats_;
+}
+
+void MainWindow::refreshPages() {
+    // Only the page on show is drawn; the others catch up when chosen.
+    QWidget* page = tabs_->currentWidget();
+    if (page == profile_) {
+        std::vector<std::size_t> chosen = table_->selectedRecords();
+        profile_->show(model_->store(), stats(), chosen);
+    } else if (page == classPage_) {
+        classPage_->show(stats());
+    }
+}
+
+void MainWindow::updateTitle() {
+    QStringList names;
+    for (const QString& p : paths_) names << QFileInfo(p).fileName();
+    setWindowTitle(names.isEmpty() ? tr("Q_Vox results") : tr("%1 – Q_Vox results").arg(names.join(QStringLiteral(", "))));
+    setWindowFilePath(paths_.value(0));
+}
+
+void MainWindow::showError(const QString& what, const QString& reason) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(), what, QMessageBox::Ok, this);
+    box.setInformativeText(reason);
+    box.exec();
+}
+
+QString MainWindow::lastFolder() const {
+    return QSettings().value(QStringLiteral("lastFolder"), QDir::currentPath()).toString();
+}
+
+void MainWindow::rememberFolder(const QString& file) {
+    QSettings().setValue(QStringLiteral("lastFolder"), QFileInfo(file).absolutePath());
+}
+
+std::vector<std::size_t> MainWindow::reportRecords() const {
+    std::vector<std::size_t> records = table_->selectedRecords();
+    if (records.empty())
+        for (const std::uint32_t r : model_->visibleRecords()) records.push_back(r);
+    return records;
+}
+
+PagedDocument MainWindow::takerDocument() { return takerReports(model_->store(), stats(), reportRecords()); }
+
+PagedDocument MainWindow::classDocument() { return classReport(model_->store(), stats(), model_->visibleRecords()); }
+
+QString MainWindow::exportCsv(const QString& path, bool selectionOnly) {
+    std::vector<std::size_t> records;
+    if (selectionOnly) records = table_->selectedRecords();
+    else
+        for (const std::uint32_t r : model_->visibleRecords()) records.push_back(r);
+    return writeCsvFile(path, csvText(model_->store(), records), paths_);
+}
+
+QString MainWindow::takerReportsPdf(const QString& path) {
+    if (reportRecords().empty()) return tr("There is no record to report on.");
+    for (const QString& open : paths_)
+        if (sameFile(path, open)) return tr("%1 is open as a results file; choose another name.").arg(path);
+    return writePdf(path, takerDocument());
+}
+
+QString MainWindow::classReportPdf(const QString& path) {
+    for (const QString& open : paths_)
+        if (sameFile(path, open)) return tr("%1 is open as a results file; choose another name.").arg(path);
+    return writePdf(path, classDocument());
+}
+
+}  // namespace qvox::workbench

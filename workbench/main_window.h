@@ -1,0 +1,105 @@
+// The results workbench: the class table with its problems pane, the
+// profile, the class view and the items view of the open results files,
+// followed live while other copies of the test append to them.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "workbench/class_stats.h"
+#include "workbench/file_loader.h"
+#include "workbench/page_output.h"
+
+class QLabel;
+class QProgressBar;
+class QTabWidget;
+class QTimer;
+
+namespace qvox::workbench {
+
+class ClassPage;
+class ClassTable;
+class ItemsPage;
+class OpenFiles;
+class ProblemsPane;
+class ProfilePage;
+class ResultsModel;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Reads the files (in a worker thread) and shows their records.
+    void openFiles(const QStringList& paths);
+    // Reads an item log for the items view.
+    void openItemLog(const QString& path);
+
+    ResultsModel& model() const noexcept { return *model_; }
+    ClassTable* classTable() const noexcept { return table_; }
+    ProblemsPane* problemsPane() const noexcept { return problems_; }
+    ProfilePage* profilePage() const noexcept { return profile_; }
+    ClassPage* classPage() const noexcept { return classPage_; }
+    ItemsPage* itemsPage() const noexcept { return items_; }
+    QTabWidget* tabs() const noexcept { return tabs_; }
+    OpenFiles& followed() const noexcept { return *open_; }
+    const ClassStats& stats();
+    bool loading() const { return loader_.busy(); }
+    QStringList openPaths() const { return paths_; }
+
+    // The actions behind the menus, without their file dialogs. Each returns
+    // an empty string, or the reason it failed.
+    QString exportCsv(const QString& path, bool selectionOnly);
+    QString takerReportsPdf(const QString& path);
+    QString classReportPdf(const QString& path);
+    // The records the taker reports are for: the selection, or every row shown.
+    std::vector<std::size_t> reportRecords() const;
+
+signals:
+    void loaded();                   // a read finished and the table shows it
+    void recordsAppended(int count);  // a followed file grew
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createActions();  // main_window_menus.cpp
+    void loadFinished(const std::shared_ptr<LoadResult>& result);
+    void takeAppended(RecordStore&& records, std::vector<FileProblem>&& problems);
+    void refreshPages();
+    void updateTitle();
+    void showProgress();
+    void showError(const QString& what, const QString& reason);
+    void openDialog();
+    void openItemLogDialog();
+    void exportDialog(bool selectionOnly);
+    void reportDialog(bool classReport, bool toPrinter);
+    void paperFormDialog();
+    void scorePaperFormDialog();
+    QString lastFolder() const;
+    void rememberFolder(const QString& file);
+    PagedDocument takerDocument();
+    PagedDocument classDocument();
+
+    ResultsModel* model_;
+    ClassTable* table_;
+    ProblemsPane* problems_;
+    ProfilePage* profile_;
+    ClassPage* classPage_;
+    ItemsPage* items_;
+    QTabWidget* tabs_;
+    QProgressBar* progress_;
+    QLabel* status_;
+    QTimer* progressTimer_;
+    FileLoader loader_;
+    OpenFiles* open_;
+    ClassStats stats_;
+    bool statsValid_ = false;
+    QStringList paths_;
+    qint64 loadStartedMs_ = 0;
+};
+
+}  // namespace qvox::workbench

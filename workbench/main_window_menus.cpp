@@ -1,0 +1,162 @@
+// The window's menus and the file dialogs behind them.
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "engine/version.h"
+#include "workbench/class_table.h"
+#include "workbench/items_page.h"
+#include "workbench/main_window.h"
+#include "workbench/open_files.h"
+#include "workbench/paper_form_dialog.h"
+#include "workbench/score_form_dialog.h"
+#include "workbench/problems_pane.h"
+#include "workbench/results_model.h"
+
+namespace qvox::workbench {
+
+namespace {
+
+QAction* menuAction(QMenu* menu, const QString& text, const QKeySequence& keys, const QString& tip) {
+    QAction* a = menu->addAction(text);
+    a->setShortcut(keys);
+    a->setToolTip(tip);
+    a->setStatusTip(tip);
+    return a;
+}
+
+}  // namespace
+
+void MainWindow::createActions() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    connect(menuAction(file, tr("&Open results…"), QKeySequence::Open, tr("Open one or more results files")),
+            &QAction::triggered, this, &MainWindow::openDialog);
+    connect(menuAction(file, tr("Open item &log…"), QKeySequence(tr("Ctrl+L")), tr("Open an item log for the items view")),
+            &QAction::triggered, this, &MainWindow::openItemLogDialog);
+    connect(menuAction(file, tr("&Read again"), QKeySequence::Refresh, tr("Read the open files again from the start")),
+            &QAction::triggered, this, [this] { openFiles(paths_); });
+    file->addSeparator();
+    connect(menuAction(file, tr("&Export table as CSV…"), QKeySequence(tr("Ctrl+E")),
+                      tr("Save the rows shown as CSV, in the columns of q_vox_results --csv")),
+            &QAction::triggered, this, [this] { exportDialog(false); });
+    connect(menuAction(file, tr("Export &selection as CSV…"), QKeySequence(tr("Ctrl+Shift+E")),
+                      tr("Save the selected rows as CSV")),
+            &QAction::triggered, this, [this] { exportDialog(true); });
+    file->addSeparator();
+    connect(menuAction(file, tr("&Quit"), QKeySequence::Quit, tr("Close the window")), &QAction::triggered, this,
+            &QWidget::close);
+
+    QMenu* reports = menuBar()->addMenu(tr("&Reports"));
+    connect(menuAction(reports, tr("&Taker reports as PDF…"), QKeySequence(tr("Ctrl+Shift+T")),
+                      tr("One page per selected taker (or per row shown): profile, scores, flags")),
+            &QAction::triggered, this, [this] { reportDialog(false, false); });
+    connect(menuAction(reports, tr("&Print taker reports…"), QKeySequence(tr("Ctrl+T")),
+                      tr("Print one page per selected taker (or per row shown)")),
+            &QAction::triggered, this, [this] { reportDialog(false, true); });
+    connect(menuAction(reports, tr("&Class report as PDF…"), QKeySequence(tr("Ctrl+Shift+P")),
+                      tr("The class at a glance, and the takers shown in the table")),
+            &QAction::triggered, this, [this] { reportDialog(true, false); });
+    connect(menuAction(reports, tr("P&rint class report…"), QKeySequence::Print, tr("Print the class report")),
+            &QAction::triggered, this, [this] { reportDialog(true, true); });
+    reports->addSeparator();
+    connect(menuAction(reports, tr("Paper &form…"), QKeySequence(tr("Ctrl+Shift+F")),
+                      tr("The test form of a code as a printable PDF, with its scoring key if wanted")),
+            &QAction::triggered, this, &MainWindow::paperFormDialog);
+    connect(menuAction(reports, tr("&Score a paper form…"), QKeySequence(tr("Ctrl+Shift+S")),
+                      tr("Type in the answers of a paper form and append its result line")),
+            &QAction::triggered, this, &MainWindow::scorePaperFormDialog);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    const QStringList pages{tr("Class &table"), tr("&Profile"), tr("&Class"), tr("&Items")};
+    for (int i = 0; i < static_cast<int>(pages.size()); ++i)
+        connect(menuAction(view, pages[i], QKeySequence(tr("Ctrl+%1").arg(i + 1)), tr("Show the %1 view").arg(QString(pages[i]).remove(QLatin1Char('&')).toLower())),
+                &QAction::triggered, this, [this, i] { tabs_->setCurrentIndex(i); });
+    view->addSeparator();
+    connect(menuAction(view, tr("&Filter by identity"), QKeySequence::Find, tr("Type part of a name to show only those takers")),
+            &QAction::triggered, this, [this] {
+                tabs_->setCurrentWidget(table_);
+                table_->filter()->setFocus();
+                table_->filter()->selectAll();
+            });
+    QAction* toggle = problems_->toggleViewAction();
+    toggle->setText(tr("P&roblems pane"));
+    toggle->setShortcut(QKeySequence(tr("Ctrl+B")));
+    view->addAction(toggle);
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    connect(help->addAction(tr("&About")), &QAction::triggered, this, [this] {
+        QMessageBox::about(this, tr("About q_vox_results"),
+                           tr("q_vox_results %1\nThe results of the Q_Vox vocabulary test: the class table, "
+                              "profiles, item statistics, reports and paper forms.")
+                               .arg(QString::fromLatin1(qvox::kVersion)));
+    });
+}
+
+void MainWindow::openDialog() {
+    const QStringList files = QFileDialog::getOpenFileNames(this, tr("Open results files"), lastFolder(),
+                                                            tr("Results files (*.txt);;All files (*)"));
+    if (!files.isEmpty()) openFiles(files);
+}
+
+void MainWindow::openItemLogDialog() {
+    const QString file = QFileDialog::getOpenFileName(this, tr("Open an item log"), lastFolder(),
+                                                      tr("Item logs (*.csv);;All files (*)"));
+    if (file.isEmpty()) return;
+    rememberFolder(file);
+    openItemLog(file);
+    tabs_->setCurrentWidget(items_);
+}
+
+void MainWindow::exportDialog(bool selectionOnly) {
+    if (selectionOnly && table_->selectedRecords().empty()) {
+        showError(tr("Nothing is selected"), tr("Select rows in the class table first."));
+        return;
+    }
+    const QString path = QFileDialog::getSaveFileName(this, selectionOnly ? tr("Export the selection") : tr("Export the table"),
+                                                      lastFolder() + QStringLiteral("/results.csv"), tr("CSV files (*.csv)"));
+    if (path.isEmpty()) return;
+    rememberFolder(path);
+    const QString error = exportCsv(path, selectionOnly);
+    if (!error.isEmpty()) showError(tr("The CSV file was not written"), error);
+    else statusBar()->showMessage(tr("Saved %1").arg(path), 5000);
+}
+
+void MainWindow::reportDialog(bool classReport, bool toPrinter) {
+    if (model_->store().size() == 0) {
+        showError(tr("There is nothing to report"), tr("Open a results file with records first."));
+        return;
+    }
+    if (toPrinter) {
+        printDocument(this, classReport ? classDocument() : takerDocument());
+        return;
+    }
+    const QString name = classReport ? QStringLiteral("/class_report.pdf") : QStringLiteral("/taker_reports.pdf");
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save the report"), lastFolder() + name, tr("PDF files (*.pdf)"));
+    if (path.isEmpty()) return;
+    rememberFolder(path);
+    const QString error = classReport ? classReportPdf(path) : takerReportsPdf(path);
+    if (!error.isEmpty()) showError(tr("The report was not written"), error);
+    else statusBar()->showMessage(tr("Saved %1").arg(path), 5000);
+}
+
+void MainWindow::paperFormDialog() {
+    PaperFormPdfDialog dialog(lastFolder(), this);
+    dialog.exec();
+}
+
+void MainWindow::scorePaperFormDialog() {
+    ScorePaperFormDialog dialog(paths_.value(0), this);
+    dialog.exec();
+    // The append shows up through the live file like any other new record.
+    open_->checkNow();
+}
+
+}  // namespace qvox::workbench

@@ -1,0 +1,69 @@
+#include "workbench/open_files.h"
+
+#include <QTimer>
+
+namespace qvox::workbench {
+
+OpenFiles::OpenFiles(Callbacks callbacks, QObject* parent) : QObject(parent), callbacks_(std::move(callbacks)) {}
+
+void OpenFiles::adopt(std::vector<std::unique_ptr<FileFeed>> feeds) {
+    clear();
+    for (auto& feed : feeds) {
+        auto f = std::make_unique<Followed>();
+        Followed* raw = f.get();
+        f->feed = std::move(feed);
+        LiveFile::Callbacks cb;
+        cb.appended = [this, raw](const QByteArray& bytes) { takeBytes(*raw, bytes); };
+        // A fresh read replaces these objects: leave the callback first.
+        cb.reset = [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (callbacks_.reloadNeeded) callbacks_.reloadNeeded();
+            });
+        };
+        cb.gone = [this, raw] {
+            if (callbacks_.gone) callbacks_.gone(QString::fromStdString(raw->feed->path()));
+        };
+        f->live = std::make_unique<LiveFile>(QString::fromStdString(f->feed->path()), std::move(cb), this);
+        f->live->setPollInterval(pollMs_);
+        files_.push_back(std::move(f));
+        raw->live->follow(raw->feed->identity, static_cast<qint64>(raw->feed->bytesRead()));
+    }
+}
+
+void OpenFiles::clear() {
+    for (auto& f : files_) f->live->stop();
+    files_.clear();
+}
+
+QStringList OpenFiles::paths() const {
+    QStringList list;
+    for (const auto& f : files_) list << QString::fromStdString(f->feed->path());
+    return list;
+}
+
+void OpenFiles::setPollInterval(int ms) {
+    pollMs_ = ms;
+    for (auto& f : files_) f->live->setPollInterval(ms);
+}
+
+void OpenFiles::checkNow() {
+    for (auto& f : files_) f->live->check();
+}
+
+void OpenFiles::takeBytes(Followed& f, const QByteArray& bytes) {
+    if (f.feed->continuesFinishedLine()) {
+        // The first read counted an unfinished last line; these bytes belong to it.
+        f.live->stop();
+        QTimer::singleShot(0, this, [this] {
+            if (callbacks_.reloadNeeded) callbacks_.reloadNeeded();
+        });
+        return;
+    }
+    RecordStore records;
+    std::vector<FileProblem> problems;
+    f.feed->feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), records, problems);
+    if ((records.size() > 0 || !problems.empty()) && callbacks_.appended)
+        callbacks_.appended(std::move(records), std::move(problems));
+}
+
+}  // namespace qvox::workbench

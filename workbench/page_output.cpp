@@ -1,0 +1,65 @@
+#include "workbench/page_output.h"
+
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace qvox::workbench {
+
+namespace {
+
+bool paintPages(QPagedPaintDevice& device, const PagedDocument& document, double dpi, int from = 1, int to = 0) {
+    QPainter p;
+    if (!p.begin(&device)) return false;
+    const QRectF page(QPointF(0, 0), QSizeF(device.width(), device.height()));
+    const int first = std::max(1, from) - 1;
+    const int last = to > 0 ? std::min(to, document.pages) : document.pages;
+    for (int i = first; i < last; ++i) {
+        if (i > first && !device.newPage()) return false;
+        p.save();
+        document.paint(p, page, i, dpi / 72.0);
+        p.restore();
+    }
+    return p.end();
+}
+
+}  // namespace
+
+QString writePdf(const QString& path, const PagedDocument& document) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    {
+        QPdfWriter pdf(&file);
+        pdf.setTitle(document.title);
+        pdf.setCreator(QStringLiteral("q_vox_results"));
+        pdf.setResolution(300);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                                      QPageLayout::Millimeter));
+        if (!paintPages(pdf, document, pdf.resolution())) {
+            file.cancelWriting();
+            return QObject::tr("the PDF could not be drawn");
+        }
+    }
+    if (!file.commit()) return file.errorString();
+    return {};
+}
+
+bool printDocument(QWidget* parent, const PagedDocument& document) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(document.title);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                                      QPageLayout::Millimeter));
+    printer.setFromTo(1, document.pages);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QObject::tr("Print %1").arg(document.title));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    return paintPages(printer, document, printer.resolution(), printer.fromPage(), printer.toPage());
+}
+
+}  // namespace qvox::workbench

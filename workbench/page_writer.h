@@ -1,0 +1,45 @@
+// A cursor down a printed page: headings, paragraphs, tables of text and
+// charts, one below the other, in sizes given in points so that a page reads
+// the same on any printer's resolution.
+#pragma once
+
+#include <QFont>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace qvox::workbench {
+
+class PageWriter {
+public:
+    PageWriter(QPainter& p, const QRectF& page, double point);
+
+    void heading(const QString& text, double size = 18);
+    void paragraph(const QString& text, double size = 11, bool bold = false, QColor color = Qt::black);
+    void space(double points);
+    // A table: the first row is the header; alignRight marks numeric columns;
+    // widths are shares of the page width and add up to 1.
+    void table(const std::vector<QStringList>& rows, const std::vector<double>& widths,
+               const std::vector<bool>& alignRight, double size = 10);
+    // Gives the painter a box of `height` points across the page.
+    void block(double height, const std::function<void(QPainter&, const QRectF&)>& draw);
+    // The line at the foot of the page.
+    void footer(const QString& left, const QString& right);
+
+    double remaining() const;  // points left on the page
+    double point() const noexcept { return point_; }
+
+private:
+    QFont font(double size, bool bold) const;
+
+    QPainter& p_;
+    QRectF page_;
+    double point_;
+    double y_;
+    QString family_;
+};
+
+}  // namespace qvox::workbench

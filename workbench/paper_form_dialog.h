@@ -1,0 +1,34 @@
+// Makes the paper form of a code as a PDF, with its scoring key if wanted,
+// the same file as `q_vox_results --form CODE --pdf OUT.pdf [--key]`.
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace qvox::workbench {
+
+class PaperFormPdfDialog : public QDialog {
+public:
+    PaperFormPdfDialog(const QString& folder, QWidget* parent = nullptr);
+
+    // Writes the PDF; returns an empty string, or the reason shown.
+    QString save();
+
+    QSpinBox* code() const noexcept { return code_; }
+    QCheckBox* key() const noexcept { return key_; }
+    QLineEdit* wordFile() const noexcept { return words_; }
+    QLineEdit* output() const noexcept { return output_; }
+
+private:
+    QSpinBox* code_;
+    QCheckBox* key_;
+    QLineEdit* words_;
+    QLineEdit* output_;
+    QLabel* outcome_;
+};
+
+}  // namespace qvox::workbench

@@ -1,0 +1,76 @@
+#include "workbench/profile_chart.h"
+
+#include <QObject>
+#include <cmath>
+#include <limits>
+
+#include "engine/codepage.h"
+
+namespace qvox::workbench {
+
+namespace {
+
+// The chart's order: bands 6k..10k, then the pseudo-words.
+constexpr std::array<int, 6> kLevelOrder{1, 2, 3, 4, 5, 0};
+
+}  // namespace
+
+QString displayIdentity(const RecordStore& store, std::size_t record) {
+    const QString name = QString::fromStdString(codepage::toUtf8(store.identity(record))).trimmed();
+    return name.isEmpty() ? QObject::tr("(no name)") : name;
+}
+
+charts::BarChartData profileChart(const RecordStore& store, const ClassStats& stats,
+                                  const std::vector<std::size_t>& records) {
+    charts::BarChartData d;
+    d.categories = {QObject::tr("6k"), QObject::tr("7k"), QObject::tr("8k"), QObject::tr("9k"), QObject::tr("10k"),
+                    QObject::tr("Pseudo-words (false alarms)")};
+    d.valueTitle = QObject::tr("Answered yes (% of 20 items)");
+    d.categoryTitle = QObject::tr("Frequency band");
+    d.emptyText = QObject::tr("No records yet");
+
+    for (std::size_t k = 0; k < records.size() && k < kMostProfileSeries; ++k) {
+        const std::size_t r = records[k];
+        charts::Series s;
+        s.name = displayIdentity(store, r);
+        s.color = charts::seriesColor(static_cast<int>(k));
+        const LevelCounts counts = store.counts(r);
+        for (const int level : kLevelOrder) s.values.push_back(ratePercent(counts[static_cast<std::size_t>(level)]));
+        d.series.push_back(std::move(s));
+    }
+    if (records.size() == 1) {
+        const std::size_t r = records.front();
+        const LevelCounts adjusted = adjustedCounts(store.counts(r));
+        charts::Series s;
+        s.name = QObject::tr("adjusted (less the false alarms)");
+        s.color = charts::seriesColor(0).lighter(165);
+        for (const int level : kLevelOrder)
+            s.values.push_back(level == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                          : ratePercent(adjusted[static_cast<std::size_t>(level)]));
+        d.series.push_back(std::move(s));
+        d.valueLabels = true;
+        d.title = QObject::tr("Profile of %1").arg(displayIdentity(store, r));
+    } else if (records.empty()) {
+        d.title = QObject::tr("Class profile (select takers in the table to compare)");
+    } else if (records.size() > kMostProfileSeries) {
+        d.title = QObject::tr("Profile of the first %1 of %2 selected takers").arg(kMostProfileSeries).arg(records.size());
+    } else {
+        d.title = QObject::tr("Profile of %1 selected takers").arg(records.size());
+    }
+    if (records.size() > kMostBarSeries) d.kind = charts::BarChartData::Kind::Lines;
+
+    if (stats.records() > 0) {
+        charts::Series mean;
+        mean.name = stats.records() > 1 ? QObject::tr("class mean ± 1 SD (%1 records)").arg(stats.records())
+                                        : QObject::tr("class mean (1 record)");
+        for (const int level : kLevelOrder) {
+            const results::Distribution& dist = stats.levelRate(level);
+            mean.values.push_back(dist.mean().value_or(std::numeric_limits<double>::quiet_NaN()));
+            mean.spread.push_back(dist.sd().value_or(0));
+        }
+        d.reference = std::move(mean);
+    }
+    return d;
+}
+
+}  // namespace qvox::workbench

@@ -1,0 +1,112 @@
+#include "workbench/reports.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+#include <memory>
+
+#include "engine/codepage.h"
+#include "engine/version.h"
+#include "results/number_text.h"
+#include "workbench/charts/bar_chart.h"
+#include "workbench/charts/histogram.h"
+#include "workbench/class_page.h"
+#include "workbench/columns.h"
+#include "workbench/page_writer.h"
+#include "workbench/profile_chart.h"
+
+namespace qvox::workbench {
+
+namespace {
+
+
+QString fixed(double v, int decimals) { return QString::fromStdString(results::fixedText(v, decimals)); }
+QString fixed(const std::optional<double>& v, int decimals) {
+    return v ? fixed(*v, decimals) : QObject::tr("undefined");
+}
+
+QString today() { return QLocale().toString(QDate::currentDate(), QLocale::LongFormat); }
+
+QString footerLeft() { return QObject::tr("q_vox_results %1 · %2").arg(QString::fromLatin1(qvox::kVersion), today()); }
+
+void chart(PageWriter& w, double height, const charts::BarChartData& data) {
+    w.block(height, [&](QPainter& p, const QRectF& box) {
+        charts::paintBarChart(p, box, data, charts::ChartFonts(10 * w.point(), QStringLiteral("Liberation Sans")));
+    });
+}
+
+struct TakerPage {
+    QString identity;
+    QString source;
+    std::vector<QStringList> scores;
+    std::vector<QStringList> counts;
+    QStringList flags;
+    charts::BarChartData profile;
+};
+
+TakerPage takerPage(const RecordStore& store, const ClassStats& stats, std::size_t r) {
+    TakerPage t;
+    const StoredRecord& rec = store[r];
+    const Scores s = store.scores(r);
+    t.identity = displayIdentity(store, r);
+    t.source = QObject::tr("%1, line %2 · word list %3")
+                   .arg(QFileInfo(QString::fromStdString(store.file(r))).fileName())
+                   .arg(rec.line)
+                   .arg(QString::fromStdString(codepage::toUtf8(store.label(r))));
+    t.profile = profileChart(store, stats, {r});
+    t.profile.title.clear();
+    t.scores = {{QObject::tr("Score"), QObject::tr("Value"), QObject::tr("What it is")},
+                {QObject::tr("Raw (stored)"), QString::number(rec.raw), columnInfo(Column::Raw).tooltip},
+                {QObject::tr("Adjusted (stored)"), QString::number(rec.adjusted), columnInfo(Column::Adjusted).tooltip},
+                {QObject::tr("h"), fixed(s.h, 4), columnInfo(Column::H).tooltip},
+                {QObject::tr("f"), fixed(s.f, 4), columnInfo(Column::F).tooltip},
+                {QObject::tr("h − f"), fixed(s.hMinusF, 4), columnInfo(Column::HMinusF).tooltip},
+                {QObject::tr("cfg"), fixed(s.cfg, 4), columnInfo(Column::Cfg).tooltip},
+                {QObject::tr("Δm"), fixed(s.deltaM, 4), columnInfo(Column::DeltaM).tooltip},
+                {QObject::tr("I_SDT"), fixed(s.isdt, 4), columnInfo(Column::Isdt).tooltip},
+                {QObject::tr("% correct"), fixed(s.correctAv, 2), columnInfo(Column::CorrectAv).tooltip}};
+    const LevelCounts c = store.counts(r);
+    const LevelCounts a = adjustedCounts(c);
+    t.counts = {{QObject::tr("Yes answers"), QObject::tr("6k"), QObject::tr("7k"), QObject::tr("8k"), QObject::tr("9k"),
+                 QObject::tr("10k"), QObject::tr("Pseudo-words")},
+                {QObject::tr("as answered")}, {QObject::tr("adjusted")}};
+    for (const int level : {1, 2, 3, 4, 5, 0}) {
+        t.counts[1] << QString::number(c[static_cast<std::size_t>(level)]);
+        t.counts[2] << (level == 0 ? QStringLiteral("") : QString::number(a[static_cast<std::size_t>(level)]));
+    }
+    t.flags = flagExplanations(store.flags(r));
+    return t;
+}
+
+void paintTaker(QPainter& p, const QRectF& page, double point, const TakerPage& t, int index, int pages) {
+    PageWriter w(p, page, point);
+    w.paragraph(QObject::tr("Vocabulary test · taker report"), 10, false, QColor(90, 90, 90));
+    w.heading(t.identity, 20);
+    w.paragraph(t.source, 10);
+    w.space(4);
+    chart(w, 270, t.profile);
+    w.table(t.counts, {0.28, 0.12, 0.12, 0.12, 0.12, 0.12, 0.12}, {false, true, true, true, true, true, true});
+    w.table(t.scores, {0.2, 0.12, 0.68}, {false, true, false}, 9);
+    w.paragraph(QObject::tr("Flags"), 11, true);
+    if (t.flags.isEmpty()) w.paragraph(QObject::tr("None: nothing in this record calls for a second look."), 10);
+    for (const QString& f : t.flags) w.paragraph(QStringLiteral("• ") + f, 10);
+    w.footer(footerLeft(), QObject::tr("page %1 of %2").arg(index + 1).arg(pages));
+}
+
+}  // namespace
+
+PagedDocument takerReports(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records) {
+    auto pages = std::make_shared<std::vector<TakerPage>>();
+    for (const std::size_t r : records) pages->push_back(takerPage(store, stats, r));
+    PagedDocument doc;
+    doc.title = records.size() == 1 ? QObject::tr("Report for %1").arg(pages->front().identity)
+                                    : QObject::tr("Reports for %1 takers").arg(records.size());
+    doc.pages = static_cast<int>(pages->size());
+    doc.paint = [pages](QPainter& p, const QRectF& page, int index, double point) {
+        paintTaker(p, page, point, (*pages)[static_cast<std::size_t>(index)], index, static_cast<int>(pages->size()));
+    };
+    return doc;
+}
+
+}  // namespace qvox::workbench
