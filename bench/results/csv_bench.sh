@@ -10,12 +10,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build}"
 records="${2:-1000000}"
-cmake --build "$build" --target q_vox_results make_results >/dev/null
+cmake --build "$build" --target q_vox_results make_class >/dev/null
 
 # The workbench's generator: takers of varied levels, some over-claiming,
 # Windows-1252 names, each identity numbered.
 data="$build/bench/q_vox_dat_${records}.txt"
-[ -s "$data" ] || "$build/bench/workbench/make_results" "$data" "$records"
+[ -s "$data" ] || "$build/bench/workbench/make_class" "$data" "$records"
 bytes=$(stat -c %s "$data")
 cat "$data" >/dev/null
 

@@ -140,6 +140,38 @@ private slots:
         QCOMPARE(w.model().rowCount(), 6);
     }
 
+    void aLastLineWithoutItsEndCountsAndIsReadAgainWhenItGrows() {
+        WorkDir dir;
+        // A hand edit left the last line without CR LF; the next test's append continues that line.
+        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 ");
+        MainWindow w;
+        open(w);
+        QCOMPARE(w.model().rowCount(), 1);
+        QSignalSpy loaded(&w, &MainWindow::loaded);
+        qvox::appendResultLine("q_vox_dat.txt", qvox::recordForCounts("Ben Berg", "English 10K", {0, 4, 4, 4, 4, 4}));
+        QVERIFY(loaded.wait(3000));
+        // Read from the right, the joined line is one record whose identity holds the first.
+        QCOMPARE(column(w, Column::Identity),
+                 QStringList{"Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 Ben Berg"});
+        QCOMPARE(column(w, Column::Raw), QStringList{"1000"});
+    }
+
+    void remembersItsSizeAndLastFolder() {
+        WorkDir dir;
+        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        {
+            MainWindow w;
+            w.resize(900, 600);
+            w.show();
+            open(w);
+            w.close();
+        }
+        MainWindow again;
+        QCOMPARE(again.width(), 900);  // the offscreen platform may add a frame's height
+        QVERIFY(again.height() >= 600 && again.height() < 700);
+        QCOMPARE(QSettings().value("lastFolder").toString(), QDir::current().absolutePath());
+    }
+
     void exportsTheTableAsTheCommandLineDoes() {
         WorkDir dir;
         qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
