@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
 #include "engine/codepage.h"
 #include "engine/csv.h"
@@ -15,6 +16,7 @@ namespace {
 // Bytes of the row beside its texts: the line number, eight numbers, the
 // score columns, the flags, commas and the line end, with room to spare.
 constexpr std::size_t kRowNumbersBound = 512;
+constexpr std::size_t kScoreColumnsBound = 256;  // of those 512
 
 // Copies text to p. Most texts of a row are a few bytes long, and a call of
 // memcpy for each costs more than the copy: those are copied inline.
@@ -239,7 +241,12 @@ char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const 
     *p++ = ',';
     p = putInteger(p, s.falseAlarms);
     *p++ = ',';
-    p = put(p, scoreColumns(s));
+    const std::string_view columns = scoreColumns(s);
+    // The scores are bounded (|delta_m| <= 101 at most), so their text is
+    // far shorter; a longer one would overrun the row's room.
+    if (columns.size() > kScoreColumnsBound)
+        throw std::length_error("score columns longer than a row allows");
+    p = put(p, columns);
     *p++ = ',';
     thread_local std::string flags;
     flags.clear();
