@@ -35,7 +35,9 @@ saved=$(grep -l '^saved$' "$work"/out.* | wc -l)
 failed=$(( copies - saved ))
 lines=$(grep -c $'^Copy [0-9]\\{3\\}: 2550: 1850: English 10K 18 15 10 6 2: 3 \r$' "$work/q_vox_dat.txt" || true)
 bytes=$(stat -c %s "$work/q_vox_dat.txt")
-echo "copies: $copies  lock wait: ${wait_ms:+$wait_ms ms}${wait_ms:-the program's}  fsync delay: $((delay_us / 1000)) ms"
+wait_label="default (10 s)"
+[ -n "$wait_ms" ] && wait_label="$wait_ms ms"
+echo "copies: $copies  lock wait: $wait_label  fsync delay: $((delay_us / 1000)) ms"
 echo "saved: $saved  failed: $failed  whole lines in the file: $lines  bytes: $bytes  last finished after: $(( end - start_at )) ms"
 if [ "$failed" -gt 0 ]; then
   echo "failures:"; cat "$work"/out.* | grep -v '^saved$' | sort | uniq -c

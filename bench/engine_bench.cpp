@@ -8,21 +8,11 @@
 #include "engine/test_run.h"
 #include "engine/word_list.h"
 #include "tests/support/bytes.h"
+#include "tests/support/silent_window.h"
 #include "tests/support/word_file.h"
 #include "tests/support/work_dir.h"
 
 namespace {
-
-class Silent : public qvox::RunObserver {
-public:
-    void gaugesRefreshed(const qvox::LevelValues&) override {}
-    void answersOpened() override {}
-    void shownWordChanged(const std::string&, bool) override {}
-    void finishStarting() override {}
-    void rawScoreShown(const std::string&) override {}
-    void adjustedScoreShown(const std::string&) override {}
-    std::string identity() override { return "Orla Fenwickham"; }
-};
 
 // A word file of `lines` lines in the shipped format, one item of each level a line.
 std::string writeWordFile(int lines) {
@@ -35,7 +25,7 @@ std::string writeWordFile(int lines) {
 void BM_WholeTest(benchmark::State& state) {
     const qvox::RunPaths paths{writeWordFile(120), "/nonexistent/q_vox_dat.txt",
                                "/nonexistent/q_vox_items.csv"};
-    Silent window;
+    qvox::testing::SilentWindow window;
     int code = 0;
     for (auto _ : state) {
         qvox::TestRun run(window, paths);

@@ -10,26 +10,31 @@ namespace {
 
 // A test code as the taker picks it: 0 to 9999.
 std::int32_t parseCode(const std::string& text) {
-    if (text.empty() || text.size() > 4) throw UsageError("the code must be a number from 0 to 9999, not '" + text + "'");
+    if (text.empty() || text.size() > 4)
+        throw UsageError("the code must be a number from 0 to 9999, not '" + text + "'");
     std::int32_t code = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9') throw UsageError("the code must be a number from 0 to 9999, not '" + text + "'");
+        if (c < '0' || c > '9')
+            throw UsageError("the code must be a number from 0 to 9999, not '" + text + "'");
         code = code * 10 + (c - '0');
     }
     return code;
 }
 
+// Blanks may group the answers (in tens, say, as the paper form's rows are
+// easier to check that way); case does not matter.
 std::string normalisedAnswers(const std::string& text) {
     std::string answers;
     for (const char c : text) {
+        if (c == ' ') continue;
         const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (lower != 'y' && lower != 'n')
             throw UsageError("--answers takes only the letters y and n, not '" + std::string(1, c) + "'");
         answers.push_back(lower);
     }
     if (answers.size() != static_cast<std::size_t>(kTestLength))
-        throw UsageError("--answers needs " + std::to_string(kTestLength) + " letters y or n, one per item; got " +
-                         std::to_string(answers.size()));
+        throw UsageError("--answers needs " + std::to_string(kTestLength) +
+                         " letters y or n, one per item; got " + std::to_string(answers.size()));
     return answers;
 }
 
@@ -135,8 +140,9 @@ const char* usageText() {
            "             reliability of each form taken by 2 or more takers on standard error\n"
            "  --form     the 120 items of test form CODE in the order the test shows them;\n"
            "             --key adds each item's band; --pdf writes a paper form instead\n"
-           "  --score    scores a paper form: YN is 120 letters y/n in form order; appends\n"
-           "             the line the test would have appended to FILE, which must exist\n"
+           "  --score    scores a paper form: YN is 120 letters y/n in form order (blanks may\n"
+           "             group them); appends the line the test would have appended to\n"
+           "             FILE, which must exist, and prints it\n"
            "  --word-file  the word file (default q_vox_res/english10k.txt)\n"
            "\n"
            "Exit status: 0 done; 1 an output could not be written; 2 wrong usage or an input\n"

@@ -15,7 +15,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class CommandKind { Help, Csv, Summary, Items, Form, Score };
+enum class CommandKind {
+    Help,
+    Csv,
+    Summary,
+    Items,
+    Form,
+    Score
+};
 
 struct Arguments {
     CommandKind kind = CommandKind::Help;

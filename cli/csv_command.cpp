@@ -7,15 +7,17 @@
 namespace qvox::cli {
 
 int runCsv(const Arguments& args, Output& out) {
-    results::appendCsvHeader(out.buffer());
+    std::string header;
+    results::appendCsvHeader(header);
+    out.append(header);
     const bool allRead = readEachInput(args.files, [&out](const std::string& path) {
         // File names are bytes; shown as they are, which is UTF-8 on any
         // current system.
         const std::string fileField = results::csvTextField(path);
         results::ResultsReader reader(
             [&](std::int64_t line, const results::RecordFields& record) {
-                results::appendCsvRow(out.buffer(), fileField, line, record);
-                out.maybeFlush();
+                out.commit(results::writeCsvRow(out.room(results::csvRowBound(fileField, record)), fileField,
+                                                line, record));
             },
             [&](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
         results::readResultsFile(path, reader);

@@ -30,7 +30,8 @@ int writePdf(const Arguments& args, const std::vector<results::FormItem>& items)
     char name[] = "q_vox_results";
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
-    const QString error = reports::writePaperForm(QString::fromStdString(*args.pdf), args.code, items, args.key);
+    const QString error =
+        reports::writePaperForm(QString::fromStdString(*args.pdf), args.code, items, args.key);
     if (!error.isEmpty()) {
         reportError(*args.pdf, error.toStdString());
         return kExitOutputFailed;
@@ -55,13 +56,14 @@ int runForm(const Arguments& args, Output& out) {
     }
     if (args.pdf) return writePdf(args, items);
 
-    std::string& text = out.buffer();
+    std::string text;
     for (const results::FormItem& item : items) {
         text.append(std::to_string(item.position)).push_back(' ');
         text.append(codepage::toUtf8(item.word));
         if (args.key) text.append(" ").append(results::bandName(item.level));
         text.push_back('\n');
     }
+    out.append(text);
     out.flush();
     return kExitDone;
 }

@@ -13,10 +13,12 @@ int runItems(const Arguments& args, Output& out) {
     const bool allRead = readEachInput(args.files, [&stats](const std::string& path) {
         results::ItemLogReader reader(
             [&stats](const results::ItemResponse& response) { stats.add(response); },
-            [&path](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
+            [&path](const results::Problem& problem) {
+                reportLineProblem(path, problem.line, problem.reason);
+            });
         results::readItemLogFile(path, reader);
     });
-    out.buffer().append(results::itemCsv(stats));
+    out.append(results::itemCsv(stats));
     out.flush();
     for (const results::FormReliability& form : stats.reliabilities())
         std::fprintf(stderr, "%s\n", results::reliabilityText(form).c_str());

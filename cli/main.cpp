@@ -19,7 +19,7 @@ int runCommand(const Arguments& args) {
     try {
         switch (args.kind) {
         case CommandKind::Help:
-            out.buffer().append(usageText());
+            out.append(usageText());
             out.flush();
             return kExitDone;
         case CommandKind::Csv: return runCsv(args, out);

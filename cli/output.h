@@ -1,9 +1,15 @@
 // Standard output through one large buffer: the CSV of a million records is
-// written in a few hundred system calls, not millions.
+// written in a few dozen system calls, not millions.
+//
+//   out.append(text);                       // any text
+//   char* p = out.room(bound);              // or write up to bound bytes in place
+//   out.commit(writeSomething(p));
+//   out.flush();                            // at the end
 #pragma once
 
+#include <memory>
 #include <stdexcept>
-#include <string>
+#include <string_view>
 
 namespace qvox::cli {
 
@@ -14,21 +20,23 @@ public:
 
 class Output {
 public:
-    explicit Output(int fd = 1) : fd_(fd) { buffer_.reserve(kFlushBytes + (64 << 10)); }
+    explicit Output(int fd = 1);
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    // Append here, then call maybeFlush() at a row's end.
-    std::string& buffer() noexcept { return buffer_; }
-    void maybeFlush() {
-        if (buffer_.size() >= kFlushBytes) flush();
-    }
+    void append(std::string_view text);
+    // Free space for at least bytes bytes, flushing first if needed.
+    char* room(std::size_t bytes);
+    // The bytes up to end (from the last room) are written.
+    void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     // Writes everything; throws OutputError with the system's reason.
     void flush();
 
 private:
     static constexpr std::size_t kFlushBytes = 1 << 20;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 2 * kFlushBytes;
+    std::size_t used_ = 0;
     int fd_;
 };
 

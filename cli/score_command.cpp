@@ -20,7 +20,7 @@ int runScore(const Arguments& args, Output& out) {
         reportError(args.wordFile, codepage::toUtf8(error.what()));
         return kExitInput;
     }
-    out.buffer().append(codepage::toUtf8(record)).push_back('\n');
+    out.append(codepage::toUtf8(record) + '\n');
     out.flush();
     return kExitDone;
 }

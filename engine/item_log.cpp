@@ -33,31 +33,31 @@ std::string utcText(std::chrono::system_clock::time_point moment) {
 }
 
 std::string itemLogRows(const LoggedTest& test, const std::vector<AnsweredItem>& items) {
+    // Every field but a row's last is followed by its comma.
+    const auto plain = [](std::string& out, std::string_view value) {
+        csv::appendPlain(out, value);
+        out += ',';
+    };
+    const auto text = [](std::string& out, std::string_view bytes) {
+        csv::appendField(out, codepage::toUtf8(bytes));
+        out += ',';
+    };
     // The fields every row repeats, written once.
     std::string common;
-    csv::appendPlain(common, utcText(test.finished));
-    common.push_back(',');
-    csv::appendField(common, codepage::toUtf8(test.identity));
-    common.push_back(',');
-    csv::appendPlain(common, std::to_string(test.code));
-    common.push_back(',');
-    csv::appendField(common, codepage::toUtf8(test.wordList));
-    common.push_back(',');
+    plain(common, utcText(test.finished));
+    text(common, test.identity);
+    plain(common, std::to_string(test.code));
+    text(common, test.wordList);
 
     std::string rows;
     rows.reserve(items.size() * (common.size() + 40));
     for (const AnsweredItem& item : items) {
         rows.append(common);
-        csv::appendPlain(rows, std::to_string(item.position));
-        rows.push_back(',');
-        csv::appendPlain(rows, std::to_string(item.set));
-        rows.push_back(',');
-        csv::appendField(rows, codepage::toUtf8(item.word));
-        rows.push_back(',');
-        csv::appendField(rows, codepage::toUtf8(item.level));
-        rows.push_back(',');
-        csv::appendPlain(rows, item.yes ? "yes" : "no");
-        rows.push_back(',');
+        plain(rows, std::to_string(item.position));
+        plain(rows, std::to_string(item.set));
+        text(rows, item.word);
+        text(rows, item.level);
+        plain(rows, item.yes ? "yes" : "no");
         csv::appendPlain(rows, millisecondsText(item.responseMs));
         rows.append("\r\n");
     }
@@ -68,7 +68,8 @@ bool appendItemLog(const std::string& path, const LoggedTest& test, const std::v
                    std::chrono::milliseconds lockWait) {
     std::string header(kItemLogHeader);
     header.append("\r\n");
-    return appendToExistingFile(path, itemLogRows(test, items), header, lockWait);
+    return appendToExistingFile(
+        path, [&] { return itemLogRows(test, items); }, header, lockWait);
 }
 
 }  // namespace qvox

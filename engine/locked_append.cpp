@@ -81,11 +81,9 @@ bool existsAsFile(const std::string& path) {
     return !S_ISDIR(entry.st_mode);
 }
 
-}  // namespace
-
-bool appendToExistingFile(const std::string& path, std::string_view body, std::string_view headerIfEmpty,
-                          std::chrono::milliseconds lockWait) {
-    if (!existsAsFile(path)) return false;
+// Appends to a file known to exist (see appendToExistingFile).
+void appendTo(const std::string& path, std::string_view body, std::string_view headerIfEmpty,
+              std::chrono::milliseconds lockWait) {
     ignoreFileSizeSignal();
 
     // O_NONBLOCK: a FIFO of that name with nobody reading must not hang the window.
@@ -133,6 +131,21 @@ bool appendToExistingFile(const std::string& path, std::string_view body, std::s
     // close cannot take it back, and reporting it would make a retake add
     // the same line twice.
     (void)file.close();
+}
+
+}  // namespace
+
+bool appendToExistingFile(const std::string& path, const std::function<std::string()>& makeBody,
+                          std::string_view headerIfEmpty, std::chrono::milliseconds lockWait) {
+    if (!existsAsFile(path)) return false;
+    appendTo(path, makeBody(), headerIfEmpty, lockWait);
+    return true;
+}
+
+bool appendToExistingFile(const std::string& path, std::string_view body, std::string_view headerIfEmpty,
+                          std::chrono::milliseconds lockWait) {
+    if (!existsAsFile(path)) return false;
+    appendTo(path, body, headerIfEmpty, lockWait);
     return true;
 }
 

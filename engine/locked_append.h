@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,12 @@ inline constexpr int kLockedCode = 32;
 // failure, including one of the existence test itself, throws EInOutError
 // with the file as it was. Returns true once the whole append is in the file.
 bool appendToExistingFile(const std::string& path, std::string_view body, std::string_view headerIfEmpty = {},
+                          std::chrono::milliseconds lockWait = kResultsLockWait);
+
+// The same with a body made only once the file is known to exist, so that a
+// log nobody collects costs nothing to write.
+bool appendToExistingFile(const std::string& path, const std::function<std::string()>& makeBody,
+                          std::string_view headerIfEmpty = {},
                           std::chrono::milliseconds lockWait = kResultsLockWait);
 
 // The error code reported for a host error number: ENOENT 2; EMFILE, ENFILE

@@ -32,6 +32,7 @@ void TestRun::start(std::int32_t code, const std::string& listLabel, bool loadLi
     wordListLabel_ = listLabel;
     code_ = code;
     wordList_.shuffle(random_);
+    answered_.reserve(kTestLength);
     started_ = true;
 }
 

@@ -41,11 +41,12 @@ std::string readRegularFile(const std::string& path) {
         }
     };
 
-    // Whole blocks: a /proc file reports size 0 and some take only reads of
-    // whole entries; a file may also grow while it is read.
+    // Sized by the file, with the one byte that shows its end. A /proc file
+    // reports size 0 and some take only reads of whole entries, and a file
+    // may grow while it is read: those read on in whole blocks.
     constexpr std::size_t kBlock = std::size_t{1} << 16;
-    const auto wanted = std::min(static_cast<std::size_t>(info.st_size) + 1, kWordListCapacity);
-    std::string text((wanted + kBlock - 1) / kBlock * kBlock, '\0');
+    const auto size = static_cast<std::size_t>(info.st_size);
+    std::string text(size == 0 ? kBlock : std::min(size + 1, kWordListCapacity), '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == text.size()) {
@@ -54,7 +55,7 @@ std::string readRegularFile(const std::string& path) {
                 if (readSome(probe, sizeof probe) > 0) overCapacity();
                 break;
             }
-            text.resize(std::min(kWordListCapacity, text.size() * 2));
+            text.resize(std::min(kWordListCapacity, std::max(kBlock, text.size() * 2)));
         }
         const std::size_t got = readSome(text.data() + filled, text.size() - filled);
         if (got == 0) break;

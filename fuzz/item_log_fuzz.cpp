@@ -24,14 +24,16 @@ struct Outcome {
 Outcome readAll(std::string_view bytes, std::size_t split) {
     Outcome outcome;
     qvox::results::ItemStatistics stats;
-    qvox::results::ItemLogReader reader([&stats](const qvox::results::ItemResponse& r) { stats.add(r); },
-                                        [&outcome](const qvox::results::Problem& p) { outcome.problems.push_back(p.line); });
+    qvox::results::ItemLogReader reader(
+        [&stats](const qvox::results::ItemResponse& r) { stats.add(r); },
+        [&outcome](const qvox::results::Problem& p) { outcome.problems.push_back(p.line); });
     reader.feed(bytes.substr(0, split));
     reader.feed(bytes.substr(split));
     reader.finish();
     outcome.isItemLog = reader.isItemLog();
     outcome.table = qvox::results::itemCsv(stats);
-    for (const auto& form : stats.reliabilities()) outcome.reliabilities.push_back(qvox::results::reliabilityText(form));
+    for (const auto& form : stats.reliabilities())
+        outcome.reliabilities.push_back(qvox::results::reliabilityText(form));
     return outcome;
 }
 

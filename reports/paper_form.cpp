@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "engine/codepage.h"
 #include "engine/version.h"
@@ -55,15 +56,18 @@ double drawHeader(QPainter& p, const Page& page, double width, const QString& ti
         p.setFont(font(11));
         const double lineY = y + 6;
         p.drawText(page.rect(kMarginMm, y, 20, 7), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Name"));
-        p.drawLine(QPointF(page.mm(kMarginMm + 13), page.mm(lineY)), QPointF(page.mm(kMarginMm + 112), page.mm(lineY)));
-        p.drawText(page.rect(kMarginMm + 118, y, 20, 7), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Date"));
+        p.drawLine(QPointF(page.mm(kMarginMm + 13), page.mm(lineY)),
+                   QPointF(page.mm(kMarginMm + 112), page.mm(lineY)));
+        p.drawText(page.rect(kMarginMm + 118, y, 20, 7), Qt::AlignLeft | Qt::AlignBottom,
+                   QStringLiteral("Date"));
         p.drawLine(QPointF(page.mm(kMarginMm + 130), page.mm(lineY)),
                    QPointF(page.mm(kMarginMm + width), page.mm(lineY)));
         y += 11;
         p.setFont(font(10));
-        p.drawText(page.rect(kMarginMm, y, width, 10), Qt::AlignLeft | Qt::TextWordWrap,
-                   QStringLiteral("For each item, tick yes if you know it as an English word and no if you do not. "
-                                  "Some items are not real words: answer no to those. Answer every item."));
+        p.drawText(
+            page.rect(kMarginMm, y, width, 10), Qt::AlignLeft | Qt::TextWordWrap,
+            QStringLiteral("For each item, tick yes if you know it as an English word and no if you do not. "
+                           "Some items are not real words: answer no to those. Answer every item."));
         y += 12;
     }
     return y;
@@ -72,7 +76,8 @@ double drawHeader(QPainter& p, const Page& page, double width, const QString& ti
 void drawFooter(QPainter& p, const Page& page, double width, double pageHeight, const QString& text) {
     p.setFont(font(8));
     p.setPen(QColor(90, 90, 90));
-    p.drawText(page.rect(kMarginMm, pageHeight - kMarginMm + 2, width, 5), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.drawText(page.rect(kMarginMm, pageHeight - kMarginMm + 2, width, 5), Qt::AlignLeft | Qt::AlignVCenter,
+               text);
     p.setPen(Qt::black);
 }
 
@@ -82,13 +87,17 @@ struct Cell {
     QString heading;
 };
 
-// The largest font, up to 11 pt, in which the word fits the width.
-QFont wordFont(const QString& word, double widthDevice) {
+// The largest font from 11 down to 8 pt in which the word fits the width; a
+// word too wide even at 8 pt (13 wide letters) is narrowed to fit, never cut.
+QFont wordFont(const QPainter& p, const QString& word, double widthDevice) {
     QFont f = font(11);
-    for (double points = 11; points > 6.5; points -= 0.5) {
+    double width = 0;
+    for (double points = 11; points >= 8; points -= 0.5) {
         f.setPointSizeF(points);
-        if (QFontMetricsF(f).horizontalAdvance(word) <= widthDevice) break;
+        width = QFontMetricsF(f, p.device()).horizontalAdvance(word);
+        if (width <= widthDevice) return f;
     }
+    f.setStretch(std::max(1, static_cast<int>(100 * widthDevice / width)));
     return f;
 }
 
@@ -97,7 +106,8 @@ QFont wordFont(const QString& word, double widthDevice) {
 // to keep the eye on its line.
 template <class DrawCells>
 void drawItemGrid(QPainter& p, const Page& page, double top, double width, double bottom,
-                  const std::vector<results::FormItem>& items, const std::vector<Cell>& cells, DrawCells drawCells) {
+                  const std::vector<results::FormItem>& items, const std::vector<Cell>& cells,
+                  DrawCells drawCells) {
     constexpr double kGap = 6, kNumber = 9, kWordStart = 11, kHeading = 6;
     const double columnWidth = (width - kGap * (kColumns - 1)) / kColumns;
     double cellsWidth = 0;
@@ -108,7 +118,8 @@ void drawItemGrid(QPainter& p, const Page& page, double top, double width, doubl
         const double x = kMarginMm + column * (columnWidth + kGap);
         const double cellsX = x + columnWidth - cellsWidth;
         p.setFont(font(8.5, true));
-        p.drawText(page.rect(x, top, kNumber, kHeading), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("#"));
+        p.drawText(page.rect(x, top, kNumber, kHeading), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("#"));
         p.drawText(page.rect(x + kWordStart, top, wordWidth, kHeading), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("word"));
         double cellX = cellsX;
@@ -120,13 +131,15 @@ void drawItemGrid(QPainter& p, const Page& page, double top, double width, doubl
             const std::size_t index = static_cast<std::size_t>(column * kRowsPerColumn + row);
             if (index >= items.size()) return;
             const double y = top + kHeading + row * rowHeight;
-            if ((row / 5) % 2 == 1) p.fillRect(page.rect(x, y, columnWidth, rowHeight), QColor(236, 236, 236));
+            if ((row / 5) % 2 == 1)
+                p.fillRect(page.rect(x, y, columnWidth, rowHeight), QColor(236, 236, 236));
             p.setFont(font(9));
             p.drawText(page.rect(x, y, kNumber, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
                        QString::number(items[index].position));
             const QString word = wordText(items[index]);
-            p.setFont(wordFont(word, page.mm(wordWidth)));
-            p.drawText(page.rect(x + kWordStart, y, wordWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, word);
+            p.setFont(wordFont(p, word, page.mm(wordWidth)));
+            p.drawText(page.rect(x + kWordStart, y, wordWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                       word);
             drawCells(cellsX, y, rowHeight, items[index]);
         }
     }
@@ -138,34 +151,41 @@ void drawFormPage(QPainter& p, const Page& page, double width, double height, st
     const double box = 3.8;
     QPen pen(Qt::black);
     pen.setWidthF(page.mm(0.25));
-    drawItemGrid(p, page, top, width, height - kMarginMm - 2, items,
-                 {{10, QStringLiteral("yes")}, {10, QStringLiteral("no")}},
-                 [&](double x, double y, double rowHeight, const results::FormItem&) {
-                     p.save();
-                     p.setPen(pen);
-                     p.setBrush(Qt::white);
-                     for (int k = 0; k < 2; ++k)
-                         p.drawRect(page.rect(x + 10 * k + (10 - box) / 2, y + (rowHeight - box) / 2, box, box));
-                     p.restore();
-                 });
+    drawItemGrid(
+        p, page, top, width, height - kMarginMm - 2, items,
+        {{10, QStringLiteral("yes")}, {10, QStringLiteral("no")}},
+        [&](double x, double y, double rowHeight, const results::FormItem&) {
+            p.save();
+            p.setPen(pen);
+            p.setBrush(Qt::white);
+            for (int k = 0; k < 2; ++k)
+                p.drawRect(page.rect(x + 10 * k + (10 - box) / 2, y + (rowHeight - box) / 2, box, box));
+            p.restore();
+        });
     drawFooter(p, page, width, height,
-               QStringLiteral("Q_Vox %1 \u00b7 form %2 \u00b7 120 items").arg(QString::fromLatin1(kVersion)).arg(code));
+               QStringLiteral("Q_Vox %1 \u00b7 form %2 \u00b7 120 items")
+                   .arg(QString::fromLatin1(kVersion))
+                   .arg(code));
 }
 
 void drawKeyPage(QPainter& p, const Page& page, double width, double height, std::int32_t code,
                  const std::vector<results::FormItem>& items) {
     double top = drawHeader(p, page, width, QStringLiteral("Scoring key"), code, false);
     p.setFont(font(9.5));
-    const QString howTo = QStringLiteral(
-        "Pseudo-words are marked dark: yes to one of them is a false alarm. To score a form, type its answers in item "
-        "order, y or n for each of the 120 items, and run:\n"
-        "q_vox_results --score %1 --identity \"NAME\" --answers yynn\u2026 --append q_vox_dat.txt").arg(code);
+    const QString howTo =
+        QStringLiteral(
+            "Pseudo-words are marked dark: yes to one of them is a false alarm. To score a form, type its "
+            "answers in item "
+            "order, y or n for each of the 120 items, and run:\n"
+            "q_vox_results --score %1 --identity \"NAME\" --answers yynn\u2026 --append q_vox_dat.txt")
+            .arg(code);
     p.drawText(page.rect(kMarginMm, top, width, 16), Qt::AlignLeft | Qt::TextWordWrap, howTo);
     top += 17;
     drawItemGrid(p, page, top, width, height - kMarginMm - 2, items, {{16, QStringLiteral("band")}},
                  [&](double x, double y, double rowHeight, const results::FormItem& item) {
                      const std::string_view name = results::bandName(item.level);
-                     const QString band = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+                     const QString band =
+                         QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
                      const bool pseudo = item.level == "0";
                      p.save();
                      if (pseudo) {
@@ -178,7 +198,8 @@ void drawKeyPage(QPainter& p, const Page& page, double width, double height, std
                  });
     drawFooter(p, page, width, height,
                QStringLiteral("Q_Vox %1 \u00b7 scoring key of form %2 \u00b7 keep apart from the forms")
-                   .arg(QString::fromLatin1(kVersion)).arg(code));
+                   .arg(QString::fromLatin1(kVersion))
+                   .arg(code));
 }
 
 }  // namespace

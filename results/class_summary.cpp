@@ -36,7 +36,9 @@ std::string optionalText(const std::optional<double>& value, int decimals) {
 
 }  // namespace
 
-const SummaryScoreInfo& summaryScoreInfo(SummaryScore score) { return kScoreInfo[static_cast<std::size_t>(score)]; }
+const SummaryScoreInfo& summaryScoreInfo(SummaryScore score) {
+    return kScoreInfo[static_cast<std::size_t>(score)];
+}
 
 void ClassSummary::add(const LevelCounts& counts, std::int32_t storedRaw, std::int32_t storedAdjusted) {
     const Scores s = scoreCounts(counts);

@@ -23,7 +23,19 @@
 
 namespace qvox::results {
 
-enum class SummaryScore { Raw, Adjusted, Hits, FalseAlarms, H, F, HMinusF, Cfg, DeltaM, Isdt, CorrectAv };
+enum class SummaryScore {
+    Raw,
+    Adjusted,
+    Hits,
+    FalseAlarms,
+    H,
+    F,
+    HMinusF,
+    Cfg,
+    DeltaM,
+    Isdt,
+    CorrectAv
+};
 inline constexpr std::size_t kSummaryScores = 11;
 
 struct SummaryScoreInfo {
@@ -33,8 +45,8 @@ struct SummaryScoreInfo {
 const SummaryScoreInfo& summaryScoreInfo(SummaryScore score);
 
 // The flags counted, in the order they are reported.
-inline constexpr std::array<unsigned, 5> kSummaryFlags = {kFlagOver20, kFlagFalseAlarmsHigh, kFlagNoDiscrimination,
-                                                          kFlagRawMismatch, kFlagAdjustedMismatch};
+inline constexpr std::array<unsigned, 5> kSummaryFlags = {
+    kFlagOver20, kFlagFalseAlarmsHigh, kFlagNoDiscrimination, kFlagRawMismatch, kFlagAdjustedMismatch};
 
 class ClassSummary {
 public:

@@ -36,7 +36,13 @@ public:
     void finish(const CsvRowHandler& onRow);
 
 private:
-    enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted, AfterQuoted };
+    enum class State {
+        FieldStart,
+        Unquoted,
+        Quoted,
+        QuoteInQuoted,
+        AfterQuoted
+    };
     void endField();
     void endRow(const CsvRowHandler& onRow);
     void addChar(char c);
@@ -51,7 +57,7 @@ private:
     std::int64_t rowLine_ = 1;  // the line the current row started on
     std::size_t rowBytes_ = 0;
     bool malformed_ = false;
-    bool afterCr_ = false;      // the last byte was a CR that ended a line
+    bool afterCr_ = false;  // the last byte was a CR that ended a line
     bool rowStarted_ = false;
 };
 

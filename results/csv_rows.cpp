@@ -1,6 +1,10 @@
 #include "results/csv_rows.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <stdexcept>
 
 #include "engine/codepage.h"
 #include "engine/csv.h"
@@ -9,69 +13,78 @@
 namespace qvox::results {
 namespace {
 
-void appendInteger(std::string& out, std::int64_t value) {
-    char digits[24];
+// Bytes of the row beside its texts: the line number, eight numbers, the
+// score columns, the flags, commas and the line end, with room to spare.
+constexpr std::size_t kRowNumbersBound = 512;
+constexpr std::size_t kScoreColumnsBound = 256;  // of those 512
+
+// Copies text to p. Most texts of a row are a few bytes long, and a call of
+// memcpy for each costs more than the copy: those are copied inline.
+char* put(char* p, std::string_view text) {
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8 && n <= 16) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        std::memcpy(p, &head, 8);
+        std::memcpy(p + n - 8, &tail, 8);
+    } else if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i) p[i] = s[i];
+    } else {
+        std::memcpy(p, s, n);
+    }
+    return p + n;
+}
+
+// The digits of 0..999, then their number: counts and their sums are small.
+const auto kSmallNumbers = [] {
+    std::array<std::array<char, 4>, 1000> table{};
+    for (int v = 0; v < 1000; ++v) {
+        const std::string text = std::to_string(v);
+        for (std::size_t i = 0; i < text.size(); ++i) table[v][i] = text[i];
+        table[v][3] = static_cast<char>(text.size());
+    }
+    return table;
+}();
+
+[[gnu::noinline]] char* putLargeInteger(char* p, std::int64_t value) {
+    if (value < 0) {
+        *p++ = '-';
+        if (value == INT64_MIN) return put(p, "9223372036854775808");
+        value = -value;
+    }
+    // Three digits at a time from the table, the first group unpadded.
+    int groups[7];
     int count = 0;
-    const bool negative = value < 0;
-    auto magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (negative) out.push_back('-');
-    while (count > 0) out.push_back(digits[--count]);
+        groups[count++] = static_cast<int>(value % 1000);
+        value /= 1000;
+    } while (value != 0);
+    const auto& first = kSmallNumbers[static_cast<std::size_t>(groups[--count])];
+    std::memcpy(p, first.data(), 3);
+    p += first[3];
+    while (count > 0) {
+        const int group = groups[--count];
+        *p++ = static_cast<char>('0' + group / 100);
+        *p++ = static_cast<char>('0' + group / 10 % 10);
+        *p++ = static_cast<char>('0' + group % 10);
+    }
+    return p;
+}
+
+inline char* putInteger(char* p, std::int64_t value) {
+    if (value < 0 || value >= 1000) return putLargeInteger(p, value);
+    const auto& entry = kSmallNumbers[static_cast<std::size_t>(value)];
+    std::memcpy(p, entry.data(), 3);
+    return p + entry[3];
 }
 
 void appendOptional(std::string& out, const std::optional<double>& value, int decimals) {
     if (value) appendFixed(out, *value, decimals);
 }
 
-bool isAscii(std::string_view bytes) {
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-}  // namespace
-
-void appendCsvHeader(std::string& out) {
-    out.append(
-        "file,line,identity,raw,adjusted,word_list,c1,c2,c3,c4,c5,c0,hits,false_alarms,"
-        "h,f,h_minus_f,cfg,delta_m,isdt,correct_av,flags\r\n");
-}
-
-void appendCsvText(std::string& out, std::string_view bytes) {
-    // ASCII is the same in both encodings, and the quoting and the formula
-    // guard look only at ASCII characters: most identities need no copy.
-    if (isAscii(bytes)) csv::appendField(out, bytes);
-    else csv::appendField(out, codepage::toUtf8(bytes));
-}
-
-std::string csvTextField(std::string_view utf8) {
-    std::string field;
-    csv::appendField(field, utf8);
-    return field;
-}
-
-void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line, const RecordFields& record) {
-    const Scores s = scoreCounts(record.counts);
-    out.append(fileField).push_back(',');
-    appendInteger(out, line);
-    out.push_back(',');
-    appendCsvText(out, record.identity);
-    out.push_back(',');
-    out.append(record.rawText).push_back(',');
-    out.append(record.adjustedText).push_back(',');
-    appendCsvText(out, record.label);
-    for (int level : {1, 2, 3, 4, 5, 0}) {
-        out.push_back(',');
-        appendInteger(out, record.counts[static_cast<std::size_t>(level)]);
-    }
-    out.push_back(',');
-    appendInteger(out, s.hits);
-    out.push_back(',');
-    appendInteger(out, s.falseAlarms);
-    out.push_back(',');
+void appendScoreColumns(std::string& out, const Scores& s) {
     appendFixed(out, s.h, 4);
     out.push_back(',');
     appendFixed(out, s.f, 4);
@@ -85,9 +98,171 @@ void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t lin
     appendOptional(out, s.isdt, 4);
     out.push_back(',');
     appendFixed(out, s.correctAv, 2);
-    out.push_back(',');
-    appendFlagNames(out, recordFlags(s, record.raw, record.adjusted));
-    out.append("\r\n");
+}
+
+// The columns h..correct_av follow from h and f alone, which take 101 and 21
+// values (whole hundredths and twentieths): each of their texts is made once
+// per thread, not once per row.
+std::string_view scoreColumns(const Scores& s) {
+    constexpr long kHValues = 101, kFValues = 21;
+    thread_local std::array<std::string, kHValues * kFValues> cache;
+    const auto hundredthsOfH = static_cast<long>(s.h * 100 + 0.5);
+    const auto twentiethsOfF = static_cast<long>(s.f * 20 + 0.5);
+    if (s.h < 0 || hundredthsOfH >= kHValues || s.f < 0 || twentiethsOfF >= kFValues) {
+        thread_local std::string uncached;  // no value the scoring gives
+        uncached.clear();
+        appendScoreColumns(uncached, s);
+        return uncached;
+    }
+    std::string& text = cache[static_cast<std::size_t>(hundredthsOfH * kFValues + twentiethsOfF)];
+    if (text.empty()) appendScoreColumns(text, s);
+    return text;
+}
+
+bool isGuardCharacter(char c) {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// Most texts are plain ASCII, the same in both encodings, with nothing to
+// quote or guard: those are copied as they are.
+const auto kNotPlain = [] {
+    std::array<bool, 256> table{};
+    for (int b = 0x80; b < 256; ++b) table[b] = true;
+    for (const char c : {',', '"', '\r', '\n'}) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+bool isPlain(std::string_view bytes) {
+    if (!bytes.empty() && isGuardCharacter(bytes[0])) return false;
+    bool plain = true;
+    for (const char c : bytes) plain &= !kNotPlain[static_cast<unsigned char>(c)];
+    return plain;
+}
+
+char* putField(char* p, std::string_view bytes) {
+    std::string field;
+    csv::appendField(field, codepage::toUtf8(bytes));
+    return put(p, field);
+}
+
+// At most: each byte three in UTF-8 or two as a doubled quote, the guard and
+// the two quotes.
+std::size_t csvTextBound(std::string_view bytes) {
+    return 3 * bytes.size() + 3;
+}
+
+// The UTF-8 bytes of each Windows-1252 byte, from the engine's code page.
+struct Utf8Table {
+    std::array<std::array<char, 3>, 256> bytes{};
+    std::array<std::uint8_t, 256> sizes{};
+    Utf8Table() {
+        for (int b = 0; b < 256; ++b) {
+            const std::string utf8 = codepage::toUtf8(std::string(1, static_cast<char>(b)));
+            for (std::size_t i = 0; i < utf8.size(); ++i) bytes[b][i] = utf8[i];
+            sizes[b] = static_cast<std::uint8_t>(utf8.size());
+        }
+    }
+};
+
+// Needs csvTextBound(bytes) bytes at p.
+char* putCsvText(char* p, std::string_view bytes) {
+    if (isPlain(bytes)) return put(p, bytes);
+    // Quoting and the guard depend on ASCII characters only: a text that
+    // needs neither is converted byte by byte in place.
+    if (!bytes.empty() && isGuardCharacter(bytes[0])) return putField(p, bytes);
+    for (const char c : bytes)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return putField(p, bytes);
+    static const Utf8Table kUtf8;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        std::memcpy(p, kUtf8.bytes[b].data(), 3);
+        p += kUtf8.sizes[b];
+    }
+    return p;
+}
+
+// Every record of a file names the same word list, as a rule: its field is
+// made once and copied after that.
+char* putLabel(char* p, std::string_view label) {
+    thread_local std::string lastLabel, lastField;
+    thread_local bool made = false;
+    if (!made || label != lastLabel) {
+        lastLabel.assign(label);
+        lastField.clear();
+        appendCsvText(lastField, label);
+        made = true;
+    }
+    return put(p, lastField);
+}
+
+}  // namespace
+
+void appendCsvHeader(std::string& out) {
+    out.append(
+        "file,line,identity,raw,adjusted,word_list,c1,c2,c3,c4,c5,c0,hits,false_alarms,"
+        "h,f,h_minus_f,cfg,delta_m,isdt,correct_av,flags\r\n");
+}
+
+void appendCsvText(std::string& out, std::string_view bytes) {
+    if (isPlain(bytes)) out.append(bytes);
+    else csv::appendField(out, codepage::toUtf8(bytes));
+}
+
+std::string csvTextField(std::string_view utf8) {
+    std::string field;
+    csv::appendField(field, utf8);
+    return field;
+}
+
+std::size_t csvRowBound(std::string_view fileField, const RecordFields& record) {
+    return fileField.size() + csvTextBound(record.identity) + record.rawText.size() +
+           record.adjustedText.size() + csvTextBound(record.label) + kRowNumbersBound;
+}
+
+char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const RecordFields& record) {
+    const Scores s = scoreCounts(record.counts);
+    p = put(p, fileField);
+    *p++ = ',';
+    p = putInteger(p, line);
+    *p++ = ',';
+    p = putCsvText(p, record.identity);
+    *p++ = ',';
+    p = put(p, record.rawText);
+    *p++ = ',';
+    p = put(p, record.adjustedText);
+    *p++ = ',';
+    p = putLabel(p, record.label);
+    for (const int level : {1, 2, 3, 4, 5, 0}) {
+        *p++ = ',';
+        p = putInteger(p, record.counts[static_cast<std::size_t>(level)]);
+    }
+    *p++ = ',';
+    p = putInteger(p, s.hits);
+    *p++ = ',';
+    p = putInteger(p, s.falseAlarms);
+    *p++ = ',';
+    const std::string_view columns = scoreColumns(s);
+    // The scores are bounded (|delta_m| <= 101 at most), so their text is
+    // far shorter; a longer one would overrun the row's room.
+    if (columns.size() > kScoreColumnsBound)
+        throw std::length_error("score columns longer than a row allows");
+    p = put(p, columns);
+    *p++ = ',';
+    thread_local std::string flags;
+    flags.clear();
+    appendFlagNames(flags, recordFlags(s, record.raw, record.adjusted));
+    p = put(p, flags);
+    *p++ = '\r';
+    *p++ = '\n';
+    return p;
+}
+
+void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line,
+                  const RecordFields& record) {
+    const std::size_t start = out.size();
+    out.resize(start + csvRowBound(fileField, record));
+    char* const end = writeCsvRow(out.data() + start, fileField, line, record);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace qvox::results

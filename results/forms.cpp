@@ -1,8 +1,5 @@
 #include "results/forms.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <stdexcept>
 
 #include "engine/errors.h"
@@ -57,27 +54,20 @@ std::string scorePaperForm(std::int32_t code, const std::string& identity, std::
                            const std::string& wordFile, const std::string& resultsFile) {
     if (answers.size() != static_cast<std::size_t>(kTestLength))
         throw std::invalid_argument("a paper form needs 120 answers");
-    // The test itself skips an absent results file silently; here the file
-    // is the point, so its absence is an error before anything is scored.
-    struct stat entry {};
-    if (::stat(resultsFile.c_str(), &entry) != 0) throw EInOutError(errno == ENOENT ? 2 : ioCodeForErrno(errno));
-    if (S_ISDIR(entry.st_mode)) throw EInOutError(2);  // the test takes a directory for an absent file
-
-    // The identity field holds one line: line breaks and other control
-    // characters become blanks, as they do in the test's own field.
-    std::string oneLine = identity;
-    for (char& c : oneLine)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-
-    FormObserver observer(oneLine);
-    TestRun run(observer, RunPaths{wordFile, resultsFile, kNoFile});
+    // The run writes nothing itself (a paper form has no response times for
+    // the item log); its record is appended here, through the same locked
+    // append, so that an absent file is an error rather than silence.
+    FormObserver observer(identity);
+    TestRun run(observer, RunPaths{wordFile, kNoFile, kNoFile});
     run.start(code, std::string(kWordListLabel), true);
     run.nextWord();
     for (const char answer : answers) {
         if (answer == 'y' || answer == 'Y') run.answerYes();
         else run.answerNo();
     }
-    return run.result()->record;
+    const std::string& record = run.result()->record;
+    if (!appendResultLine(resultsFile, record)) throw EInOutError(2);  // as if removed before the open
+    return record;
 }
 
 }  // namespace qvox::results

@@ -36,9 +36,10 @@ std::string_view bandName(std::string_view level);
 // The label of the word list the test offers; its record carries it.
 inline constexpr std::string_view kWordListLabel = "English 10K";
 
-// identity: bytes (Windows-1252); answers: 120 of 'y'/'n' in form order.
-// Returns the record appended (without its line end). The results file must
-// exist: an absent one throws EInOutError with code 2 ("File not found").
+// identity: bytes (Windows-1252), its control characters made blanks as the
+// test makes them; answers: 120 of 'y'/'n' in form order. Returns the record
+// appended (without its line end). The results file must exist: an absent
+// one (or a directory) throws EInOutError with code 2 ("File not found").
 std::string scorePaperForm(std::int32_t code, const std::string& identity, std::string_view answers,
                            const std::string& wordFile, const std::string& resultsFile);
 

@@ -8,7 +8,19 @@
 namespace qvox::results {
 namespace {
 
-enum Field { kFinished, kIdentity, kCode, kWordList, kPosition, kSet, kWord, kLevel, kAnswer, kRt, kFieldCount };
+enum Field {
+    kFinished,
+    kIdentity,
+    kCode,
+    kWordList,
+    kPosition,
+    kSet,
+    kWord,
+    kLevel,
+    kAnswer,
+    kRt,
+    kFieldCount
+};
 
 bool parseWhole(std::string_view text, std::int32_t low, std::int32_t high, std::int32_t& value) {
     if (text.empty() || text.size() > 6) return false;
@@ -45,7 +57,9 @@ std::optional<double> parseMilliseconds(std::string_view text) {
     return whole;
 }
 
-bool isBlankRow(const CsvRow& row) { return row.fields.size() == 1 && row.fields[0].empty(); }
+bool isBlankRow(const CsvRow& row) {
+    return row.fields.size() == 1 && row.fields[0].empty();
+}
 
 bool isHeader(const CsvRow& row) {
     static const std::array<std::string_view, kFieldCount> kNames = [] {
@@ -83,7 +97,8 @@ std::optional<int> levelIndex(std::string_view level) {
 }
 
 ItemLogReader::ItemLogReader(ResponseHandler onResponse, ProblemHandler onProblem)
-    : onResponse_(std::move(onResponse)), onProblem_(std::move(onProblem)),
+    : onResponse_(std::move(onResponse)),
+      onProblem_(std::move(onProblem)),
       rowHandler_([this](const CsvRow& row) { take(row); }) {}
 
 void ItemLogReader::feed(std::string_view bytes) {

@@ -9,7 +9,9 @@ namespace qvox::results {
 namespace {
 
 // Bands first, pseudo-words last, as the gauges stand.
-int bandOrder(int level) { return level == 0 ? 6 : level; }
+int bandOrder(int level) {
+    return level == 0 ? 6 : level;
+}
 
 std::optional<double> kr20(const std::vector<const std::vector<std::int8_t>*>& takers) {
     const auto n = static_cast<double>(takers.size());
@@ -45,13 +47,17 @@ void ItemStatistics::add(const ItemResponse& response) {
     ItemSummary& item = items_[{bandOrder(level), response.word}];
     if (item.takers == 0) {
         item.word = response.word;
-        item.level = response.level;
+        // The log may name a level by its digit, as the test writes it, or by
+        // its band; the table always names the band.
+        static constexpr const char* kBands[] = {"pseudo", "6k", "7k", "8k", "9k", "10k"};
+        item.level = level >= 0 ? kBands[level] : response.level;
     }
     ++item.takers;
     if (response.yes) ++item.yes;
     if (response.rtMs) item.responseTimes.add(*response.rtMs);
 
-    Taker& taker = takers_[TakerKey{response.code, response.wordList, response.finishedUtc, response.identity}];
+    Taker& taker =
+        takers_[TakerKey{response.code, response.wordList, response.finishedUtc, response.identity}];
     std::int8_t& slot = taker.correct[static_cast<std::size_t>(response.position - 1)];
     if (slot != -1) taker.duplicate = true;
     slot = static_cast<std::int8_t>(response.yes == (level != 0) ? 1 : 0);
@@ -71,13 +77,16 @@ std::vector<FormReliability> ItemStatistics::reliabilities() const {
         const std::int32_t code = std::get<0>(at->first);
         const std::string& list = std::get<1>(at->first);
         std::vector<const std::vector<std::int8_t>*> complete;
-        for (; at != takers_.end() && std::get<0>(at->first) == code && std::get<1>(at->first) == list; ++at) {
+        for (; at != takers_.end() && std::get<0>(at->first) == code && std::get<1>(at->first) == list;
+             ++at) {
             const Taker& taker = at->second;
-            const bool answeredAll = std::find(taker.correct.begin(), taker.correct.end(), -1) == taker.correct.end();
+            const bool answeredAll =
+                std::find(taker.correct.begin(), taker.correct.end(), -1) == taker.correct.end();
             if (answeredAll && !taker.duplicate) complete.push_back(&taker.correct);
         }
         if (complete.size() < 2) continue;
-        forms.push_back(FormReliability{code, list, static_cast<std::int64_t>(complete.size()), kr20(complete)});
+        forms.push_back(
+            FormReliability{code, list, static_cast<std::int64_t>(complete.size()), kr20(complete)});
     }
     return forms;
 }
@@ -103,7 +112,8 @@ std::string itemCsv(const ItemStatistics& stats) {
 
 std::string reliabilityText(const FormReliability& form) {
     std::string text = "form " + std::to_string(form.code) + " (" + form.wordList + "): KR-20 ";
-    text.append(form.kr20 ? fixedText(*form.kr20, 4) : std::string("undefined (every taker has the same total)"));
+    text.append(form.kr20 ? fixedText(*form.kr20, 4)
+                          : std::string("undefined (every taker has the same total)"));
     text.append(" from ").append(std::to_string(form.takers)).append(" takers");
     return text;
 }

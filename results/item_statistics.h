@@ -5,7 +5,8 @@
 //   std::string csv = itemCsv(stats);    // one row per item, as --items prints it
 //   for (const FormReliability& form : stats.reliabilities()) ...
 //
-// An item is a word with its level. Per item: how many answers it got
+// An item is a word with its level, named by its band ("6k".."10k",
+// "pseudo") whether the log gives the digit or the band. Per item: how many answers it got
 // (takers), how many were yes, the yes rate, and the mean and median
 // response time of the answers that have one.
 //
@@ -35,7 +36,7 @@ inline constexpr std::string_view kItemCsvHeader = "word,level,takers,yes,yes_ra
 
 struct ItemSummary {
     std::string word;
-    std::string level;
+    std::string level;  // the band
     std::int64_t takers = 0;
     std::int64_t yes = 0;
     Distribution responseTimes;
@@ -62,7 +63,8 @@ private:
         std::vector<std::int8_t> correct = std::vector<std::int8_t>(120, -1);  // -1 unanswered
         bool duplicate = false;
     };
-    using TakerKey = std::tuple<std::int32_t, std::string, std::string, std::string>;  // code, list, time, identity
+    using TakerKey =
+        std::tuple<std::int32_t, std::string, std::string, std::string>;  // code, list, time, identity
 
     std::map<std::pair<int, std::string>, ItemSummary> items_;  // (level index, word)
     std::map<TakerKey, Taker> takers_;

@@ -28,14 +28,16 @@ void appendByPrintf(std::string& out, double value, int decimals) {
     out.append(begin, static_cast<std::size_t>(text + n - begin));
 }
 
-void appendUnsigned(std::string& out, std::uint64_t value, int minDigits) {
-    char digits[24];
+// Writes value with at least minDigits digits, backwards from end; returns
+// where the text begins.
+char* writeUnsigned(char* end, std::uint64_t value, int minDigits) {
     int count = 0;
     do {
-        digits[count++] = static_cast<char>('0' + value % 10);
+        *--end = static_cast<char>('0' + value % 10);
         value /= 10;
+        ++count;
     } while (value != 0 || count < minDigits);
-    while (count > 0) out.push_back(digits[--count]);
+    return end;
 }
 
 }  // namespace
@@ -61,13 +63,17 @@ void appendFixed(std::string& out, double value, int decimals) {
         return;
     }
     const std::uint64_t units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    if (value < 0 && units != 0) out.push_back('-');
     const std::uint64_t scale = kIntScale[static_cast<std::size_t>(decimals)];
-    appendUnsigned(out, units / scale, 1);
+    char text[48];
+    char* const end = text + sizeof text;
+    char* begin = end;
     if (decimals > 0) {
-        out.push_back('.');
-        appendUnsigned(out, units % scale, decimals);
+        begin = writeUnsigned(begin, units % scale, decimals);
+        *--begin = '.';
     }
+    begin = writeUnsigned(begin, units / scale, 1);
+    if (value < 0 && units != 0) *--begin = '-';
+    out.append(begin, static_cast<std::size_t>(end - begin));
 }
 
 std::string fixedText(double value, int decimals) {

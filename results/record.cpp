@@ -12,48 +12,67 @@ namespace {
 constexpr std::size_t kCountDigits = 3;  // a test has 120 items
 constexpr std::size_t kScoreDigits = 6;  // 999 x 5 bands x 50 still fits
 
-bool parseDecimal(std::string_view text, std::size_t maxDigits, std::int32_t& value) {
-    if (text.empty() || text.size() > maxDigits) return false;
-    if (text.size() > 1 && text[0] == '0') return false;
+// Takes from the end of text a decimal number of 1 to maxDigits digits, with
+// no leading zero unless it is "0", and the separator before it. Reads each
+// byte once, backwards: records are parsed from the right.
+enum class Separator {
+    Blank,
+    Colon
+};  // " " or ": "
+
+inline bool takeNumber(std::string_view& text, std::size_t maxDigits, Separator separator,
+                       std::int32_t& value, std::string_view* digits = nullptr) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = end;
+    while (p > begin && static_cast<unsigned char>(p[-1] - '0') <= 9) --p;
+    const auto length = static_cast<std::size_t>(end - p);
+    if (length == 0 || length > maxDigits || (length > 1 && *p == '0')) return false;
     std::int32_t v = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
+    for (const char* d = p; d != end; ++d) v = v * 10 + (*d - '0');
+    const std::size_t separatorSize = separator == Separator::Colon ? 2 : 1;
+    if (static_cast<std::size_t>(p - begin) < separatorSize || p[-1] != ' ') return false;
+    if (separator == Separator::Colon && p[-2] != ':') return false;
     value = v;
+    if (digits) *digits = std::string_view(p, length);
+    text = std::string_view(begin, static_cast<std::size_t>(p - begin) - separatorSize);
     return true;
 }
 
-// Splits text at its last occurrence of separator: head before it, tail after.
-bool splitLast(std::string_view& head, std::string_view& tail, std::string_view separator) {
-    const std::size_t at = head.rfind(separator);
-    if (at == std::string_view::npos) return false;
-    tail = head.substr(at + separator.size());
-    head = head.substr(0, at);
-    return true;
+// Splits head at its last ": ": head keeps what lies before it, tail gets
+// what follows it.
+bool splitLastColon(std::string_view& head, std::string_view& tail) {
+    for (std::size_t blank = head.size(); blank-- > 1;) {
+        if (head[blank] != ' ' || head[blank - 1] != ':') continue;
+        tail = head.substr(blank + 1);
+        head = head.substr(0, blank - 1);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 std::optional<RecordFields> parseRecord(std::string_view line) {
-    if (std::memchr(line.data(), '\0', line.size()) != nullptr) return std::nullopt;
     if (!line.empty() && line.back() == ' ') line.remove_suffix(1);
 
     RecordFields r;
     std::string_view rest = line;
-    std::string_view text;
-    std::int32_t value = 0;
-    if (!splitLast(rest, text, ": ") || !parseDecimal(text, kCountDigits, value)) return std::nullopt;
-    r.counts[0] = value;
+    std::int32_t count = 0;
+    if (!takeNumber(rest, kCountDigits, Separator::Colon, count)) return std::nullopt;
+    r.counts[0] = count;
     for (int level = kLevels - 1; level >= 1; --level) {
-        if (!splitLast(rest, text, " ") || !parseDecimal(text, kCountDigits, value)) return std::nullopt;
-        r.counts[static_cast<std::size_t>(level)] = value;
+        if (!takeNumber(rest, kCountDigits, Separator::Blank, count)) return std::nullopt;
+        r.counts[static_cast<std::size_t>(level)] = count;
     }
-    if (!splitLast(rest, r.label, ": ")) return std::nullopt;
-    if (!splitLast(rest, r.adjustedText, ": ") || !parseDecimal(r.adjustedText, kScoreDigits, r.adjusted))
-        return std::nullopt;
-    if (!splitLast(rest, r.rawText, ": ") || !parseDecimal(r.rawText, kScoreDigits, r.raw)) return std::nullopt;
+    if (!splitLastColon(rest, r.label)) return std::nullopt;
+    if (!takeNumber(rest, kScoreDigits, Separator::Colon, r.adjusted, &r.adjustedText)) return std::nullopt;
+    if (!takeNumber(rest, kScoreDigits, Separator::Colon, r.raw, &r.rawText)) return std::nullopt;
     r.identity = rest;
+    // Only the texts can hold a NUL; anywhere else it has failed the parse.
+    if (std::memchr(r.identity.data(), '\0', r.identity.size()) != nullptr ||
+        std::memchr(r.label.data(), '\0', r.label.size()) != nullptr)
+        return std::nullopt;
     return r;
 }
 
@@ -85,8 +104,9 @@ void appendFlagNames(std::string& out, unsigned flags) {
     const std::string& scoring = kScoringNames[combination];
     out.append(scoring);
     bool first = scoring.empty();
-    for (const auto& [flag, name] : {std::pair{kFlagRawMismatch, std::string_view("raw_mismatch")},
-                                     std::pair{kFlagAdjustedMismatch, std::string_view("adjusted_mismatch")}}) {
+    for (const auto& [flag, name] :
+         {std::pair{kFlagRawMismatch, std::string_view("raw_mismatch")},
+          std::pair{kFlagAdjustedMismatch, std::string_view("adjusted_mismatch")}}) {
         if (!(flags & flag)) continue;
         if (!first) out.push_back(';');
         out.append(name);
@@ -106,7 +126,9 @@ LevelCounts ResultRecord::levelCounts() const {
     return result;
 }
 
-unsigned ResultRecord::flags() const { return recordFlags(scores(), storedRaw, storedAdjusted); }
+unsigned ResultRecord::flags() const {
+    return recordFlags(scores(), storedRaw, storedAdjusted);
+}
 
 ResultRecord toResultRecord(const RecordFields& fields, std::int64_t line) {
     ResultRecord record;

@@ -1,6 +1,6 @@
 // One line of a results file, parsed. A record line, as the test writes it:
 //
-//   <identity>: <raw>: <adjusted>: <label> <c1> <c2> <c3> <c4> <c5>: <c0> 
+//   <identity>: <raw>: <adjusted>: <label> <c1> <c2> <c3> <c4> <c5>: <c0>
 //
 // It is parsed from the right, so the identity may itself hold ": " and the
 // word-list label may hold blanks (but not ": "). What counts as a record:
@@ -58,9 +58,9 @@ void appendFlagNames(std::string& out, unsigned flags);
 std::string flagText(unsigned flags);
 
 struct ResultRecord {
-    std::int64_t line = 0;   // 1-based line number in its file
-    std::string identity;    // UTF-8
-    std::string label;       // UTF-8
+    std::int64_t line = 0;  // 1-based line number in its file
+    std::string identity;   // UTF-8
+    std::string label;      // UTF-8
     std::int32_t storedRaw = 0;
     std::int32_t storedAdjusted = 0;
     std::array<std::int16_t, kLevels> counts{};

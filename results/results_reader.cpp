@@ -23,7 +23,14 @@ void ResultsReader::take(const Line& line) {
         onProblem_(Problem{line.number, std::string(kNotARecord)});
         return;
     }
-    if (line.text.find_first_not_of(" \t") == std::string_view::npos) return;
+    bool blank = true;
+    for (const char c : line.text) {
+        if (c != ' ' && c != '\t') {
+            blank = false;
+            break;
+        }
+    }
+    if (blank) return;
     if (const auto record = parseRecord(line.text)) {
         onRecord_(line.number, *record);
     } else {

@@ -43,7 +43,17 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
     return t;
 }
 
+// The table's column of a summary score: Raw, Adjusted, Hits, False alarms, h ... % correct.
+Column scoreColumn(std::size_t k) {
+    const int i = static_cast<int>(k);
+    return k < 2 ? static_cast<Column>(static_cast<int>(Column::Raw) + i)
+           : k < 4 ? static_cast<Column>(static_cast<int>(Column::Hits) + i - 2)
+                   : static_cast<Column>(static_cast<int>(Column::H) + i - 4);
+}
+
 }  // namespace
+
+QString scoreName(std::size_t summaryScore) { return columnInfo(scoreColumn(summaryScore)).header; }
 
 charts::HistogramData adjustedHistogram(const ClassStats& stats) {
     charts::HistogramData h;
@@ -104,13 +114,10 @@ void ClassPage::show(const ClassStats& stats) {
     for (std::size_t k = 0; k < results::kSummaryScores; ++k) {
         const auto score = static_cast<results::SummaryScore>(k);
         const auto& info = results::summaryScoreInfo(score);
-        // The table's own header for the score: Raw, Adjusted, Hits, False alarms, h ... % correct.
-        const Column column = k < 2 ? static_cast<Column>(static_cast<int>(Column::Raw) + static_cast<int>(k))
-                              : k < 4 ? static_cast<Column>(static_cast<int>(Column::Hits) + static_cast<int>(k) - 2)
-                                      : static_cast<Column>(static_cast<int>(Column::H) + static_cast<int>(k) - 4);
+        const Column column = scoreColumn(k);
         const results::Distribution& d = summary.distribution(score);
         const int row = static_cast<int>(k);
-        QTableWidgetItem* name = cell(columnInfo(column).header, false);
+        QTableWidgetItem* name = cell(scoreName(k), false);
         name->setToolTip(columnInfo(column).tooltip);
         scores_->setItem(row, 0, name);
         scores_->setItem(row, 1, cell(QString::number(d.count()), true));

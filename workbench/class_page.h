@@ -2,7 +2,9 @@
 // spread, and how many records carry each flag.
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <cstddef>
 
 class QTableWidget;
 
@@ -28,6 +30,9 @@ private:
     QTableWidget* scores_;
     QTableWidget* flags_;
 };
+
+// The readable name of a summary score, as the table's header has it.
+QString scoreName(std::size_t summaryScore);
 
 // The histogram of the stored adjusted scores, with the mean and one SD
 // either side marked; reports draw the same.

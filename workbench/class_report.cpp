@@ -42,7 +42,7 @@ std::vector<QStringList> scoreRows(const ClassStats& stats) {
     for (std::size_t k = 0; k < results::kSummaryScores; ++k) {
         const auto& info = results::summaryScoreInfo(static_cast<results::SummaryScore>(k));
         const results::Distribution& d = stats.summary().distribution(static_cast<results::SummaryScore>(k));
-        rows.push_back({QString::fromUtf8(info.name.data(), static_cast<qsizetype>(info.name.size())),
+        rows.push_back({scoreName(k),
                         QString::number(d.count()), number(d.mean(), info.decimals), number(d.sd(), info.decimals),
                         number(d.median(), info.decimals), number(d.min(), info.decimals), number(d.max(), info.decimals)});
     }
@@ -56,10 +56,10 @@ void paintPage(QPainter& p, const QRectF& page, double point, const ClassPages& 
         w.paragraph(QObject::tr("Vocabulary test · class report"), 10, false, QColor(90, 90, 90));
         w.heading(QObject::tr("%1 records").arg(c.records), 20);
         w.paragraph(c.sources, 10);
-        w.block(200, [&](QPainter& q, const QRectF& box) { charts::paintHistogram(q, box, c.histogram, fonts); });
-        w.block(200, [&](QPainter& q, const QRectF& box) { charts::paintBarChart(q, box, c.profile, fonts); });
+        w.block(175, [&](QPainter& q, const QRectF& box) { charts::paintHistogram(q, box, c.histogram, fonts); });
+        w.block(175, [&](QPainter& q, const QRectF& box) { charts::paintBarChart(q, box, c.profile, fonts); });
         w.table(c.scores, {0.22, 0.13, 0.13, 0.13, 0.13, 0.13, 0.13}, {false, true, true, true, true, true, true}, 9);
-        w.table(c.flags, {0.3, 0.15, 0.55}, {false, true, false}, 9);
+        w.table(c.flags, {0.24, 0.1, 0.66}, {false, true, false}, 9);
     } else {
         const std::size_t first = static_cast<std::size_t>(index - 1) * kRowsPerPage;
         w.heading(index == 1 ? QObject::tr("Takers") : QObject::tr("Takers (continued)"), 14);
@@ -77,7 +77,7 @@ void paintPage(QPainter& p, const QRectF& page, double point, const ClassPages& 
 
 }  // namespace
 
-PagedDocument classReport(const RecordStore& store, const ClassStats& stats, const std::vector<std::uint32_t>& roster) {
+PagedDocument classReport(const RecordStore& store, const ClassStats& stats, const HugeVector<std::uint32_t>& roster) {
     auto c = std::make_shared<ClassPages>();
     QStringList names;
     for (const std::string& f : store.files()) names << QFileInfo(QString::fromStdString(f)).fileName();
@@ -91,7 +91,7 @@ PagedDocument classReport(const RecordStore& store, const ClassStats& stats, con
     for (const unsigned f : knownFlags()) {
         const QString why = flagExplanations(f).value(0);
         c->flags.push_back({flagWords(f).value(0), QString::number(stats.summary().flagged(f)),
-                            why.mid(why.indexOf(QLatin1Char(':')) + 2)});
+                            why.mid(why.indexOf(QLatin1Char(':')) + 2).section(QLatin1Char(';'), 0, 0)});
     }
     c->rosterOf = roster.size();
     for (std::size_t k = 0; k < roster.size() && k < kMostRosterRows; ++k) {

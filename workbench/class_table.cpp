@@ -42,7 +42,8 @@ ClassTable::ClassTable(ResultsModel& model, QWidget* parent)
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
     view_->horizontalHeader()->setSectionsMovable(true);
-    view_->horizontalHeader()->setStretchLastSection(true);
+    // The flags say whom to look at: keep them in sight beside the scores.
+    view_->horizontalHeader()->moveSection(static_cast<int>(Column::Flags), static_cast<int>(Column::WordList));
     view_->setToolTip(QString());
 
     auto* layout = new QVBoxLayout(this);
@@ -73,9 +74,11 @@ void ClassTable::updateColumns() {
     // Widths from the header and a sample of rows, never from a million.
     QHeaderView* header = view_->horizontalHeader();
     header->setResizeContentsPrecision(200);
-    for (int c = 0; c < kColumnCount - 1; ++c) view_->resizeColumnToContents(c);
+    for (int c = 0; c < kColumnCount; ++c) view_->resizeColumnToContents(c);
     header->resizeSection(static_cast<int>(Column::Identity),
                           std::clamp(header->sectionSize(static_cast<int>(Column::Identity)), 140, 280));
+    header->resizeSection(static_cast<int>(Column::Flags),
+                          std::clamp(header->sectionSize(static_cast<int>(Column::Flags)), 90, 320));
 }
 
 void ClassTable::updateCount() {

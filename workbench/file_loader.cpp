@@ -38,9 +38,10 @@ void FileLoader::start(const QStringList& paths) {
 
 void FileLoader::run(QStringList paths, unsigned generation) {
     auto result = std::make_shared<LoadResult>();
-    // About 60 bytes a record, 15 of them the identity.
-    result->store.reserve(static_cast<std::size_t>(total_bytes_.load() / 58 + 16),
-                          static_cast<std::size_t>(total_bytes_.load() / 4 + 64));
+    // About 60 bytes a line, up to 20 of them the identity: one allocation
+    // each for the usual class, however large.
+    result->store.reserve(static_cast<std::size_t>(total_bytes_.load() / 55 + 16),
+                          static_cast<std::size_t>(total_bytes_.load() / 3 + 64));
     try {
         for (const QString& path : paths) {
             auto feed = std::make_unique<FileFeed>(path.toStdString());

@@ -132,7 +132,7 @@ void MainWindow::loadFinished(const std::shared_ptr<LoadResult>& result) {
     if (!result->errors.isEmpty()) showError(tr("Some files could not be read"), result->errors.join(QLatin1Char('\n')));
     // The item log the test writes beside its results file.
     if (!items_->hasLog() && !paths_.isEmpty()) {
-        const QString log = QFileInfo(paths_.front()).dir().filePath(QStringLiteral("q_vox_items.csv"));
+        const QString log = QDir::cleanPath(QFileInfo(paths_.front()).dir().filePath(QStringLiteral("q_vox_items.csv")));
         if (QFileInfo::exists(log)) openItemLog(log);
     }
     refreshPages();

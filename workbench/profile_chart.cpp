@@ -25,8 +25,8 @@ charts::BarChartData profileChart(const RecordStore& store, const ClassStats& st
     charts::BarChartData d;
     d.categories = {QObject::tr("6k"), QObject::tr("7k"), QObject::tr("8k"), QObject::tr("9k"), QObject::tr("10k"),
                     QObject::tr("Pseudo-words (false alarms)")};
-    d.valueTitle = QObject::tr("Answered yes (% of 20 items)");
-    d.categoryTitle = QObject::tr("Frequency band");
+    d.valueTitle = QObject::tr("Answered yes (%)");
+    d.categoryTitle = QObject::tr("Frequency band (20 items each)");
     d.emptyText = QObject::tr("No records yet");
 
     for (std::size_t k = 0; k < records.size() && k < kMostProfileSeries; ++k) {

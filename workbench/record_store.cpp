@@ -30,8 +30,11 @@ std::uint16_t RecordStore::labelIndex(std::string_view label) {
 
 void RecordStore::add(std::uint16_t file, std::int64_t line, std::string_view identity, std::int32_t raw,
                       std::int32_t adjusted, std::string_view label, const LevelCounts& counts) {
+    // Offsets are 32-bit to keep a record at 40 bytes: 4 GB of names is
+    // far beyond any class.
+    if (arena_.size() + identity.size() > 0xFFFFFFFFu) throw std::length_error("too many names to hold");
     StoredRecord r;
-    r.identityOffset = arena_.size();
+    r.identityOffset = static_cast<std::uint32_t>(arena_.size());
     r.identityLength = static_cast<std::uint32_t>(identity.size());
     r.label = labelIndex(label);
     r.file = file;
@@ -49,7 +52,8 @@ void RecordStore::append(RecordStore&& other) {
     std::vector<std::uint16_t> fileMap, labelMap;
     for (const std::string& f : other.files_) fileMap.push_back(addFile(f));
     for (const std::string& l : other.labels_) labelMap.push_back(labelIndex(l));
-    const std::uint64_t base = arena_.size();
+    if (arena_.size() + other.arena_.size() > 0xFFFFFFFFu) throw std::length_error("too many names to hold");
+    const auto base = static_cast<std::uint32_t>(arena_.size());
     arena_.insert(arena_.end(), other.arena_.begin(), other.arena_.end());
     records_.reserve(records_.size() + other.records_.size());
     for (StoredRecord r : other.records_) {
@@ -62,8 +66,8 @@ void RecordStore::append(RecordStore&& other) {
 }
 
 void RecordStore::clear() {
-    std::vector<StoredRecord>().swap(records_);
-    std::vector<char>().swap(arena_);
+    HugeVector<StoredRecord>().swap(records_);
+    HugeVector<char>().swap(arena_);
     labels_.clear();
     files_.clear();
 }

@@ -11,18 +11,19 @@
 #include <vector>
 
 #include "engine/scoring.h"
+#include "workbench/huge_pages.h"
 
 namespace qvox::workbench {
 
 struct StoredRecord {
-    std::uint64_t identityOffset = 0;  // into the arena
+    std::uint32_t identityOffset = 0;  // into the arena
     std::uint32_t identityLength = 0;
-    std::uint16_t label = 0;           // index into labels()
-    std::uint16_t file = 0;            // index into files()
     std::int64_t line = 0;             // 1-based, in its file
     std::int32_t raw = 0;              // as stored in the line
     std::int32_t adjusted = 0;
     std::array<std::int16_t, kLevels> counts{};  // index = level
+    std::uint16_t label = 0;           // index into labels()
+    std::uint16_t file = 0;            // index into files()
 };
 
 class RecordStore {
@@ -56,8 +57,8 @@ public:
 private:
     std::uint16_t labelIndex(std::string_view label);
 
-    std::vector<StoredRecord> records_;
-    std::vector<char> arena_;
+    HugeVector<StoredRecord> records_;
+    HugeVector<char> arena_;
     std::vector<std::string> labels_;  // nearly always one: "English 10K"
     std::vector<std::string> files_;
 };

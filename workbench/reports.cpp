@@ -69,7 +69,7 @@ TakerPage takerPage(const RecordStore& store, const ClassStats& stats, std::size
     const LevelCounts c = store.counts(r);
     const LevelCounts a = adjustedCounts(c);
     t.counts = {{QObject::tr("Yes answers"), QObject::tr("6k"), QObject::tr("7k"), QObject::tr("8k"), QObject::tr("9k"),
-                 QObject::tr("10k"), QObject::tr("Pseudo-words")},
+                 QObject::tr("10k"), QObject::tr("Pseudo")},
                 {QObject::tr("as answered")}, {QObject::tr("adjusted")}};
     for (const int level : {1, 2, 3, 4, 5, 0}) {
         t.counts[1] << QString::number(c[static_cast<std::size_t>(level)]);
@@ -87,7 +87,7 @@ void paintTaker(QPainter& p, const QRectF& page, double point, const TakerPage& 
     w.space(4);
     chart(w, 270, t.profile);
     w.table(t.counts, {0.28, 0.12, 0.12, 0.12, 0.12, 0.12, 0.12}, {false, true, true, true, true, true, true});
-    w.table(t.scores, {0.2, 0.12, 0.68}, {false, true, false}, 9);
+    w.table(t.scores, {0.17, 0.1, 0.73}, {false, true, false}, 9);
     w.paragraph(QObject::tr("Flags"), 11, true);
     if (t.flags.isEmpty()) w.paragraph(QObject::tr("None: nothing in this record calls for a second look."), 10);
     for (const QString& f : t.flags) w.paragraph(QStringLiteral("• ") + f, 10);

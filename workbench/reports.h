@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workbench/class_stats.h"
+#include "workbench/huge_pages.h"
 #include "workbench/page_output.h"
 #include "workbench/record_store.h"
 
@@ -16,7 +17,7 @@ namespace qvox::workbench {
 PagedDocument takerReports(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records);
 
 // roster: the records to list, in the order shown in the table.
-PagedDocument classReport(const RecordStore& store, const ClassStats& stats, const std::vector<std::uint32_t>& roster);
+PagedDocument classReport(const RecordStore& store, const ClassStats& stats, const HugeVector<std::uint32_t>& roster);
 
 // The roster lists at most this many takers; a class report is for a class.
 inline constexpr std::size_t kMostRosterRows = 5000;

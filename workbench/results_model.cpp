@@ -53,16 +53,31 @@ void ResultsModel::appendRecords(RecordStore&& more) {
     const std::size_t first = store_.size();
     store_.append(std::move(more));
     const std::size_t added = store_.size() - first;
-    for (std::size_t i = first; i < store_.size(); ++i) {
-        const auto record = static_cast<std::uint32_t>(i);
-        auto cmp = [this](std::uint32_t a, std::uint32_t b) { return less(a, b); };
-        sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), record, cmp), record);
-        if (!passesFilter(i)) continue;
-        const auto at = std::upper_bound(order_.begin(), order_.end(), record, cmp);
-        const int row = static_cast<int>(at - order_.begin());
-        beginInsertRows({}, row, row);
-        order_.insert(at, record);
-        endInsertRows();
+    if (sortColumn_ < 0) {
+        // In file order the new records all go at the end: one insertion.
+        std::vector<std::uint32_t> shown;
+        for (std::size_t i = first; i < store_.size(); ++i) {
+            sorted_.push_back(static_cast<std::uint32_t>(i));
+            if (passesFilter(i)) shown.push_back(static_cast<std::uint32_t>(i));
+        }
+        if (!shown.empty()) {
+            const int row = rowCount();
+            beginInsertRows({}, row, row + static_cast<int>(shown.size()) - 1);
+            order_.insert(order_.end(), shown.begin(), shown.end());
+            endInsertRows();
+        }
+    } else {
+        for (std::size_t i = first; i < store_.size(); ++i) {
+            const auto record = static_cast<std::uint32_t>(i);
+            auto cmp = [this](std::uint32_t a, std::uint32_t b) { return less(a, b); };
+            sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), record, cmp), record);
+            if (!passesFilter(i)) continue;
+            const auto at = std::upper_bound(order_.begin(), order_.end(), record, cmp);
+            const int row = static_cast<int>(at - order_.begin());
+            beginInsertRows({}, row, row);
+            order_.insert(at, record);
+            endInsertRows();
+        }
     }
     if (added > 0) emit recordsAppended(static_cast<int>(added));
 }

@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "workbench/columns.h"
+#include "workbench/huge_pages.h"
 #include "workbench/record_store.h"
 
 namespace qvox::workbench {
+
+// Record indices in the order shown.
+using RecordOrder = HugeVector<std::uint32_t>;
 
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -34,7 +38,7 @@ public:
     // The row that shows a record now, or -1 when the filter hides it.
     int rowOf(std::size_t record) const;
     // The visible records, in the order shown.
-    const std::vector<std::uint32_t>& visibleRecords() const noexcept { return order_; }
+    const RecordOrder& visibleRecords() const noexcept { return order_; }
 
     void setIdentityFilter(const QString& text);
     QString identityFilter() const { return filter_; }
@@ -59,8 +63,8 @@ private:
     QVariant display(std::size_t record, Column column) const;
 
     RecordStore store_;
-    std::vector<std::uint32_t> sorted_;  // every record, in the sort order
-    std::vector<std::uint32_t> order_;   // the visible ones, in the sort order
+    RecordOrder sorted_;  // every record, in the sort order
+    RecordOrder order_;   // the visible ones, in the sort order
     int sortColumn_ = -1;                // -1: the files' own order
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QString filter_;

@@ -22,7 +22,7 @@ namespace qvox::workbench {
 QString defaultWordFile(const QString& resultsFile) {
     const QString relative = QString::fromLatin1(kWordFilePath);
     if (!resultsFile.isEmpty()) {
-        const QString beside = QFileInfo(resultsFile).dir().filePath(relative);
+        const QString beside = QDir::cleanPath(QFileInfo(resultsFile).dir().filePath(relative));
         if (QFileInfo::exists(beside)) return beside;
     }
     return relative;

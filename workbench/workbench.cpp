@@ -1,6 +1,7 @@
 #include "workbench/workbench.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
@@ -31,6 +32,10 @@ int runWorkbench(int argc, char** argv, const std::vector<std::string>& files) {
     QApplication::setOrganizationName(QStringLiteral("Q_Vox"));
     QApplication::setApplicationName(QStringLiteral("q_vox_results"));
     QApplication::setApplicationVersion(QString::fromLatin1(qvox::kVersion));
+    // The installed menu entry and icon share this id, so docks group the
+    // window under its entry and show its icon (none shows in a source build).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qvox.QVoxResults"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.qvox.QVoxResults")));
 
     MainWindow window;
     window.show();

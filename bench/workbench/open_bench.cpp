@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: open_bench open|append FILE [N]\n");
         return 2;
     }
+    const double mainMs = sinceProcessStart();
     const std::string mode = argv[1];
     const QString file = QString::fromLocal8Bit(argv[2]);
     const int appends = argc > 3 ? std::atoi(argv[3]) : 20;
@@ -107,11 +108,13 @@ int main(int argc, char** argv) {
         qvox::appendResultLine(file.toStdString(), record);
     };
 
+    double openMs = 0, loadedMs = 0;
     QObject::connect(&window, &qvox::workbench::MainWindow::loaded, &window, [&] {
+        loadedMs = sinceProcessStart();
         watch.arm([&] {
             if (mode == "open") {
-                std::printf("records %zu shown_ms %.0f peak_rss_kb %ld\n", window.model().store().size(),
-                            sinceProcessStart(), peakRssKb());
+                std::printf("records %zu shown_ms %.0f peak_rss_kb %ld (main at %.0f, reading from %.0f to %.0f ms)\n",
+                            window.model().store().size(), sinceProcessStart(), peakRssKb(), mainMs, openMs, loadedMs);
                 QApplication::quit();
                 return;
             }
@@ -121,6 +124,7 @@ int main(int argc, char** argv) {
         });
         view->viewport()->update();
     });
+    openMs = sinceProcessStart();
     window.openFiles({file});
     const int status = QApplication::exec();
     if (mode == "append" && !latencies.empty()) {

@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 runs=${2:-3}
 bin=$build/bench/workbench
-for f in "$bin/make_results" "$bin/open_bench"; do
+for f in "$bin/make_class" "$bin/open_bench"; do
   [ -x "$f" ] || { echo "missing $f: build first (cmake --build $build)"; exit 1; }
 done
 
@@ -24,14 +24,15 @@ export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config
 [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
 cd "$work"
 
-"$bin/make_results" million.txt 1000000 1
-"$bin/make_results" hundred_k.txt 100000 2
+"$bin/make_class" million.txt 1000000 1
+"$bin/make_class" hundred_k.txt 100000 2
 size_kb=$(( $(stat -c %s million.txt) / 1024 ))
 echo "1,000,000 records: file $size_kb kB"
 "$bin/open_bench" open million.txt >/dev/null   # warm the page cache
 for ((i = 0; i < runs; i++)); do "$bin/open_bench" open million.txt; done | tee open.txt
-awk -v size="$size_kb" '{ms[NR]=$4; rss[NR]=$6} END {
-  n=asort(ms); asort(rss);
-  printf "median: table shown %d ms (goal < 1500), peak RSS %d kB = %.2f x the file (goal < 3)\n", ms[int((n+1)/2)], rss[int((n+1)/2)], rss[int((n+1)/2)]/size }' open.txt
+ms=$(awk '{print $4}' open.txt | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')
+rss=$(awk '{print $6}' open.txt | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')
+awk -v ms="$ms" -v rss="$rss" -v size="$size_kb" 'BEGIN {
+  printf "median of %d: table shown %d ms after the start (goal < 1500), peak RSS %d kB = %.2f x the file (goal < 3)\n", '"$runs"', ms, rss, rss / size }'
 echo "100,000 records open, appends:"
 "$bin/open_bench" append hundred_k.txt 20

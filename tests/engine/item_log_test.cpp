@@ -16,6 +16,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/child.h"
 #include "tests/support/held_lock.h"
+#include "tests/support/silent_window.h"
 #include "tests/support/word_file.h"
 #include "tests/support/work_dir.h"
 
@@ -70,22 +71,6 @@ TEST(ItemLog, OnlyAnExistingFileIsAppendedToAndOnlyAnEmptyOneGetsTheHeader) {
     EXPECT_EQ(readBytes(dir.file("q_vox_items.csv")), kHeaderLine + row + row);
 }
 
-// A window that is not there: gives the identity and nothing else.
-class Silent : public RunObserver {
-public:
-    explicit Silent(std::string identity) : identity_(std::move(identity)) {}
-    void gaugesRefreshed(const LevelValues&) override {}
-    void answersOpened() override {}
-    void shownWordChanged(const std::string&, bool) override {}
-    void finishStarting() override {}
-    void rawScoreShown(const std::string&) override {}
-    void adjustedScoreShown(const std::string&) override {}
-    std::string identity() override { return identity_; }
-
-private:
-    std::string identity_;
-};
-
 RunPaths pathsIn(const TempDir& dir) {
     return RunPaths{dir.file("english10k.txt"), dir.file("q_vox_dat.txt"), dir.file("q_vox_items.csv"), 300ms,
                     [] { return kFinished; }};
@@ -117,7 +102,7 @@ TEST(ItemLog, AWholeScriptedTestIsLoggedByteForByte) {
     writeBytes(paths.resultsFile, "");
     writeBytes(paths.itemLogFile, "");
 
-    Silent window("=Zo\xEB \"Ann\"");
+    testing::SilentWindow window("=Zo\xEB \"Ann\"");
     TestRun run(window, paths);
     run.start(9999, "English 10K", true);
     run.nextWord();
@@ -197,7 +182,7 @@ TEST(ItemLog, TheResultLineComesFirstAndNeitherFailureLosesTheOther) {
         // Root writes past every permission, so the test is taken as an ordinary user.
         const std::string outcome = testing::inChildText([&] {
             if (!testing::becomeUnprivileged()) return std::string("cannot drop root");
-            Silent window("Ann");
+            testing::SilentWindow window("Ann");
             TestRun run(window, paths);
             run.start(9999, "English 10K", true);
             run.nextWord();

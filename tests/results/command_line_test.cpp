@@ -135,14 +135,19 @@ TEST_F(CommandLine, FormWritesAPrintablePaperFormAndItsKey) {
 TEST_F(CommandLine, ScoreAppendsOneRecordAndNothingToTheItemLog) {
     const std::string before = readBytes(dir.file("q_vox_dat.txt"));
     const std::string itemLog = readBytes(dir.file("q_vox_items.csv"));
-    const ProgramRun r =
-        run({"--score", "0", "--identity", "Zoë", "--answers", std::string(60, 'y') + std::string(60, 'N'),
-             "--append", "q_vox_dat.txt"});
+    std::string grouped;  // as a teacher types them: in tens, in either case
+    for (int group = 0; group < 12; ++group) grouped += std::string(10, group < 6 ? 'y' : 'N') + " ";
+    const ProgramRun r = run({"--score", "0", "--identity", "Zoë", "--answers", grouped, "--append", "q_vox_dat.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.out.substr(0, 6), "Zoë: ");
     const std::string record = r.out.substr(0, r.out.size() - 1);
     EXPECT_EQ(readBytes(dir.file("q_vox_dat.txt")), before + "Zo\xEB" + record.substr(4) + "\r\n");
     EXPECT_EQ(readBytes(dir.file("q_vox_items.csv")), itemLog);
+
+    writeBytes(dir.file("plain.txt"), "");
+    const ProgramRun plain = run({"--score", "0", "--identity", "Zoë", "--answers",
+                                  std::string(60, 'y') + std::string(60, 'n'), "--append", "plain.txt"});
+    EXPECT_EQ(plain.out, r.out);
 }
 
 TEST_F(CommandLine, ScoreFailsWithOneWhenTheFileIsNotThere) {

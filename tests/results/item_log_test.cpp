@@ -106,13 +106,15 @@ ItemResponse response(const std::string& who, int position, const std::string& w
     return r;
 }
 
+// Levels come as the test writes them (the digit) or as bands; an item is
+// one item whichever way its rows name it.
 TEST(ItemStatistics, SummarisesEachItemInBandOrder) {
     ItemStatistics stats;
-    stats.add(response("Ana", 1, "plorm", "pseudo", true, 900.0));
+    stats.add(response("Ana", 1, "plorm", "0", true, 900.0));
     stats.add(response("Ben", 1, "plorm", "pseudo", false, 700.0));
-    stats.add(response("Cy", 1, "plorm", "pseudo", false));
-    stats.add(response("Ana", 2, "zeal", "10k", true, 500.0));
-    stats.add(response("Ana", 3, "apple", "6k", true, 400.0));
+    stats.add(response("Cy", 1, "plorm", "0", false));
+    stats.add(response("Ana", 2, "zeal", "5", true, 500.0));
+    stats.add(response("Ana", 3, "apple", "1", true, 400.0));
     stats.add(response("Ben", 3, "apple", "6k", true, 600.0));
     EXPECT_EQ(itemCsv(stats),
               "word,level,takers,yes,yes_rate,mean_rt_ms,median_rt_ms\r\n"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "results/csv_rows.h"
+#include "results/number_text.h"
 #include "results/record.h"
 
 namespace qvox::results {
@@ -124,6 +125,35 @@ TEST(CsvRow, DecodesTheCodePageQuotesAndGuardsFormulas) {
         SCOPED_TRACE(c.identity);
         const std::string row = rowFor(std::string(c.identity) + ": 50: 50: English 10K 1 0 0 0 0: 0 ");
         EXPECT_EQ(row.substr(0, row.find(",50,50,")), std::string("q_vox_dat.txt,7,") + c.field);
+    }
+}
+
+// The row's score columns are made once per value of h and f; every row must
+// still show what the scoring gives for its own counts.
+TEST(CsvRow, ShowsTheScoringOfItsOwnCountsForEveryCount) {
+    auto expected = [](const LevelCounts& counts) {
+        const Scores s = scoreCounts(counts);
+        auto optional = [](const std::optional<double>& v) { return v ? fixedText(*v, 4) : std::string(); };
+        return fixedText(s.h, 4) + "," + fixedText(s.f, 4) + "," + fixedText(s.hMinusF, 4) + "," + optional(s.cfg) +
+               "," + optional(s.deltaM) + "," + optional(s.isdt) + "," + fixedText(s.correctAv, 2) + "," +
+               flagText(s.flags);
+    };
+    for (int c0 = 0; c0 <= 24; ++c0) {
+        for (int c1 = 0; c1 <= 24; ++c1) {
+            for (const int rest : {0, 7, 20, 23}) {
+                const LevelCounts counts = {c0, c1, rest, (c1 + rest) % 21, rest / 2, c0 % 7};
+                const Scores s = scoreCounts(counts);
+                std::string line = "A: ";
+                line.append(std::to_string(s.raw)).append(": ").append(std::to_string(s.adjusted));
+                line.append(": English 10K");
+                for (const int level : {1, 2, 3, 4, 5}) line.append(" ").append(std::to_string(counts[level]));
+                line.append(": ").append(std::to_string(c0)).append(" ");
+                const std::string row = rowFor(line);
+                std::size_t at = 0;
+                for (int comma = 0; comma < 14; ++comma) at = row.find(',', at) + 1;
+                ASSERT_EQ(row.substr(at, row.size() - 2 - at), expected(counts)) << line;
+            }
+        }
     }
 }
 

@@ -100,6 +100,12 @@ private slots:
         qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
+        // In file order a new record comes last.
+        qvox::appendResultLine("q_vox_dat.txt", qvox::recordForCounts("Yan Yu", "English 10K", {0, 1, 1, 1, 1, 1}));
+        QTRY_COMPARE_WITH_TIMEOUT(w.model().rowCount(), 7, 1000);
+        QCOMPARE(column(w, Column::Identity).last(), QStringLiteral("Yan Yu"));
+        QCOMPARE(column(w, Column::Line).last(), QStringLiteral("10"));
+
         QTableView* view = w.classTable()->view();
         view->sortByColumn(static_cast<int>(Column::Raw), Qt::DescendingOrder);
         view->selectRow(1);  // by raw: Ivo 9999, Ana 5000, Renée 4000, Dara 3000, Orla 2550, Ben 1000
@@ -107,10 +113,10 @@ private slots:
 
         QSignalSpy appended(&w, &MainWindow::recordsAppended);
         qvox::appendResultLine("q_vox_dat.txt", qvox::recordForCounts("Zoe Zeller", "English 10K", {1, 16, 16, 16, 16, 16}));
-        QTRY_COMPARE_WITH_TIMEOUT(w.model().rowCount(), 7, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.model().rowCount(), 8, 1000);
         // Raw 4000 like Renée's: after hers, as in file order.
         QCOMPARE(column(w, Column::Identity).at(3), QStringLiteral("Zoe Zeller"));
-        QCOMPARE(column(w, Column::Line).at(3), QStringLiteral("10"));
+        QCOMPARE(column(w, Column::Line).at(3), QStringLiteral("11"));
         QCOMPARE(appended.count(), 1);
         QCOMPARE(w.classTable()->selectedRecords(), std::vector<std::size_t>{5});
         QCOMPARE(view->selectionModel()->selectedRows().first().row(), 1);
@@ -118,7 +124,7 @@ private slots:
         // A line that is not a record goes to the problems pane, numbered on.
         qvox::testing::appendBytes("q_vox_dat.txt", "garbage\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(w.problemsPane()->model().rowCount(), 3, 1000);
-        QCOMPARE(w.problemsPane()->model().index(2, 1).data().toString(), QStringLiteral("11"));
+        QCOMPARE(w.problemsPane()->model().index(2, 1).data().toString(), QStringLiteral("12"));
     }
 
     void aTruncatedOrReplacedFileIsReadAgain() {
@@ -138,6 +144,38 @@ private slots:
         QVERIFY(QFile::rename("other.txt", "q_vox_dat.txt"));
         QVERIFY(loaded.wait(3000));
         QCOMPARE(w.model().rowCount(), 6);
+    }
+
+    void aLastLineWithoutItsEndCountsAndIsReadAgainWhenItGrows() {
+        WorkDir dir;
+        // A hand edit left the last line without CR LF; the next test's append continues that line.
+        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 ");
+        MainWindow w;
+        open(w);
+        QCOMPARE(w.model().rowCount(), 1);
+        QSignalSpy loaded(&w, &MainWindow::loaded);
+        qvox::appendResultLine("q_vox_dat.txt", qvox::recordForCounts("Ben Berg", "English 10K", {0, 4, 4, 4, 4, 4}));
+        QVERIFY(loaded.wait(3000));
+        // Read from the right, the joined line is one record whose identity holds the first.
+        QCOMPARE(column(w, Column::Identity),
+                 QStringList{"Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 Ben Berg"});
+        QCOMPARE(column(w, Column::Raw), QStringList{"1000"});
+    }
+
+    void remembersItsSizeAndLastFolder() {
+        WorkDir dir;
+        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        {
+            MainWindow w;
+            w.resize(900, 600);
+            w.show();
+            open(w);
+            w.close();
+        }
+        MainWindow again;
+        QCOMPARE(again.width(), 900);  // the offscreen platform may add a frame's height
+        QVERIFY(again.height() >= 600 && again.height() < 700);
+        QCOMPARE(QSettings().value("lastFolder").toString(), QDir::current().absolutePath());
     }
 
     void exportsTheTableAsTheCommandLineDoes() {

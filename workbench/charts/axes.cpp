@@ -47,7 +47,8 @@ QRectF paintHeader(QPainter& p, const QRectF& area, const ChartFonts& fonts, con
     std::vector<std::vector<std::pair<const LegendEntry*, qreal>>> rows(1);
     qreal rowWidth = 0;
     for (const LegendEntry& e : legend) {
-        const qreal w = std::min(mark + fonts.unit * 0.4 + fm.horizontalAdvance(e.name), area.width());
+        // Some slack: the painter's device may set the text a little wider than measured here.
+        const qreal w = std::min(mark + fonts.unit * 0.9 + fm.horizontalAdvance(e.name), area.width());
         if (!rows.back().empty() && rowWidth + gap + w > area.width()) {
             rows.emplace_back();
             rowWidth = 0;
@@ -68,7 +69,7 @@ QRectF paintHeader(QPainter& p, const QRectF& area, const ChartFonts& fonts, con
                 p.fillRect(markBox, e->color);
                 break;
             case LegendEntry::Mark::Line:
-                p.setPen(QPen(e->color, std::max<qreal>(1, fonts.unit * 0.18), Qt::DashLine));
+                p.setPen(QPen(e->color, std::max<qreal>(1, fonts.unit * 0.18), e->style));
                 p.drawLine(QPointF(markBox.left(), mid), QPointF(markBox.right(), mid));
                 break;
             case LegendEntry::Mark::Band:

@@ -27,6 +27,7 @@ struct LegendEntry {
     QString name;
     QColor color;
     enum class Mark { Box, Line, Band } mark = Mark::Box;
+    Qt::PenStyle style = Qt::DashLine;  // of a Line mark
 };
 
 // Lays out the title and the legend at the top of `area`, returns what is

@@ -28,7 +28,7 @@ void paintHistogram(QPainter& p, const QRectF& area, const HistogramData& d, con
     p.setRenderHint(QPainter::Antialiasing);
     std::vector<LegendEntry> legend;
     for (const Marker& m : d.markers)
-        if (std::isfinite(m.value) && !m.name.isEmpty()) legend.push_back({m.name, m.color, LegendEntry::Mark::Line});
+        if (std::isfinite(m.value) && !m.name.isEmpty()) legend.push_back({m.name, m.color, LegendEntry::Mark::Line, m.style});
     const QRectF body = paintHeader(p, area, fonts, d.title, legend);
     if (d.counts.empty()) {
         p.setFont(fonts.body);

@@ -1,6 +1,6 @@
 // Writes a results file of N records as the test writes them (through the
 // engine's own record builder), for the benchmarks and the screenshots:
-//   make_results OUT N [SEED] [--damaged] [--items LOG WORD_FILE]
+//   make_class OUT N [SEED] [--damaged] [--items LOG WORD_FILE]
 // Takers differ in level: each has an ability that makes the rarer bands
 // harder, and some over-claim (yes to pseudo-words). --damaged adds a few
 // lines that are not records, as a crash or a hand edit leaves them.
@@ -29,7 +29,7 @@ const char* const kLast[] = {"Abbott", "Berg",  "Costa", "Dahl",   "Eriksen", "F
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: make_results OUT N [SEED] [--damaged]\n");
+        std::fprintf(stderr, "usage: make_class OUT N [SEED] [--damaged]\n");
         return 2;
     }
     const long long n = std::atoll(argv[2]);
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     std::string buffer;
     for (long long i = 0; i < n; ++i) {
         std::string identity = std::string(kFirst[rng() % std::size(kFirst)]) + " " + kLast[rng() % std::size(kLast)];
-        if (n > 100) identity += " " + std::to_string(i + 1);
+        if (n > 100) identity.append(" ").append(std::to_string(i + 1));
         // The engine keeps Windows-1252 bytes.
         identity = qvox::codepage::fromUtf8(identity);
         const double a = std::clamp(ability(rng), 0.02, 0.98);
