@@ -5,6 +5,7 @@
 #include <QValidator>
 #include <limits>
 
+#include "engine/identity.h"
 #include "window/components/style.h"
 
 namespace qvox {
@@ -17,17 +18,12 @@ public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
         for (QChar& c : input)
-            if (TEdit::isBlanked(c)) c = u' ';
+            if (isControlCharacter(c.unicode())) c = u' ';
         return Acceptable;
     }
 };
 
 }  // namespace
-
-bool TEdit::isBlanked(QChar c) {
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
-}
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);
