@@ -17,17 +17,7 @@ q_vox=$build/window/q_vox
 for f in "$driver" "$q_vox"; do
   [ -x "$f" ] || { echo "missing $f: install libxtst-dev libxdamage-dev, then build (cmake --build $build)"; exit 1; }
 done
-command -v Xvfb >/dev/null || { echo "needs Xvfb (apt-get install xvfb)"; exit 1; }
-version=$(sed -n 's/.*kVersion = "\(.*\)".*/\1/p' "$build/generated/engine/version.h")
-
-display=:$(( 80 + RANDOM % 9 ))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-sleep 0.5
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
-[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+. "$here/private_display.sh" "$build"
 
 : >"$work/pairs"
 for ((t = 1; t <= tests; t++)); do
@@ -37,7 +27,7 @@ for ((t = 1; t <= tests; t++)); do
   : >"$dir/q_vox_items.csv"
   (cd "$dir" && exec "$q_vox") &
   app=$!
-  "$build/bench/window/rt_driver" "Q_Vox v $version" >"$dir/driver"
+  "$driver" "$title" >"$dir/driver"
   sleep 1
   kill $app 2>/dev/null || true
   wait $app 2>/dev/null || true

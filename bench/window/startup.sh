@@ -13,21 +13,7 @@ q_vox=$build/window/q_vox
 for f in "$bin/map_wait" "$bin/bare_window" "$bin/text_window" "$bin/yes_latency" "$q_vox"; do
   [ -x "$f" ] || { echo "missing $f: build first (cmake --build $build)"; exit 1; }
 done
-# The caption carries the version the build was made with.
-version=$(sed -n 's/.*kVersion = "\(.*\)".*/\1/p' "$build/generated/engine/version.h")
-title="Q_Vox v $version"
-
-display=:$(( 70 + RANDOM % 9 ))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-sleep 0.5
-# No session bus runs under this Xvfb; left unset, D-Bus would try to
-# autolaunch one and the first accessibility update would wait for that to
-# fail. Both programs get the same setting, as on a desktop whose bus answers.
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
-[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+. "$here/private_display.sh" "$build"
 
 # Median and minimum of column $1 of the lines on stdin.
 stats() { sort -n -k"$1","$1" | awk -v c="$1" '{v[NR]=$c} END {print v[int((NR+1)/2)], v[1]}'; }

@@ -48,7 +48,9 @@ void SymbolsTest::everyCodeHasAPicture() {
     for (const symbols::Metrics& m : symbols::kTable)
         QVERIFY2(symbols::hasPicture(m.code), qPrintable(QString::number(static_cast<unsigned char>(m.code), 16)));
     QVERIFY(!symbols::hasPicture('A'));
-    QCOMPARE(symbols::toQString(std::string_view("\xC3" "A", 2)), QStringLiteral("\u2BB0\uFFFD"));
+    // A code without a picture of ours shows as the replacement character.
+    const std::string codes{symbols::kRibbonDownLeft, 'A'};
+    QCOMPARE(symbols::toQString(codes), QStringLiteral("\u2BB0\uFFFD"));
     QCOMPARE(symbols::kRing.size(), std::size_t{4});
 }
 

@@ -6,10 +6,6 @@
 
 namespace qvox {
 
-TBevel::TBevel(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
 void TBevel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     style::drawLoweredEdge(p, rect());

@@ -8,7 +8,8 @@ namespace qvox {
 class TBevel : public QWidget {
     Q_OBJECT
 public:
-    explicit TBevel(QWidget* parent = nullptr);
+    // The mouse reaches what lies under the frame.
+    explicit TBevel(QWidget* parent = nullptr) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

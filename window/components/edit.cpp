@@ -1,12 +1,10 @@
 #include "window/components/edit.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 #include <QValidator>
 #include <limits>
 
 #include "engine/identity.h"
-#include "window/components/style.h"
 
 namespace qvox {
 namespace {
@@ -25,35 +23,31 @@ public:
 
 }  // namespace
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
-    setFrame(false);
+TEdit::TEdit(QWidget* parent) : FlatField(parent) {
     setTextMargins(2, 1, 1, 1);
     setMaxLength(std::numeric_limits<int>::max());
     setValidator(new NoControlCharacters(this));
 }
 
-void TEdit::paintEvent(QPaintEvent* e) {
-    QLineEdit::paintEvent(e);
-    QPainter p(this);
-    style::drawFlatBorder(p, rect());
-}
-
-void TEdit::mousePressEvent(QMouseEvent* e) {
-    pressedInside_ = e->button() == Qt::LeftButton;
-    QLineEdit::mousePressEvent(e);
-}
-
-// The second press of a double click is a click like any other.
-void TEdit::mouseDoubleClickEvent(QMouseEvent* e) {
-    pressedInside_ = e->button() == Qt::LeftButton;
-    QLineEdit::mouseDoubleClickEvent(e);
-}
-
-void TEdit::mouseReleaseEvent(QMouseEvent* e) {
-    const bool click = pressedInside_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    pressedInside_ = false;
-    QLineEdit::mouseReleaseEvent(e);
-    if (click) emit clicked();
+bool TEdit::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:  // the second press of a double click is a click too
+        pressedInside_ = static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
+        break;
+    case QEvent::MouseButtonRelease: {
+        const auto* release = static_cast<QMouseEvent*>(e);
+        const bool click =
+            pressedInside_ && release->button() == Qt::LeftButton && rect().contains(release->position().toPoint());
+        pressedInside_ = false;
+        const bool handled = FlatField::event(e);
+        if (click) emit clicked();
+        return handled;
+    }
+    default:
+        break;
+    }
+    return FlatField::event(e);
 }
 
 }  // namespace qvox

@@ -5,11 +5,11 @@
 // rule (engine/identity.h), so that the field shows what will be saved.
 #pragma once
 
-#include <QLineEdit>
+#include "window/components/flat_field.h"
 
 namespace qvox {
 
-class TEdit : public QLineEdit {
+class TEdit : public FlatField {
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent = nullptr);
@@ -18,10 +18,7 @@ signals:
     void clicked();
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     bool pressedInside_ = false;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "window/components/look.h"
 #include "window/components/style.h"
 
 namespace qvox {
@@ -26,13 +27,11 @@ void TGauge::setRange(int minValue, int maxValue) {
 }
 
 void TGauge::setForeColor(const QColor& c) {
-    foreColor_ = c;
-    update();
+    changeLook(*this, foreColor_, c);
 }
 
 void TGauge::setBackColor(const QColor& c) {
-    backColor_ = c;
-    update();
+    changeLook(*this, backColor_, c);
 }
 
 int TGauge::percentDone() const noexcept {

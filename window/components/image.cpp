@@ -4,8 +4,6 @@
 
 namespace qvox {
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
-
 void TImage::setPicture(const QPixmap& picture) {
     picture_ = picture;
     update();

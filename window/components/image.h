@@ -10,7 +10,7 @@ namespace qvox {
 class TImage : public QWidget {
     Q_OBJECT
 public:
-    explicit TImage(QWidget* parent = nullptr);
+    using QWidget::QWidget;
     void setPicture(const QPixmap& picture);
     const QPixmap& picture() const noexcept { return picture_; }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "window/components/codepage.h"
+#include "window/components/look.h"
 #include "window/components/symbol_codes.h"
 #include "window/components/symbol_painter.h"
 
@@ -37,13 +38,11 @@ void TLabel::setAutoSize(bool on) {
 }
 
 void TLabel::setColor(const QColor& c) {
-    color_ = c;
-    update();
+    changeLook(*this, color_, c);
 }
 
 void TLabel::setTextColor(const QColor& c) {
-    textColor_ = c;
-    update();
+    changeLook(*this, textColor_, c);
 }
 
 void TLabel::changeEvent(QEvent* e) {

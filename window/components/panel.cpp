@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "window/components/look.h"
+
 namespace qvox {
 
 TPanel::TPanel(QWidget* parent) : QWidget(parent) {
@@ -9,8 +11,7 @@ TPanel::TPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void TPanel::setColor(const QColor& c) {
-    color_ = c;
-    update();
+    changeLook(*this, color_, c);
 }
 
 void TPanel::setCaption(const QString& caption, Qt::Alignment horizontal) {

@@ -14,9 +14,10 @@ class TPanel : public QWidget {
     Q_OBJECT
 public:
     explicit TPanel(QWidget* parent = nullptr);
-    void setColor(const QColor& c);
+
+    const QString& caption() const noexcept { return caption_; }
     void setCaption(const QString& caption, Qt::Alignment horizontal = Qt::AlignLeft);
-    QString caption() const { return caption_; }
+    void setColor(const QColor& c);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -4,11 +4,9 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QPainter>
 #include <algorithm>
 #include <limits>
 
-#include "window/components/style.h"
 
 namespace qvox {
 
@@ -32,8 +30,7 @@ bool textToInt(const QString& text, int& value) {
 }
 
 TSpinEdit::TSpinEdit(QWidget* parent)
-    : QLineEdit(parent), up_(new SpinButton(true, this)), down_(new SpinButton(false, this)) {
-    setFrame(false);
+    : FlatField(parent), up_(new SpinButton(true, this)), down_(new SpinButton(false, this)) {
     setAcceptDrops(false);  // only typing and pasting put text here
     connect(up_, &QAbstractButton::clicked, this, [this] { step(+increment_); });
     connect(down_, &QAbstractButton::clicked, this, [this] { step(-increment_); });
@@ -81,7 +78,7 @@ void TSpinEdit::keyPressEvent(QKeyEvent* e) {
         refuse();
         return;
     }
-    QLineEdit::keyPressEvent(e);
+    FlatField::keyPressEvent(e);
 }
 
 // Composed characters (dead keys, an input method) arrive here, not as keys.
@@ -91,7 +88,7 @@ void TSpinEdit::inputMethodEvent(QInputMethodEvent* e) {
         refuse();
         return;
     }
-    QLineEdit::inputMethodEvent(e);
+    FlatField::inputMethodEvent(e);
 }
 
 void TSpinEdit::refuse() {
@@ -105,22 +102,16 @@ void TSpinEdit::focusOutEvent(QFocusEvent* e) {
     const bool leaving = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
     int v = 0;
     if (leaving && textToInt(text(), v) && std::clamp(v, minValue_, maxValue_) != v) setValue(v);
-    QLineEdit::focusOutEvent(e);
+    FlatField::focusOutEvent(e);
 }
 
 void TSpinEdit::resizeEvent(QResizeEvent* e) {
-    QLineEdit::resizeEvent(e);
+    FlatField::resizeEvent(e);
     const int w = 15;
     const int half = height() / 2;
     up_->setGeometry(width() - w - 1, 1, w, half - 1);
     down_->setGeometry(width() - w - 1, half, w, height() - half - 1);
     setTextMargins(2, 1, w + 1, 1);
-}
-
-void TSpinEdit::paintEvent(QPaintEvent* e) {
-    QLineEdit::paintEvent(e);
-    QPainter p(this);
-    style::drawFlatBorder(p, rect());
 }
 
 void TSpinEdit::step(int delta) {

@@ -3,8 +3,7 @@
 // reads as MinValue whenever it is not a whole number.
 #pragma once
 
-#include <QLineEdit>
-
+#include "window/components/flat_field.h"
 #include "window/components/spin_button.h"
 
 namespace qvox {
@@ -14,7 +13,7 @@ namespace qvox {
 // text does not convert.
 bool textToInt(const QString& text, int& value);
 
-class TSpinEdit : public QLineEdit {
+class TSpinEdit : public FlatField {
     Q_OBJECT
 public:
     explicit TSpinEdit(QWidget* parent = nullptr);
@@ -45,7 +44,6 @@ protected:
     void inputMethodEvent(QInputMethodEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
 
 private:
     void step(int delta);
