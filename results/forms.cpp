@@ -4,26 +4,11 @@
 
 #include "engine/errors.h"
 #include "engine/results_file.h"
+#include "engine/silent_observer.h"
 #include "engine/test_run.h"
 
 namespace qvox::results {
 namespace {
-
-// Listens to a run that no window shows; keeps only what a form needs.
-class FormObserver : public RunObserver {
-public:
-    explicit FormObserver(std::string identity = {}) : identity_(std::move(identity)) {}
-    void gaugesRefreshed(const LevelValues&) override {}
-    void answersOpened() override {}
-    void shownWordChanged(const std::string&, bool) override {}
-    void finishStarting() override {}
-    void rawScoreShown(const std::string&) override {}
-    void adjustedScoreShown(const std::string&) override {}
-    std::string identity() override { return identity_; }
-
-private:
-    std::string identity_;
-};
 
 // No file can have an empty name, so a run pointed here writes nothing.
 const std::string kNoFile;
@@ -31,7 +16,7 @@ const std::string kNoFile;
 }  // namespace
 
 std::vector<FormItem> formItems(std::int32_t code, const std::string& wordFile) {
-    FormObserver observer;
+    SilentObserver observer;
     TestRun run(observer, RunPaths{wordFile, kNoFile, kNoFile});
     run.start(code, std::string(kWordListLabel), true);
     std::vector<FormItem> items;
@@ -57,7 +42,7 @@ std::string scorePaperForm(std::int32_t code, const std::string& identity, std::
     // The run writes nothing itself (a paper form has no response times for
     // the item log); its record is appended here, through the same locked
     // append, so that an absent file is an error rather than silence.
-    FormObserver observer(identity);
+    SilentObserver observer(identity);
     TestRun run(observer, RunPaths{wordFile, kNoFile, kNoFile});
     run.start(code, std::string(kWordListLabel), true);
     run.nextWord();

@@ -1,27 +1,16 @@
-// A run with no window to show it: hears every event, keeps none, and gives
-// the identity it was made with.
+// A run with no window to show it, taken by the worked example's taker.
 #pragma once
 
 #include <string>
 #include <utility>
 
-#include "engine/test_run.h"
+#include "engine/silent_observer.h"
 
 namespace qvox::testing {
 
-class SilentWindow : public RunObserver {
+class SilentWindow : public SilentObserver {
 public:
-    explicit SilentWindow(std::string identity = "Orla Fenwickham") : identity_(std::move(identity)) {}
-    void gaugesRefreshed(const LevelValues&) override {}
-    void answersOpened() override {}
-    void shownWordChanged(const std::string&, bool) override {}
-    void finishStarting() override {}
-    void rawScoreShown(const std::string&) override {}
-    void adjustedScoreShown(const std::string&) override {}
-    std::string identity() override { return identity_; }
-
-private:
-    std::string identity_;
+    explicit SilentWindow(std::string identity = "Orla Fenwickham") : SilentObserver(std::move(identity)) {}
 };
 
 }  // namespace qvox::testing
