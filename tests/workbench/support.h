@@ -9,9 +9,19 @@
 #include <QStringList>
 #include <QTest>
 
-#include "tests/window/support.h"
+#include "tests/support/work_dir.h"
 
 namespace qvox::testing {
+
+// The shared scoped working directory, with Qt's paths.
+class WorkDir {
+public:
+    QString path() const { return QString::fromStdString(dir_.path().string()); }
+    QString file(const QString& name) const { return QString::fromStdString(dir_.file(name.toStdString())); }
+
+private:
+    ScopedWorkDir dir_;
+};
 
 inline void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
