@@ -23,8 +23,9 @@ void quietSessionNotes(QtMsgType type, const QMessageLogContext& context, const 
 
 int writePdf(const Arguments& args, const std::vector<results::FormItem>& items) {
     // Drawing needs a GUI application but no display: without a platform
-    // chosen by the user, the offscreen one serves.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // chosen by the user (an empty one chooses nothing), the offscreen one serves.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || *platform == '\0') ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qInstallMessageHandler(quietSessionNotes);
     int argc = 1;
     char name[] = "q_vox_results";
