@@ -23,8 +23,7 @@ std::string writeWordFile(int lines) {
 }
 
 void BM_WholeTest(benchmark::State& state) {
-    const qvox::RunPaths paths{writeWordFile(120), "/nonexistent/q_vox_dat.txt",
-                               "/nonexistent/q_vox_items.csv"};
+    const qvox::RunPaths paths{writeWordFile(120), "/nonexistent/q_vox_dat.txt", "/nonexistent/q_vox_items.csv"};
     qvox::testing::SilentWindow window;
     int code = 0;
     for (auto _ : state) {
@@ -49,12 +48,7 @@ void BM_Load(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
     state.SetComplexityN(lines);
 }
-BENCHMARK(BM_Load)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 }  // namespace
 

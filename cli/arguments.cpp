@@ -14,8 +14,7 @@ std::int32_t parseCode(const std::string& text) {
         throw UsageError("the code must be a number from 0 to 9999, not '" + text + "'");
     std::int32_t code = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9')
-            throw UsageError("the code must be a number from 0 to 9999, not '" + text + "'");
+        if (c < '0' || c > '9') throw UsageError("the code must be a number from 0 to 9999, not '" + text + "'");
         code = code * 10 + (c - '0');
     }
     return code;
@@ -33,8 +32,8 @@ std::string normalisedAnswers(const std::string& text) {
         answers.push_back(lower);
     }
     if (answers.size() != static_cast<std::size_t>(kTestLength))
-        throw UsageError("--answers needs " + std::to_string(kTestLength) +
-                         " letters y or n, one per item; got " + std::to_string(answers.size()));
+        throw UsageError("--answers needs " + std::to_string(kTestLength) + " letters y or n, one per item; got " +
+                         std::to_string(answers.size()));
     return answers;
 }
 

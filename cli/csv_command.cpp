@@ -16,8 +16,8 @@ int runCsv(const Arguments& args, Output& out) {
         const std::string fileField = results::csvTextField(path);
         results::ResultsReader reader(
             [&](std::int64_t line, const results::RecordFields& record) {
-                out.commit(results::writeCsvRow(out.room(results::csvRowBound(fileField, record)), fileField,
-                                                line, record));
+                out.commit(
+                    results::writeCsvRow(out.room(results::csvRowBound(fileField, record)), fileField, line, record));
             },
             [&](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
         results::readResultsFile(path, reader);

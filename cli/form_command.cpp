@@ -31,8 +31,7 @@ int writePdf(const Arguments& args, const std::vector<results::FormItem>& items)
     char name[] = "q_vox_results";
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
-    const QString error =
-        reports::writePaperForm(QString::fromStdString(*args.pdf), args.code, items, args.key);
+    const QString error = reports::writePaperForm(QString::fromStdString(*args.pdf), args.code, items, args.key);
     if (!error.isEmpty()) {
         reportError(*args.pdf, error.toStdString());
         return kExitOutputFailed;

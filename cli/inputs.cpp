@@ -18,8 +18,7 @@ bool isStandardOutput(const std::string& path) {
 
 }  // namespace
 
-bool readEachInput(const std::vector<std::string>& paths,
-                   const std::function<void(const std::string&)>& read) {
+bool readEachInput(const std::vector<std::string>& paths, const std::function<void(const std::string&)>& read) {
     bool allRead = true;
     for (const std::string& path : paths) {
         try {

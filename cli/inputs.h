@@ -13,8 +13,7 @@ namespace qvox::cli {
 // file it cannot read. Returns false if any file could not be read. A file
 // that is also the standard output (--csv a.txt >> a.txt) is refused, since
 // reading it would never end and would write to a file being read.
-bool readEachInput(const std::vector<std::string>& paths,
-                   const std::function<void(const std::string&)>& read);
+bool readEachInput(const std::vector<std::string>& paths, const std::function<void(const std::string&)>& read);
 
 // "FILE:LINE: reason" on standard error.
 void reportLineProblem(const std::string& path, long long line, const std::string& reason);

@@ -13,9 +13,7 @@ int runItems(const Arguments& args, Output& out) {
     const bool allRead = readEachInput(args.files, [&stats](const std::string& path) {
         results::ItemLogReader reader(
             [&stats](const results::ItemResponse& response) { stats.add(response); },
-            [&path](const results::Problem& problem) {
-                reportLineProblem(path, problem.line, problem.reason);
-            });
+            [&path](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
         results::readItemLogFile(path, reader);
     });
     out.append(results::itemCsv(stats));

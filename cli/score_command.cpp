@@ -11,8 +11,8 @@ namespace qvox::cli {
 int runScore(const Arguments& args, Output& out) {
     std::string record;
     try {
-        record = results::scorePaperForm(args.code, codepage::fromUtf8(args.identity), args.answers,
-                                         args.wordFile, args.appendTo);
+        record = results::scorePaperForm(args.code, codepage::fromUtf8(args.identity), args.answers, args.wordFile,
+                                         args.appendTo);
     } catch (const EInOutError& error) {
         reportError(args.appendTo, error.what());
         return kExitOutputFailed;

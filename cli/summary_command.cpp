@@ -12,9 +12,7 @@ int runSummary(const Arguments& args, Output& out) {
             [&summary](std::int64_t, const results::RecordFields& record) {
                 summary.add(record.counts, record.raw, record.adjusted);
             },
-            [&path](const results::Problem& problem) {
-                reportLineProblem(path, problem.line, problem.reason);
-            });
+            [&path](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
         results::readResultsFile(path, reader);
     });
     out.append(results::summaryText(summary));

@@ -15,6 +15,8 @@ void appendField(std::string& out, std::string_view text);
 
 // The same for a field that is known to be a number or a fixed word: no
 // guard, since a negative number must stay a number.
-inline void appendPlain(std::string& out, std::string_view text) { out.append(text); }
+inline void appendPlain(std::string& out, std::string_view text) {
+    out.append(text);
+}
 
 }  // namespace qvox::csv

@@ -7,8 +7,7 @@ EFOpenError::EFOpenError(const std::string& path) : EngineError("Cannot open fil
 EWordFileTooShort::EWordFileTooShort(const std::string& path, std::size_t lines)
     : EngineError("The word file " + path + " has " + std::to_string(lines) + " lines; a test needs 120") {}
 
-EConvertError::EConvertError(const std::string& text)
-    : EngineError("'" + text + "' is not a valid integer value") {}
+EConvertError::EConvertError(const std::string& text) : EngineError("'" + text + "' is not a valid integer value") {}
 
 EInOutError::EInOutError(int code) : EngineError(ioMessage(code)), code_(code) {}
 

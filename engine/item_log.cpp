@@ -23,8 +23,7 @@ std::string millisecondsText(const std::optional<double>& ms) {
 }  // namespace
 
 std::string utcText(std::chrono::system_clock::time_point moment) {
-    const std::time_t seconds =
-        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(moment));
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(moment));
     std::tm utc{};
     ::gmtime_r(&seconds, &utc);
     char text[32];

@@ -43,8 +43,7 @@ namespace {
 // someone else installed is left alone.
 void ignoreFileSizeSignal() {
     struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-        ::signal(SIGXFSZ, SIG_IGN);
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool lockingUnsupported(int err) {

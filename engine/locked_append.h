@@ -32,8 +32,7 @@ bool appendToExistingFile(const std::string& path, std::string_view body, std::s
 // The same with a body made only once the file is known to exist, so that a
 // log nobody collects costs nothing to write.
 bool appendToExistingFile(const std::string& path, const std::function<std::string()>& makeBody,
-                          std::string_view headerIfEmpty = {},
-                          std::chrono::milliseconds lockWait = kResultsLockWait);
+                          std::string_view headerIfEmpty = {}, std::chrono::milliseconds lockWait = kResultsLockWait);
 
 // The error code reported for a host error number: ENOENT 2; EMFILE, ENFILE
 // 4; EACCES, EPERM, EROFS, EISDIR 5; ETXTBSY 32; ENOSPC, EDQUOT, EFBIG 112;

@@ -2,8 +2,7 @@
 
 namespace qvox {
 
-bool appendResultLine(const std::string& path, const std::string& record,
-                      std::chrono::milliseconds lockWait) {
+bool appendResultLine(const std::string& path, const std::string& record, std::chrono::milliseconds lockWait) {
     std::string line;
     line.reserve(record.size() + 2);
     line.append(record).append("\r\n");

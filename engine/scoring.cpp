@@ -6,15 +6,16 @@ namespace qvox {
 
 namespace {
 
-std::int64_t limited(std::int64_t count) { return std::clamp<std::int64_t>(count, 0, kBandCountLimit); }
+std::int64_t limited(std::int64_t count) {
+    return std::clamp<std::int64_t>(count, 0, kBandCountLimit);
+}
 
 }  // namespace
 
 LevelCounts adjustedCounts(const LevelCounts& counts) {
     LevelCounts adjusted = counts;
     const std::int64_t errors = counts[0];
-    for (int level = 1; level < kLevels; ++level)
-        adjusted[level] = errors < counts[level] ? counts[level] - errors : 0;
+    for (int level = 1; level < kLevels; ++level) adjusted[level] = errors < counts[level] ? counts[level] - errors : 0;
     return adjusted;
 }
 
@@ -33,8 +34,8 @@ Scores scoreCounts(const LevelCounts& counts) {
 
     // h and f as exact fractions of 100, so that every comparison below is
     // made on whole numbers and not on rounded doubles.
-    const std::int64_t hPercent = limitedHits;                 // of 5 bands x 20
-    const std::int64_t fPercent = limited(counts[0]) * 5;      // of 20, in hundredths
+    const std::int64_t hPercent = limitedHits;             // of 5 bands x 20
+    const std::int64_t fPercent = limited(counts[0]) * 5;  // of 20, in hundredths
     s.h = static_cast<double>(hPercent) / 100.0;
     s.f = static_cast<double>(fPercent) / 100.0;
     s.hMinusF = s.h - s.f;
@@ -64,11 +65,12 @@ std::vector<std::string> flagNames(unsigned flags) {
     return names;
 }
 
-std::string decimalText(std::int64_t value) { return std::to_string(value); }
+std::string decimalText(std::int64_t value) {
+    return std::to_string(value);
+}
 
-std::string buildRecord(const std::string& identity, const std::string& rawText,
-                        const std::string& adjustedText, const std::string& label,
-                        const std::array<std::string, kLevels>& countTexts) {
+std::string buildRecord(const std::string& identity, const std::string& rawText, const std::string& adjustedText,
+                        const std::string& label, const std::array<std::string, kLevels>& countTexts) {
     std::string record;
     record.reserve(identity.size() + label.size() + 48);
     record.append(identity).append(": ").append(rawText).append(": ").append(adjustedText);
@@ -94,8 +96,7 @@ void recordResult(TestResult& result, const std::string& identity, const std::st
     result.record = buildRecord(identity, result.rawScoreText, result.adjustedScoreText, label, result.countTexts);
 }
 
-std::string recordForCounts(const std::string& identity, const std::string& label,
-                            const LevelCounts& counts) {
+std::string recordForCounts(const std::string& identity, const std::string& label, const LevelCounts& counts) {
     TestResult result = resultForCounts(counts);
     recordResult(result, identity, label);
     return result.record;

@@ -72,20 +72,19 @@ std::string decimalText(std::int64_t value);
 // The record of a finished test, without its line end:
 // "<identity>: <raw>: <adjusted>: <label> <c1> <c2> <c3> <c4> <c5>: <c0> ".
 // countTexts are indexed by level.
-std::string buildRecord(const std::string& identity, const std::string& rawText,
-                        const std::string& adjustedText, const std::string& label,
-                        const std::array<std::string, kLevels>& countTexts);
+std::string buildRecord(const std::string& identity, const std::string& rawText, const std::string& adjustedText,
+                        const std::string& label, const std::array<std::string, kLevels>& countTexts);
 
 // The values of a finished test, as it shows and records them.
 struct TestResult {
     Scores scores;
-    LevelCounts counts{};          // the yes counts as the test counted them
-    LevelCounts adjustedCounts{};  // see adjustedCounts
+    LevelCounts counts{};                         // the yes counts as the test counted them
+    LevelCounts adjustedCounts{};                 // see adjustedCounts
     std::array<std::string, kLevels> countTexts;  // decimal texts of counts
-    std::string rawScoreText;       // decimal text of scores.raw
-    std::string adjustedScoreText;  // decimal text of scores.adjusted
-    std::string identity;           // as recorded (bytes)
-    std::string record;             // without its line end
+    std::string rawScoreText;                     // decimal text of scores.raw
+    std::string adjustedScoreText;                // decimal text of scores.adjusted
+    std::string identity;                         // as recorded (bytes)
+    std::string record;                           // without its line end
 };
 
 // Every value of the result but the identity and the record, which wait for
@@ -96,7 +95,6 @@ TestResult resultForCounts(const LevelCounts& counts);
 void recordResult(TestResult& result, const std::string& identity, const std::string& label);
 
 // The whole record for counts as the test counted them.
-std::string recordForCounts(const std::string& identity, const std::string& label,
-                            const LevelCounts& counts);
+std::string recordForCounts(const std::string& identity, const std::string& label, const LevelCounts& counts);
 
 }  // namespace qvox

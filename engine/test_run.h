@@ -104,9 +104,7 @@ public:
     // Every item answered so far, in order; the item log's rows.
     const std::vector<AnsweredItem>& answeredItems() const noexcept { return answered_; }
     // When the 120th answer was given; empty before.
-    const std::optional<std::chrono::system_clock::time_point>& finishedAt() const noexcept {
-        return finishedAt_;
-    }
+    const std::optional<std::chrono::system_clock::time_point>& finishedAt() const noexcept { return finishedAt_; }
     // The finished test's scores, count texts and record: empty until the
     // finish has built the record, then fixed (also when the save fails).
     const std::optional<TestResult>& result() const noexcept { return result_; }

@@ -94,8 +94,7 @@ std::string_view beforeNul(std::string_view text) {
 std::vector<std::string> splitLines(std::string_view text) {
     text = beforeNul(text);
     std::vector<std::string> lines;
-    cutLines(text,
-             [&](std::size_t begin, std::size_t length) { lines.emplace_back(text.substr(begin, length)); });
+    cutLines(text, [&](std::size_t begin, std::size_t length) { lines.emplace_back(text.substr(begin, length)); });
     return lines;
 }
 

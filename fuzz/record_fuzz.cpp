@@ -38,9 +38,8 @@ void checkRebuild(std::string_view line) {
     if (!r) return;
     std::array<std::string, qvox::kLevels> counts;
     for (int level = 0; level < qvox::kLevels; ++level) counts[level] = std::to_string(r->counts[level]);
-    const std::string rebuilt =
-        qvox::buildRecord(std::string(r->identity), std::string(r->rawText), std::string(r->adjustedText),
-                          std::string(r->label), counts);
+    const std::string rebuilt = qvox::buildRecord(std::string(r->identity), std::string(r->rawText),
+                                                  std::string(r->adjustedText), std::string(r->label), counts);
     // The one leniency: the final blank may be missing.
     if (rebuilt != line && rebuilt != std::string(line) + " ") std::abort();
     if (std::to_string(r->raw) != r->rawText || std::to_string(r->adjusted) != r->adjustedText) std::abort();

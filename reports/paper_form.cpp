@@ -43,8 +43,7 @@ QString wordText(const results::FormItem& item) {
 }
 
 // Title and the blanks for the taker; returns where the items may begin (mm).
-double drawHeader(QPainter& p, const Page& page, double width, const QString& title, std::int32_t code,
-                  bool blanks) {
+double drawHeader(QPainter& p, const Page& page, double width, const QString& title, std::int32_t code, bool blanks) {
     double y = kMarginMm;
     p.setFont(font(16, true));
     p.drawText(page.rect(kMarginMm, y, width, 9), Qt::AlignLeft | Qt::AlignVCenter, title);
@@ -56,18 +55,15 @@ double drawHeader(QPainter& p, const Page& page, double width, const QString& ti
         p.setFont(font(11));
         const double lineY = y + 6;
         p.drawText(page.rect(kMarginMm, y, 20, 7), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Name"));
-        p.drawLine(QPointF(page.mm(kMarginMm + 13), page.mm(lineY)),
-                   QPointF(page.mm(kMarginMm + 112), page.mm(lineY)));
-        p.drawText(page.rect(kMarginMm + 118, y, 20, 7), Qt::AlignLeft | Qt::AlignBottom,
-                   QStringLiteral("Date"));
+        p.drawLine(QPointF(page.mm(kMarginMm + 13), page.mm(lineY)), QPointF(page.mm(kMarginMm + 112), page.mm(lineY)));
+        p.drawText(page.rect(kMarginMm + 118, y, 20, 7), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Date"));
         p.drawLine(QPointF(page.mm(kMarginMm + 130), page.mm(lineY)),
                    QPointF(page.mm(kMarginMm + width), page.mm(lineY)));
         y += 11;
         p.setFont(font(10));
-        p.drawText(
-            page.rect(kMarginMm, y, width, 10), Qt::AlignLeft | Qt::TextWordWrap,
-            QStringLiteral("For each item, tick yes if you know it as an English word and no if you do not. "
-                           "Some items are not real words: answer no to those. Answer every item."));
+        p.drawText(page.rect(kMarginMm, y, width, 10), Qt::AlignLeft | Qt::TextWordWrap,
+                   QStringLiteral("For each item, tick yes if you know it as an English word and no if you do not. "
+                                  "Some items are not real words: answer no to those. Answer every item."));
         y += 12;
     }
     return y;
@@ -76,8 +72,7 @@ double drawHeader(QPainter& p, const Page& page, double width, const QString& ti
 void drawFooter(QPainter& p, const Page& page, double width, double pageHeight, const QString& text) {
     p.setFont(font(8));
     p.setPen(QColor(90, 90, 90));
-    p.drawText(page.rect(kMarginMm, pageHeight - kMarginMm + 2, width, 5), Qt::AlignLeft | Qt::AlignVCenter,
-               text);
+    p.drawText(page.rect(kMarginMm, pageHeight - kMarginMm + 2, width, 5), Qt::AlignLeft | Qt::AlignVCenter, text);
     p.setPen(Qt::black);
 }
 
@@ -106,8 +101,7 @@ QFont wordFont(const QPainter& p, const QString& word, double widthDevice) {
 // to keep the eye on its line.
 template <class DrawCells>
 void drawItemGrid(QPainter& p, const Page& page, double top, double width, double bottom,
-                  const std::vector<results::FormItem>& items, const std::vector<Cell>& cells,
-                  DrawCells drawCells) {
+                  const std::vector<results::FormItem>& items, const std::vector<Cell>& cells, DrawCells drawCells) {
     constexpr double kGap = 6, kNumber = 9, kWordStart = 11, kHeading = 6;
     const double columnWidth = (width - kGap * (kColumns - 1)) / kColumns;
     double cellsWidth = 0;
@@ -118,8 +112,7 @@ void drawItemGrid(QPainter& p, const Page& page, double top, double width, doubl
         const double x = kMarginMm + column * (columnWidth + kGap);
         const double cellsX = x + columnWidth - cellsWidth;
         p.setFont(font(8.5, true));
-        p.drawText(page.rect(x, top, kNumber, kHeading), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("#"));
+        p.drawText(page.rect(x, top, kNumber, kHeading), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("#"));
         p.drawText(page.rect(x + kWordStart, top, wordWidth, kHeading), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("word"));
         double cellX = cellsX;
@@ -131,15 +124,13 @@ void drawItemGrid(QPainter& p, const Page& page, double top, double width, doubl
             const std::size_t index = static_cast<std::size_t>(column * kRowsPerColumn + row);
             if (index >= items.size()) return;
             const double y = top + kHeading + row * rowHeight;
-            if ((row / 5) % 2 == 1)
-                p.fillRect(page.rect(x, y, columnWidth, rowHeight), QColor(236, 236, 236));
+            if ((row / 5) % 2 == 1) p.fillRect(page.rect(x, y, columnWidth, rowHeight), QColor(236, 236, 236));
             p.setFont(font(9));
             p.drawText(page.rect(x, y, kNumber, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
                        QString::number(items[index].position));
             const QString word = wordText(items[index]);
             p.setFont(wordFont(p, word, page.mm(wordWidth)));
-            p.drawText(page.rect(x + kWordStart, y, wordWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                       word);
+            p.drawText(page.rect(x + kWordStart, y, wordWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, word);
             drawCells(cellsX, y, rowHeight, items[index]);
         }
     }
@@ -151,21 +142,18 @@ void drawFormPage(QPainter& p, const Page& page, double width, double height, st
     const double box = 3.8;
     QPen pen(Qt::black);
     pen.setWidthF(page.mm(0.25));
-    drawItemGrid(
-        p, page, top, width, height - kMarginMm - 2, items,
-        {{10, QStringLiteral("yes")}, {10, QStringLiteral("no")}},
-        [&](double x, double y, double rowHeight, const results::FormItem&) {
-            p.save();
-            p.setPen(pen);
-            p.setBrush(Qt::white);
-            for (int k = 0; k < 2; ++k)
-                p.drawRect(page.rect(x + 10 * k + (10 - box) / 2, y + (rowHeight - box) / 2, box, box));
-            p.restore();
-        });
+    drawItemGrid(p, page, top, width, height - kMarginMm - 2, items,
+                 {{10, QStringLiteral("yes")}, {10, QStringLiteral("no")}},
+                 [&](double x, double y, double rowHeight, const results::FormItem&) {
+                     p.save();
+                     p.setPen(pen);
+                     p.setBrush(Qt::white);
+                     for (int k = 0; k < 2; ++k)
+                         p.drawRect(page.rect(x + 10 * k + (10 - box) / 2, y + (rowHeight - box) / 2, box, box));
+                     p.restore();
+                 });
     drawFooter(p, page, width, height,
-               QStringLiteral("Q_Vox %1 \u00b7 form %2 \u00b7 120 items")
-                   .arg(QString::fromLatin1(kVersion))
-                   .arg(code));
+               QStringLiteral("Q_Vox %1 \u00b7 form %2 \u00b7 120 items").arg(QString::fromLatin1(kVersion)).arg(code));
 }
 
 void drawKeyPage(QPainter& p, const Page& page, double width, double height, std::int32_t code,
@@ -184,8 +172,7 @@ void drawKeyPage(QPainter& p, const Page& page, double width, double height, std
     drawItemGrid(p, page, top, width, height - kMarginMm - 2, items, {{16, QStringLiteral("band")}},
                  [&](double x, double y, double rowHeight, const results::FormItem& item) {
                      const std::string_view name = results::bandName(item.level);
-                     const QString band =
-                         QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+                     const QString band = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
                      const bool pseudo = item.level == "0";
                      p.save();
                      if (pseudo) {

@@ -43,9 +43,7 @@ const SummaryScoreInfo& summaryScoreInfo(SummaryScore score) {
 void ClassSummary::add(const LevelCounts& counts, std::int32_t storedRaw, std::int32_t storedAdjusted) {
     const Scores s = scoreCounts(counts);
     ++records_;
-    auto put = [this](SummaryScore score, double value) {
-        distributions_[static_cast<std::size_t>(score)].add(value);
-    };
+    auto put = [this](SummaryScore score, double value) { distributions_[static_cast<std::size_t>(score)].add(value); };
     auto putOptional = [&put](SummaryScore score, const std::optional<double>& value) {
         if (value) put(score, *value);
     };

@@ -45,8 +45,8 @@ struct SummaryScoreInfo {
 const SummaryScoreInfo& summaryScoreInfo(SummaryScore score);
 
 // The flags counted, in the order they are reported.
-inline constexpr std::array<unsigned, 5> kSummaryFlags = {
-    kFlagOver20, kFlagFalseAlarmsHigh, kFlagNoDiscrimination, kFlagRawMismatch, kFlagAdjustedMismatch};
+inline constexpr std::array<unsigned, 5> kSummaryFlags = {kFlagOver20, kFlagFalseAlarmsHigh, kFlagNoDiscrimination,
+                                                          kFlagRawMismatch, kFlagAdjustedMismatch};
 
 class ClassSummary {
 public:

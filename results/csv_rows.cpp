@@ -215,8 +215,8 @@ std::string csvTextField(std::string_view utf8) {
 }
 
 std::size_t csvRowBound(std::string_view fileField, const RecordFields& record) {
-    return fileField.size() + csvTextBound(record.identity) + record.rawText.size() +
-           record.adjustedText.size() + csvTextBound(record.label) + kRowNumbersBound;
+    return fileField.size() + csvTextBound(record.identity) + record.rawText.size() + record.adjustedText.size() +
+           csvTextBound(record.label) + kRowNumbersBound;
 }
 
 char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const RecordFields& record) {
@@ -244,8 +244,7 @@ char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const 
     const std::string_view columns = scoreColumns(s);
     // The scores are bounded (|delta_m| <= 101 at most), so their text is
     // far shorter; a longer one would overrun the row's room.
-    if (columns.size() > kScoreColumnsBound)
-        throw std::length_error("score columns longer than a row allows");
+    if (columns.size() > kScoreColumnsBound) throw std::length_error("score columns longer than a row allows");
     p = put(p, columns);
     *p++ = ',';
     thread_local std::string flags;
@@ -257,8 +256,7 @@ char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const 
     return p;
 }
 
-void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line,
-                  const RecordFields& record) {
+void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line, const RecordFields& record) {
     const std::size_t start = out.size();
     out.resize(start + csvRowBound(fileField, record));
     char* const end = writeCsvRow(out.data() + start, fileField, line, record);

@@ -22,8 +22,7 @@ void appendCsvHeader(std::string& out);
 
 // fileField: the file's name as already made a CSV field (csvTextField), so
 // that it is quoted once per file rather than once per row.
-void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line,
-                  const RecordFields& record);
+void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line, const RecordFields& record);
 
 // The same row written in place, for output that streams millions of rows:
 // writeCsvRow needs csvRowBound(...) bytes free at p and returns the row's end.

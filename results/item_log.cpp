@@ -123,8 +123,7 @@ void ItemLogReader::take(const CsvRow& row) {
     const auto& f = row.fields;
     const bool valid = !row.malformed && f.size() == kFieldCount && parseWhole(f[kCode], 0, 9999, r.code) &&
                        parseWhole(f[kPosition], 1, 120, r.position) && levelIndex(f[kLevel]) &&
-                       (f[kAnswer] == "yes" || f[kAnswer] == "no") &&
-                       (f[kRt].empty() || parseMilliseconds(f[kRt]));
+                       (f[kAnswer] == "yes" || f[kAnswer] == "no") && (f[kRt].empty() || parseMilliseconds(f[kRt]));
     if (!valid) {
         onProblem_(Problem{row.line, std::string(kNotAnItemRow)});
         return;

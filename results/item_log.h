@@ -28,8 +28,7 @@ namespace qvox::results {
 inline constexpr std::string_view kItemLogHeader =
     "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms";
 inline constexpr std::string_view kNotAnItemRow = "not an item log row";
-inline constexpr std::string_view kNotAnItemLog =
-    "not an item log (its first line is not the item log's header)";
+inline constexpr std::string_view kNotAnItemLog = "not an item log (its first line is not the item log's header)";
 
 struct ItemResponse {
     std::int64_t line = 0;

@@ -56,8 +56,7 @@ void ItemStatistics::add(const ItemResponse& response) {
     if (response.yes) ++item.yes;
     if (response.rtMs) item.responseTimes.add(*response.rtMs);
 
-    Taker& taker =
-        takers_[TakerKey{response.code, response.wordList, response.finishedUtc, response.identity}];
+    Taker& taker = takers_[TakerKey{response.code, response.wordList, response.finishedUtc, response.identity}];
     std::int8_t& slot = taker.correct[static_cast<std::size_t>(response.position - 1)];
     if (slot != -1) taker.duplicate = true;
     slot = static_cast<std::int8_t>(response.yes == (level != 0) ? 1 : 0);
@@ -77,16 +76,13 @@ std::vector<FormReliability> ItemStatistics::reliabilities() const {
         const std::int32_t code = std::get<0>(at->first);
         const std::string& list = std::get<1>(at->first);
         std::vector<const std::vector<std::int8_t>*> complete;
-        for (; at != takers_.end() && std::get<0>(at->first) == code && std::get<1>(at->first) == list;
-             ++at) {
+        for (; at != takers_.end() && std::get<0>(at->first) == code && std::get<1>(at->first) == list; ++at) {
             const Taker& taker = at->second;
-            const bool answeredAll =
-                std::find(taker.correct.begin(), taker.correct.end(), -1) == taker.correct.end();
+            const bool answeredAll = std::find(taker.correct.begin(), taker.correct.end(), -1) == taker.correct.end();
             if (answeredAll && !taker.duplicate) complete.push_back(&taker.correct);
         }
         if (complete.size() < 2) continue;
-        forms.push_back(
-            FormReliability{code, list, static_cast<std::int64_t>(complete.size()), kr20(complete)});
+        forms.push_back(FormReliability{code, list, static_cast<std::int64_t>(complete.size()), kr20(complete)});
     }
     return forms;
 }
@@ -112,8 +108,7 @@ std::string itemCsv(const ItemStatistics& stats) {
 
 std::string reliabilityText(const FormReliability& form) {
     std::string text = "form " + std::to_string(form.code) + " (" + form.wordList + "): KR-20 ";
-    text.append(form.kr20 ? fixedText(*form.kr20, 4)
-                          : std::string("undefined (every taker has the same total)"));
+    text.append(form.kr20 ? fixedText(*form.kr20, 4) : std::string("undefined (every taker has the same total)"));
     text.append(" from ").append(std::to_string(form.takers)).append(" takers");
     return text;
 }

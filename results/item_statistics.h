@@ -63,8 +63,7 @@ private:
         std::vector<std::int8_t> correct = std::vector<std::int8_t>(120, -1);  // -1 unanswered
         bool duplicate = false;
     };
-    using TakerKey =
-        std::tuple<std::int32_t, std::string, std::string, std::string>;  // code, list, time, identity
+    using TakerKey = std::tuple<std::int32_t, std::string, std::string, std::string>;  // code, list, time, identity
 
     std::map<std::pair<int, std::string>, ItemSummary> items_;  // (level index, word)
     std::map<TakerKey, Taker> takers_;

@@ -36,11 +36,9 @@ public:
         if (skipLf_ && *p == '\n') ++p;
         skipLf_ = false;
         while (p != end) {
-            const auto* lf =
-                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             const char* stop = lf ? lf : end;
-            const auto* cr =
-                static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
+            const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
             if (cr) stop = cr;
             if (stop == end) {  // no line end in the rest of this chunk
                 keep(p, end);

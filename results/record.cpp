@@ -20,8 +20,8 @@ enum class Separator {
     Colon
 };  // " " or ": "
 
-inline bool takeNumber(std::string_view& text, std::size_t maxDigits, Separator separator,
-                       std::int32_t& value, std::string_view* digits = nullptr) {
+inline bool takeNumber(std::string_view& text, std::size_t maxDigits, Separator separator, std::int32_t& value,
+                       std::string_view* digits = nullptr) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* p = end;
@@ -89,8 +89,7 @@ void appendFlagNames(std::string& out, unsigned flags) {
     static const std::array<std::string, 8> kScoringNames = [] {
         std::array<std::string, 8> names;
         for (unsigned combination = 0; combination < names.size(); ++combination) {
-            const unsigned set = (combination & 1 ? kFlagOver20 : 0u) |
-                                 (combination & 2 ? kFlagFalseAlarmsHigh : 0u) |
+            const unsigned set = (combination & 1 ? kFlagOver20 : 0u) | (combination & 2 ? kFlagFalseAlarmsHigh : 0u) |
                                  (combination & 4 ? kFlagNoDiscrimination : 0u);
             for (const std::string& name : flagNames(set)) {
                 if (!names[combination].empty()) names[combination].push_back(';');
@@ -104,9 +103,8 @@ void appendFlagNames(std::string& out, unsigned flags) {
     const std::string& scoring = kScoringNames[combination];
     out.append(scoring);
     bool first = scoring.empty();
-    for (const auto& [flag, name] :
-         {std::pair{kFlagRawMismatch, std::string_view("raw_mismatch")},
-          std::pair{kFlagAdjustedMismatch, std::string_view("adjusted_mismatch")}}) {
+    for (const auto& [flag, name] : {std::pair{kFlagRawMismatch, std::string_view("raw_mismatch")},
+                                     std::pair{kFlagAdjustedMismatch, std::string_view("adjusted_mismatch")}}) {
         if (!(flags & flag)) continue;
         if (!first) out.push_back(';');
         out.append(name);

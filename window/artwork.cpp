@@ -46,17 +46,17 @@ QImage icon() {
     }
     // The desktop's 16 standard colours.
     const QList<QRgb> palette = {
-        qRgb(0, 0, 0),     qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
-        qRgb(0, 0, 128),   qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
-        qRgb(128, 128, 128), qRgb(255, 0, 0), qRgb(0, 255, 0),   qRgb(255, 255, 0),
-        qRgb(0, 0, 255),   qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255),
+        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255),
     };
     return art.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
 }
 
 QString footerLine() {
-    return QStringLiteral("  ") + QLatin1String(kFooterCredit) + QString(80, u' ') +
-           QLatin1String(kFooterNotice) + QStringLiteral("  ");
+    return QStringLiteral("  ") + QLatin1String(kFooterCredit) + QString(80, u' ') + QLatin1String(kFooterNotice) +
+           QStringLiteral("  ");
 }
 
 }  // namespace qvox::artwork

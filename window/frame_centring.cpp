@@ -86,9 +86,8 @@ bool FrameCentring::nativeEventFilter(const QByteArray& eventType, void* message
 std::optional<QMargins> FrameCentring::readExtents() const {
     const auto window = static_cast<xcb_window_t>(window_.winId());
     ReplyPtr<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection_,
-                               xcb_get_property(connection_, 0, window, extentsAtom_, XCB_ATOM_CARDINAL, 0, 4),
-                               nullptr),
+        xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, extentsAtom_, XCB_ATOM_CARDINAL, 0, 4), nullptr),
         &std::free);
     if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32) return std::nullopt;
     return frameFromExtents(static_cast<const quint32*>(xcb_get_property_value(reply.get())),

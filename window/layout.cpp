@@ -60,8 +60,7 @@ Row row(W* TForm1::*member, const char* name, const char* parent, QRect geometry
             }};
 }
 
-Look<TPanel> panel(QRgb colour, const QString& caption = {}, Qt::Alignment align = Qt::AlignLeft,
-                   int fontHeight = 0) {
+Look<TPanel> panel(QRgb colour, const QString& caption = {}, Qt::Alignment align = Qt::AlignLeft, int fontHeight = 0) {
     return [=](TPanel& p) {
         p.setColor(QColor(colour));
         if (fontHeight > 0) p.setFont(textFont(fontHeight));
@@ -208,7 +207,8 @@ void TForm1::buildLayout() {
                 l.setText(QLatin1String(kVersion));
                 textOnSilver(l);
             }),
-        row(&TForm1::footer, "footer", "Form1", {8, 360, 633, 17}, panel(kSilver, artwork::footerLine(), Qt::AlignHCenter)),
+        row(&TForm1::footer, "footer", "Form1", {8, 360, 633, 17},
+            panel(kSilver, artwork::footerLine(), Qt::AlignHCenter)),
         // The one internal step that stays a button: the animation tick clicks
         // it in code. It lies below the client area and is never shown.
         row(&TForm1::Bye, "Bye", "Form1", {16, 504, 65, 17},

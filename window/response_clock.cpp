@@ -9,8 +9,7 @@
 
 namespace qvox {
 
-std::chrono::steady_clock::time_point pressTime(std::chrono::steady_clock::time_point handled,
-                                                std::uint64_t eventMs) {
+std::chrono::steady_clock::time_point pressTime(std::chrono::steady_clock::time_point handled, std::uint64_t eventMs) {
     using namespace std::chrono;
     const auto handledMs = duration_cast<milliseconds>(handled.time_since_epoch()).count();
     const std::uint32_t before = static_cast<std::uint32_t>(handledMs) - static_cast<std::uint32_t>(eventMs);
@@ -84,8 +83,7 @@ bool ResponseClock::eventFilter(QObject* watched, QEvent* e) {
         if (presses && !key->isAutoRepeat()) pressed(*watched, key->timestamp());
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -27,8 +27,7 @@ class TLabel;
 // taken, as the middle of its millisecond, when it is earlier than the
 // handling; any other stamp (a server on another clock, a synthetic event)
 // leaves the handling time. X time is 32 bits and wraps.
-std::chrono::steady_clock::time_point pressTime(std::chrono::steady_clock::time_point handled,
-                                                std::uint64_t eventMs);
+std::chrono::steady_clock::time_point pressTime(std::chrono::steady_clock::time_point handled, std::uint64_t eventMs);
 
 class ResponseClock : public QObject {
     Q_OBJECT

@@ -46,14 +46,16 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
 // The table's column of a summary score: Raw, Adjusted, Hits, False alarms, h ... % correct.
 Column scoreColumn(std::size_t k) {
     const int i = static_cast<int>(k);
-    return k < 2 ? static_cast<Column>(static_cast<int>(Column::Raw) + i)
+    return k < 2   ? static_cast<Column>(static_cast<int>(Column::Raw) + i)
            : k < 4 ? static_cast<Column>(static_cast<int>(Column::Hits) + i - 2)
                    : static_cast<Column>(static_cast<int>(Column::H) + i - 4);
 }
 
 }  // namespace
 
-QString scoreName(std::size_t summaryScore) { return columnInfo(scoreColumn(summaryScore)).header; }
+QString scoreName(std::size_t summaryScore) {
+    return columnInfo(scoreColumn(summaryScore)).header;
+}
 
 charts::HistogramData adjustedHistogram(const ClassStats& stats) {
     charts::HistogramData h;
@@ -72,7 +74,8 @@ charts::HistogramData adjustedHistogram(const ClassStats& stats) {
     if (const auto mean = d.mean()) {
         h.markers.push_back({QObject::tr("mean %1").arg(std::lround(*mean)), *mean, QColor(20, 20, 20), Qt::SolidLine});
         if (const auto sd = d.sd()) {
-            h.markers.push_back({QObject::tr("± 1 SD (%1)").arg(std::lround(*sd)), *mean - *sd, QColor(213, 94, 0), Qt::DashLine});
+            h.markers.push_back(
+                {QObject::tr("± 1 SD (%1)").arg(std::lround(*sd)), *mean - *sd, QColor(213, 94, 0), Qt::DashLine});
             h.markers.push_back({QString(), *mean + *sd, QColor(213, 94, 0), Qt::DashLine});
         }
     }
@@ -80,7 +83,8 @@ charts::HistogramData adjustedHistogram(const ClassStats& stats) {
 }
 
 ClassPage::ClassPage(QWidget* parent)
-    : QWidget(parent), histogram_(new charts::ChartView(this)),
+    : QWidget(parent),
+      histogram_(new charts::ChartView(this)),
       scores_(makeTable(this, QStringLiteral("scoreStatistics"),
                         {tr("Score"), tr("n"), tr("Mean"), tr("SD"), tr("Median"), tr("Min"), tr("Max")})),
       flags_(makeTable(this, QStringLiteral("flagCounts"), {tr("Flag"), tr("Records")})) {

@@ -11,7 +11,7 @@ class QTableWidget;
 namespace qvox::charts {
 class ChartView;
 struct HistogramData;
-}
+}  // namespace qvox::charts
 
 namespace qvox::workbench {
 

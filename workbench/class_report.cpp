@@ -42,9 +42,9 @@ std::vector<QStringList> scoreRows(const ClassStats& stats) {
     for (std::size_t k = 0; k < results::kSummaryScores; ++k) {
         const auto& info = results::summaryScoreInfo(static_cast<results::SummaryScore>(k));
         const results::Distribution& d = stats.summary().distribution(static_cast<results::SummaryScore>(k));
-        rows.push_back({scoreName(k),
-                        QString::number(d.count()), number(d.mean(), info.decimals), number(d.sd(), info.decimals),
-                        number(d.median(), info.decimals), number(d.min(), info.decimals), number(d.max(), info.decimals)});
+        rows.push_back({scoreName(k), QString::number(d.count()), number(d.mean(), info.decimals),
+                        number(d.sd(), info.decimals), number(d.median(), info.decimals),
+                        number(d.min(), info.decimals), number(d.max(), info.decimals)});
     }
     return rows;
 }
@@ -70,9 +70,10 @@ void paintPage(QPainter& p, const QRectF& page, double point, const ClassPages& 
         if (c.rosterOf > c.roster.size() && index == c.pages - 1)
             w.paragraph(QObject::tr("The first %1 of %2 records are listed.").arg(c.roster.size()).arg(c.rosterOf), 9);
     }
-    w.footer(QObject::tr("q_vox_results %1 · %2").arg(QString::fromLatin1(qvox::kVersion),
-                                                       QLocale().toString(QDate::currentDate(), QLocale::LongFormat)),
-             QObject::tr("page %1 of %2").arg(index + 1).arg(c.pages));
+    w.footer(
+        QObject::tr("q_vox_results %1 · %2")
+            .arg(QString::fromLatin1(qvox::kVersion), QLocale().toString(QDate::currentDate(), QLocale::LongFormat)),
+        QObject::tr("page %1 of %2").arg(index + 1).arg(c.pages));
 }
 
 }  // namespace
@@ -97,8 +98,8 @@ PagedDocument classReport(const RecordStore& store, const ClassStats& stats, con
     for (std::size_t k = 0; k < roster.size() && k < kMostRosterRows; ++k) {
         const std::size_t r = roster[k];
         const Scores s = store.scores(r);
-        c->roster.push_back({displayIdentity(store, r), QString::number(store[r].raw), QString::number(store[r].adjusted),
-                             QString::fromStdString(results::fixedText(s.h, 4)),
+        c->roster.push_back({displayIdentity(store, r), QString::number(store[r].raw),
+                             QString::number(store[r].adjusted), QString::fromStdString(results::fixedText(s.h, 4)),
                              QString::fromStdString(results::fixedText(s.f, 4)),
                              flagWords(store.flags(r)).join(QStringLiteral(", "))});
     }

@@ -2,9 +2,13 @@
 
 namespace qvox::workbench {
 
-double ratePercent(std::int64_t count) { return 100.0 * static_cast<double>(count) / static_cast<double>(kItemsPerLevel); }
+double ratePercent(std::int64_t count) {
+    return 100.0 * static_cast<double>(count) / static_cast<double>(kItemsPerLevel);
+}
 
-void ClassStats::clear() { *this = ClassStats(); }
+void ClassStats::clear() {
+    *this = ClassStats();
+}
 
 void ClassStats::add(const RecordStore& store, std::size_t i) {
     const StoredRecord& r = store[i];

@@ -14,8 +14,12 @@
 namespace qvox::workbench {
 
 ClassTable::ClassTable(ResultsModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), filter_(new QLineEdit(this)), view_(new QTableView(this)),
-      count_(new QLabel(this)), filterDelay_(new QTimer(this)) {
+    : QWidget(parent),
+      model_(model),
+      filter_(new QLineEdit(this)),
+      view_(new QTableView(this)),
+      count_(new QLabel(this)),
+      filterDelay_(new QTimer(this)) {
     auto* bar = new QHBoxLayout;
     auto* label = new QLabel(tr("&Filter by identity:"), this);
     label->setBuddy(filter_);

@@ -8,9 +8,28 @@
 namespace qvox::workbench {
 
 enum class Column {
-    File, Line, Identity, Raw, Adjusted, WordList,
-    C1, C2, C3, C4, C5, C0, Hits, FalseAlarms,
-    H, F, HMinusF, Cfg, DeltaM, Isdt, CorrectAv, Flags,
+    File,
+    Line,
+    Identity,
+    Raw,
+    Adjusted,
+    WordList,
+    C1,
+    C2,
+    C3,
+    C4,
+    C5,
+    C0,
+    Hits,
+    FalseAlarms,
+    H,
+    F,
+    HMinusF,
+    Cfg,
+    DeltaM,
+    Isdt,
+    CorrectAv,
+    Flags,
 };
 inline constexpr int kColumnCount = static_cast<int>(Column::Flags) + 1;
 

@@ -8,7 +8,9 @@ FileFeed::FileFeed(std::string path)
           [this](std::int64_t line, const results::RecordFields& r) {
               into_->add(fileIndex_, line, r.identity, r.raw, r.adjusted, r.label, r.counts);
           },
-          [this](const results::Problem& p) { problems_->push_back({path_, p.line, p.reason}); }) {}
+          [this](const results::Problem& p) {
+              problems_->push_back({path_, p.line, p.reason});
+          }) {}
 
 void FileFeed::feed(std::string_view bytes, RecordStore& into, std::vector<FileProblem>& problems) {
     if (bytes.empty()) return;

@@ -17,7 +17,9 @@ FileLoader::FileLoader(QObject* parent) : QObject(parent) {
     qRegisterMetaType<std::shared_ptr<qvox::workbench::LoadResult>>();
 }
 
-FileLoader::~FileLoader() { cancel(); }
+FileLoader::~FileLoader() {
+    cancel();
+}
 
 void FileLoader::cancel() {
     cancel_ = true;
@@ -66,7 +68,8 @@ void FileLoader::run(QStringList paths, unsigned generation) {
     }
     done_ = true;
     QMetaObject::invokeMethod(
-        this, [this, result, generation] {
+        this,
+        [this, result, generation] {
             if (generation == generation_) emit finished(result);
         },
         Qt::QueuedConnection);

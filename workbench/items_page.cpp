@@ -25,7 +25,7 @@ constexpr std::size_t kWorstPseudoWords = 12;
 
 const QStringList& bandNames() {
     static const QStringList names{QObject::tr("pseudo"), QObject::tr("6k"), QObject::tr("7k"),
-                                   QObject::tr("8k"), QObject::tr("9k"), QObject::tr("10k")};
+                                   QObject::tr("8k"),     QObject::tr("9k"), QObject::tr("10k")};
     return names;
 }
 
@@ -77,16 +77,21 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
 }  // namespace
 
 ItemsPage::ItemsPage(QWidget* parent)
-    : QWidget(parent), source_(new QLabel(this)),
-      items_(makeTable(this, QStringLiteral("itemsTable"),
-                       {tr("Word"), tr("Band"), tr("Answers"), tr("Yes"), tr("Yes rate"), tr("Mean RT (ms)"), tr("Median RT (ms)")},
-                       tr("Every item of the log: how often it was answered yes, and how fast; click a header to sort"))),
-      forms_(makeTable(this, QStringLiteral("formsTable"), {tr("Code"), tr("Word list"), tr("Complete takers"), tr("KR-20")},
+    : QWidget(parent),
+      source_(new QLabel(this)),
+      items_(makeTable(
+          this, QStringLiteral("itemsTable"),
+          {tr("Word"), tr("Band"), tr("Answers"), tr("Yes"), tr("Yes rate"), tr("Mean RT (ms)"), tr("Median RT (ms)")},
+          tr("Every item of the log: how often it was answered yes, and how fast; click a header to sort"))),
+      forms_(makeTable(this, QStringLiteral("formsTable"),
+                       {tr("Code"), tr("Word list"), tr("Complete takers"), tr("KR-20")},
                        tr("Reliability (KR-20) of every form taken in full by two or more takers"))),
-      pseudo_(new charts::ChartView(this)), times_(new charts::ChartView(this)) {
+      pseudo_(new charts::ChartView(this)),
+      times_(new charts::ChartView(this)) {
     source_->setObjectName(QStringLiteral("itemLogSource"));
-    source_->setText(tr("No item log is open. The test writes q_vox_items.csv beside its results file; "
-                        "open one with File › Open item log (Ctrl+L)."));
+    source_->setText(
+        tr("No item log is open. The test writes q_vox_items.csv beside its results file; "
+           "open one with File › Open item log (Ctrl+L)."));
     source_->setWordWrap(true);
     pseudo_->setObjectName(QStringLiteral("pseudoWordChart"));
     pseudo_->setToolTip(tr("The pseudo-words most often answered yes: candidates to replace"));
@@ -122,8 +127,9 @@ QString ItemsPage::open(const QString& path) {
         return QString::fromStdString(error.reason());
     }
     path_ = path;
-    source_->setText(problems == 0 ? tr("Item log: %1").arg(path)
-                                   : tr("Item log: %1 (%2 rows that are not answers were left out)").arg(path).arg(problems));
+    source_->setText(problems == 0
+                         ? tr("Item log: %1").arg(path)
+                         : tr("Item log: %1 (%2 rows that are not answers were left out)").arg(path).arg(problems));
 
     const std::vector<const results::ItemSummary*> items = stats.items();
     items_->setSortingEnabled(false);
@@ -161,7 +167,8 @@ QString ItemsPage::open(const QString& path) {
         forms_->setItem(row, 0, numberCell(forms[k].code, 0));
         forms_->setItem(row, 1, textCell(QString::fromStdString(forms[k].wordList)));
         forms_->setItem(row, 2, numberCell(static_cast<double>(forms[k].takers), 0));
-        forms_->setItem(row, 3, forms[k].kr20 ? numberCell(*forms[k].kr20, 4) : textCell(tr("undefined (equal totals)")));
+        forms_->setItem(row, 3,
+                        forms[k].kr20 ? numberCell(*forms[k].kr20, 4) : textCell(tr("undefined (equal totals)")));
     }
     forms_->resizeColumnsToContents();
 
@@ -189,7 +196,8 @@ QString ItemsPage::open(const QString& path) {
     for (const int level : {1, 2, 3, 4, 5, 0}) {
         times.categories << (level == 0 ? tr("pseudo-words") : bandNames()[level]);
         const auto l = static_cast<std::size_t>(level);
-        band.values.push_back(timeCount[l] ? timeSum[l] / static_cast<double>(timeCount[l]) : std::numeric_limits<double>::quiet_NaN());
+        band.values.push_back(timeCount[l] ? timeSum[l] / static_cast<double>(timeCount[l])
+                                           : std::numeric_limits<double>::quiet_NaN());
     }
     times.series.push_back(band);
     times.valueLabels = true;

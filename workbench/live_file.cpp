@@ -60,7 +60,8 @@ void LiveFile::follow(FileIdentity identity, qint64 offset) {
     following_ = true;
     goneReported_ = false;
     struct stat st {};
-    modified_ = ::stat(QFile::encodeName(path_).constData(), &st) == 0 && identityFrom(st) == identity ? modifiedNs(st) : 0;
+    modified_ =
+        ::stat(QFile::encodeName(path_).constData(), &st) == 0 && identityFrom(st) == identity ? modifiedNs(st) : 0;
     rewatch();
     poll_.start();
     check();  // what arrived between the read and now

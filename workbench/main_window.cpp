@@ -35,10 +35,17 @@ constexpr qint64 kQuietLoadMs = 250;
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), model_(new ResultsModel(this)), table_(new ClassTable(*model_, this)),
-      problems_(new ProblemsPane(this)), profile_(new ProfilePage(this)), classPage_(new ClassPage(this)),
-      items_(new ItemsPage(this)), tabs_(new QTabWidget(this)), progress_(new QProgressBar(this)),
-      status_(new QLabel(this)), progressTimer_(new QTimer(this)) {
+    : QMainWindow(parent),
+      model_(new ResultsModel(this)),
+      table_(new ClassTable(*model_, this)),
+      problems_(new ProblemsPane(this)),
+      profile_(new ProfilePage(this)),
+      classPage_(new ClassPage(this)),
+      items_(new ItemsPage(this)),
+      tabs_(new QTabWidget(this)),
+      progress_(new QProgressBar(this)),
+      status_(new QLabel(this)),
+      progressTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("workbench"));
     tabs_->setObjectName(QStringLiteral("tabs"));
     tabs_->addTab(table_, tr("Class &table"));
@@ -80,7 +87,7 @@ MainWindow::MainWindow(QWidget* parent)
     QSettings settings;
     if (!restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray())) {
         const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                               : QRect(0, 0, 1280, 800);
+                                                              : QRect(0, 0, 1280, 800);
         resize(std::min(1200, screen.width() * 19 / 20), std::min(780, screen.height() * 9 / 10));
     }
     if (!restoreState(settings.value(QStringLiteral("window/state")).toByteArray()))
@@ -88,7 +95,9 @@ MainWindow::MainWindow(QWidget* parent)
     updateTitle();
 }
 
-MainWindow::~MainWindow() { loader_.cancel(); }
+MainWindow::~MainWindow() {
+    loader_.cancel();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     QSettings settings;
@@ -129,10 +138,12 @@ void MainWindow::loadFinished(const std::shared_ptr<LoadResult>& result) {
     open_->adopt(std::move(result->feeds));
     const qint64 ms = QDateTime::currentMSecsSinceEpoch() - loadStartedMs_;
     status_->setText(tr("%1 records read in %2 s").arg(model_->store().size()).arg(ms / 1000.0, 0, 'f', 2));
-    if (!result->errors.isEmpty()) showError(tr("Some files could not be read"), result->errors.join(QLatin1Char('\n')));
+    if (!result->errors.isEmpty())
+        showError(tr("Some files could not be read"), result->errors.join(QLatin1Char('\n')));
     // The item log the test writes beside its results file.
     if (!items_->hasLog() && !paths_.isEmpty()) {
-        const QString log = QDir::cleanPath(QFileInfo(paths_.front()).dir().filePath(QStringLiteral("q_vox_items.csv")));
+        const QString log =
+            QDir::cleanPath(QFileInfo(paths_.front()).dir().filePath(QStringLiteral("q_vox_items.csv")));
         if (QFileInfo::exists(log)) openItemLog(log);
     }
     refreshPages();
@@ -150,8 +161,10 @@ void MainWindow::takeAppended(RecordStore&& records, std::vector<FileProblem>&& 
     model_->appendRecords(std::move(records));
     problems_->model().append(problems);
     if (statsValid_) stats_.addAll(model_->store(), first);
-    if (added > 0) status_->setText((added == 1 ? tr("1 new record at %1") : tr("%2 new records at %1").arg(QStringLiteral("%1")).arg(added))
-                             .arg(QTime::currentTime().toString()));
+    if (added > 0)
+        status_->setText(
+            (added == 1 ? tr("1 new record at %1") : tr("%2 new records at %1").arg(QStringLiteral("%1")).arg(added))
+                .arg(QTime::currentTime().toString()));
     refreshPages();
     emit recordsAppended(added);
 }
@@ -179,7 +192,8 @@ void MainWindow::refreshPages() {
 void MainWindow::updateTitle() {
     QStringList names;
     for (const QString& p : paths_) names << QFileInfo(p).fileName();
-    setWindowTitle(names.isEmpty() ? tr("Q_Vox results") : tr("%1 – Q_Vox results").arg(names.join(QStringLiteral(", "))));
+    setWindowTitle(names.isEmpty() ? tr("Q_Vox results")
+                                   : tr("%1 – Q_Vox results").arg(names.join(QStringLiteral(", "))));
     setWindowFilePath(paths_.value(0));
 }
 
@@ -204,9 +218,13 @@ std::vector<std::size_t> MainWindow::reportRecords() const {
     return records;
 }
 
-PagedDocument MainWindow::takerDocument() { return takerReports(model_->store(), stats(), reportRecords()); }
+PagedDocument MainWindow::takerDocument() {
+    return takerReports(model_->store(), stats(), reportRecords());
+}
 
-PagedDocument MainWindow::classDocument() { return classReport(model_->store(), stats(), model_->visibleRecords()); }
+PagedDocument MainWindow::classDocument() {
+    return classReport(model_->store(), stats(), model_->visibleRecords());
+}
 
 QString MainWindow::exportCsv(const QString& path, bool selectionOnly) {
     std::vector<std::size_t> records;

@@ -59,7 +59,7 @@ public:
     std::vector<std::size_t> reportRecords() const;
 
 signals:
-    void loaded();                   // a read finished and the table shows it
+    void loaded();                    // a read finished and the table shows it
     void recordsAppended(int count);  // a followed file grew
 
 protected:

@@ -39,16 +39,17 @@ void MainWindow::createActions() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     connect(menuAction(file, tr("&Open results…"), QKeySequence::Open, tr("Open one or more results files")),
             &QAction::triggered, this, &MainWindow::openDialog);
-    connect(menuAction(file, tr("Open item &log…"), QKeySequence(tr("Ctrl+L")), tr("Open an item log for the items view")),
-            &QAction::triggered, this, &MainWindow::openItemLogDialog);
+    connect(
+        menuAction(file, tr("Open item &log…"), QKeySequence(tr("Ctrl+L")), tr("Open an item log for the items view")),
+        &QAction::triggered, this, &MainWindow::openItemLogDialog);
     connect(menuAction(file, tr("&Read again"), QKeySequence::Refresh, tr("Read the open files again from the start")),
             &QAction::triggered, this, [this] { openFiles(paths_); });
     file->addSeparator();
     connect(menuAction(file, tr("&Export table as CSV…"), QKeySequence(tr("Ctrl+E")),
-                      tr("Save the rows shown as CSV, in the columns of q_vox_results --csv")),
+                       tr("Save the rows shown as CSV, in the columns of q_vox_results --csv")),
             &QAction::triggered, this, [this] { exportDialog(false); });
     connect(menuAction(file, tr("Export &selection as CSV…"), QKeySequence(tr("Ctrl+Shift+E")),
-                      tr("Save the selected rows as CSV")),
+                       tr("Save the selected rows as CSV")),
             &QAction::triggered, this, [this] { exportDialog(true); });
     file->addSeparator();
     connect(menuAction(file, tr("&Quit"), QKeySequence::Quit, tr("Close the window")), &QAction::triggered, this,
@@ -56,31 +57,33 @@ void MainWindow::createActions() {
 
     QMenu* reports = menuBar()->addMenu(tr("&Reports"));
     connect(menuAction(reports, tr("&Taker reports as PDF…"), QKeySequence(tr("Ctrl+Shift+T")),
-                      tr("One page per selected taker (or per row shown): profile, scores, flags")),
+                       tr("One page per selected taker (or per row shown): profile, scores, flags")),
             &QAction::triggered, this, [this] { reportDialog(false, false); });
     connect(menuAction(reports, tr("&Print taker reports…"), QKeySequence(tr("Ctrl+T")),
-                      tr("Print one page per selected taker (or per row shown)")),
+                       tr("Print one page per selected taker (or per row shown)")),
             &QAction::triggered, this, [this] { reportDialog(false, true); });
     connect(menuAction(reports, tr("&Class report as PDF…"), QKeySequence(tr("Ctrl+Shift+P")),
-                      tr("The class at a glance, and the takers shown in the table")),
+                       tr("The class at a glance, and the takers shown in the table")),
             &QAction::triggered, this, [this] { reportDialog(true, false); });
     connect(menuAction(reports, tr("P&rint class report…"), QKeySequence::Print, tr("Print the class report")),
             &QAction::triggered, this, [this] { reportDialog(true, true); });
     reports->addSeparator();
     connect(menuAction(reports, tr("Paper &form…"), QKeySequence(tr("Ctrl+Shift+F")),
-                      tr("The test form of a code as a printable PDF, with its scoring key if wanted")),
+                       tr("The test form of a code as a printable PDF, with its scoring key if wanted")),
             &QAction::triggered, this, &MainWindow::paperFormDialog);
     connect(menuAction(reports, tr("&Score a paper form…"), QKeySequence(tr("Ctrl+Shift+S")),
-                      tr("Type in the answers of a paper form and append its result line")),
+                       tr("Type in the answers of a paper form and append its result line")),
             &QAction::triggered, this, &MainWindow::scorePaperFormDialog);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     const QStringList pages{tr("Class &table"), tr("&Profile"), tr("&Class"), tr("&Items")};
     for (int i = 0; i < static_cast<int>(pages.size()); ++i)
-        connect(menuAction(view, pages[i], QKeySequence(tr("Ctrl+%1").arg(i + 1)), tr("Show the %1 view").arg(QString(pages[i]).remove(QLatin1Char('&')).toLower())),
+        connect(menuAction(view, pages[i], QKeySequence(tr("Ctrl+%1").arg(i + 1)),
+                           tr("Show the %1 view").arg(QString(pages[i]).remove(QLatin1Char('&')).toLower())),
                 &QAction::triggered, this, [this, i] { tabs_->setCurrentIndex(i); });
     view->addSeparator();
-    connect(menuAction(view, tr("&Filter by identity"), QKeySequence::Find, tr("Type part of a name to show only those takers")),
+    connect(menuAction(view, tr("&Filter by identity"), QKeySequence::Find,
+                       tr("Type part of a name to show only those takers")),
             &QAction::triggered, this, [this] {
                 tabs_->setCurrentWidget(table_);
                 table_->filter()->setFocus();
@@ -120,8 +123,9 @@ void MainWindow::exportDialog(bool selectionOnly) {
         showError(tr("Nothing is selected"), tr("Select rows in the class table first."));
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(this, selectionOnly ? tr("Export the selection") : tr("Export the table"),
-                                                      lastFolder() + QStringLiteral("/results.csv"), tr("CSV files (*.csv)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, selectionOnly ? tr("Export the selection") : tr("Export the table"),
+                                     lastFolder() + QStringLiteral("/results.csv"), tr("CSV files (*.csv)"));
     if (path.isEmpty()) return;
     rememberFolder(path);
     const QString error = exportCsv(path, selectionOnly);
@@ -139,7 +143,8 @@ void MainWindow::reportDialog(bool classReport, bool toPrinter) {
         return;
     }
     const QString name = classReport ? QStringLiteral("/class_report.pdf") : QStringLiteral("/taker_reports.pdf");
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save the report"), lastFolder() + name, tr("PDF files (*.pdf)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Save the report"), lastFolder() + name, tr("PDF files (*.pdf)"));
     if (path.isEmpty()) return;
     rememberFolder(path);
     const QString error = classReport ? classReportPdf(path) : takerReportsPdf(path);

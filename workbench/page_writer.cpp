@@ -15,7 +15,9 @@ QFont PageWriter::font(double size, bool bold) const {
     return f;
 }
 
-void PageWriter::heading(const QString& text, double size) { paragraph(text, size, true); }
+void PageWriter::heading(const QString& text, double size) {
+    paragraph(text, size, true);
+}
 
 void PageWriter::paragraph(const QString& text, double size, bool bold, QColor color) {
     const QFont f = font(size, bold);
@@ -27,7 +29,9 @@ void PageWriter::paragraph(const QString& text, double size, bool bold, QColor c
     y_ += used.height() + size * point_ * 0.3;
 }
 
-void PageWriter::space(double points) { y_ += points * point_; }
+void PageWriter::space(double points) {
+    y_ += points * point_;
+}
 
 void PageWriter::table(const std::vector<QStringList>& rows, const std::vector<double>& widths,
                        const std::vector<bool>& alignRight, double size) {
@@ -76,6 +80,8 @@ void PageWriter::footer(const QString& left, const QString& right) {
     p_.drawText(line, Qt::AlignRight | Qt::AlignVCenter, right);
 }
 
-double PageWriter::remaining() const { return (page_.bottom() - y_) / point_; }
+double PageWriter::remaining() const {
+    return (page_.bottom() - y_) / point_;
+}
 
 }  // namespace qvox::workbench

@@ -8,7 +8,9 @@ namespace qvox::workbench {
 
 namespace {
 
-bool isGap(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+bool isGap(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
 
 QString checkIdentity(const QString& identity, std::string& bytes, QString& note) {
     if (identity.trimmed().isEmpty()) return QObject::tr("Type the taker's name as written on the form.");
@@ -20,7 +22,8 @@ QString checkIdentity(const QString& identity, std::string& bytes, QString& note
     bytes = codepage::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     const std::string back = codepage::toUtf8(bytes);
     if (QString::fromStdString(back) != flat)
-        note = QObject::tr("Characters the results file cannot hold are saved as \"?\": %1").arg(QString::fromStdString(back));
+        note = QObject::tr("Characters the results file cannot hold are saved as \"?\": %1")
+                   .arg(QString::fromStdString(back));
     return {};
 }
 
@@ -28,7 +31,8 @@ QString checkCode(const QString& text, int& code) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return QObject::tr("Type the code printed on the form (0 to 9999).");
     for (const QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return QObject::tr("The code is a whole number from 0 to 9999, digits only.");
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QObject::tr("The code is a whole number from 0 to 9999, digits only.");
     if (t.size() > 4) return QObject::tr("The code is a whole number from 0 to 9999.");
     code = t.toInt();
     return {};

@@ -22,9 +22,12 @@
 namespace qvox::workbench {
 
 PaperFormPdfDialog::PaperFormPdfDialog(const QString& folder, QWidget* parent)
-    : QDialog(parent), code_(new QSpinBox(this)), key_(new QCheckBox(tr("With the scoring &key page"), this)),
+    : QDialog(parent),
+      code_(new QSpinBox(this)),
+      key_(new QCheckBox(tr("With the scoring &key page"), this)),
       words_(new QLineEdit(defaultWordFile(QDir(folder).filePath(QStringLiteral("q_vox_dat.txt"))), this)),
-      output_(new QLineEdit(QDir(folder).filePath(QStringLiteral("paper_form_0.pdf")), this)), outcome_(new QLabel(this)) {
+      output_(new QLineEdit(QDir(folder).filePath(QStringLiteral("paper_form_0.pdf")), this)),
+      outcome_(new QLabel(this)) {
     setWindowTitle(tr("Paper form"));
     code_->setObjectName(QStringLiteral("code"));
     code_->setRange(0, 9999);
@@ -47,7 +50,8 @@ PaperFormPdfDialog::PaperFormPdfDialog(const QString& folder, QWidget* parent)
 
     auto* browse = new QPushButton(tr("&Browse…"), this);
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, tr("Save the paper form"), output_->text(), tr("PDF files (*.pdf)"));
+        const QString path =
+            QFileDialog::getSaveFileName(this, tr("Save the paper form"), output_->text(), tr("PDF files (*.pdf)"));
         if (!path.isEmpty()) output_->setText(path);
     });
     auto* outRow = new QHBoxLayout;

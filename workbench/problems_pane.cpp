@@ -24,7 +24,9 @@ int ProblemsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(problems_.size());
 }
 
-int ProblemsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+int ProblemsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 3;
+}
 
 QVariant ProblemsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -37,7 +39,8 @@ QVariant ProblemsModel::data(const QModelIndex& index, int role) const {
         }
     }
     if (role == Qt::ToolTipRole && index.column() == 0) return QString::fromStdString(p.file);
-    if (role == Qt::TextAlignmentRole && index.column() == 1) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole && index.column() == 1)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }
 
@@ -72,8 +75,9 @@ ProblemsPane::ProblemsPane(QWidget* parent) : QDockWidget(parent), model_(this),
 
 void ProblemsPane::updateTitle() {
     const int n = model_.rowCount();
-    setWindowTitle(n == 0 ? tr("Problems: none")
-                          : n == 1 ? tr("Problems: 1 line not read") : tr("Problems: %1 lines not read").arg(n));
+    setWindowTitle(n == 0   ? tr("Problems: none")
+                   : n == 1 ? tr("Problems: 1 line not read")
+                            : tr("Problems: %1 lines not read").arg(n));
 }
 
 }  // namespace qvox::workbench

@@ -23,8 +23,8 @@ QString displayIdentity(const RecordStore& store, std::size_t record) {
 charts::BarChartData profileChart(const RecordStore& store, const ClassStats& stats,
                                   const std::vector<std::size_t>& records) {
     charts::BarChartData d;
-    d.categories = {QObject::tr("6k"), QObject::tr("7k"), QObject::tr("8k"), QObject::tr("9k"), QObject::tr("10k"),
-                    QObject::tr("Pseudo-words (false alarms)")};
+    d.categories = {QObject::tr("6k"), QObject::tr("7k"),  QObject::tr("8k"),
+                    QObject::tr("9k"), QObject::tr("10k"), QObject::tr("Pseudo-words (false alarms)")};
     d.valueTitle = QObject::tr("Answered yes (%)");
     d.categoryTitle = QObject::tr("Frequency band (20 items each)");
     d.emptyText = QObject::tr("No records yet");
@@ -53,7 +53,8 @@ charts::BarChartData profileChart(const RecordStore& store, const ClassStats& st
     } else if (records.empty()) {
         d.title = QObject::tr("Class profile (select takers in the table to compare)");
     } else if (records.size() > kMostProfileSeries) {
-        d.title = QObject::tr("Profile of the first %1 of %2 selected takers").arg(kMostProfileSeries).arg(records.size());
+        d.title =
+            QObject::tr("Profile of the first %1 of %2 selected takers").arg(kMostProfileSeries).arg(records.size());
     } else {
         d.title = QObject::tr("Profile of %1 selected takers").arg(records.size());
     }

@@ -26,10 +26,12 @@ QString scoresLine(const RecordStore& store, std::size_t r) {
     return line;
 }
 
-ProfilePage::ProfilePage(QWidget* parent) : QWidget(parent), chart_(new charts::ChartView(this)), scores_(new QLabel(this)) {
+ProfilePage::ProfilePage(QWidget* parent)
+    : QWidget(parent), chart_(new charts::ChartView(this)), scores_(new QLabel(this)) {
     chart_->setObjectName(QStringLiteral("profileChart"));
-    chart_->setToolTip(tr("Yes answers per band for the takers selected in the class table; "
-                          "the grey band is the class mean with one standard deviation either side"));
+    chart_->setToolTip(
+        tr("Yes answers per band for the takers selected in the class table; "
+           "the grey band is the class mean with one standard deviation either side"));
     scores_->setObjectName(QStringLiteral("profileScores"));
     scores_->setWordWrap(true);
     scores_->setTextInteractionFlags(Qt::TextSelectableByMouse);

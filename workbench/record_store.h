@@ -18,12 +18,12 @@ namespace qvox::workbench {
 struct StoredRecord {
     std::uint32_t identityOffset = 0;  // into the arena
     std::uint32_t identityLength = 0;
-    std::int64_t line = 0;             // 1-based, in its file
-    std::int32_t raw = 0;              // as stored in the line
+    std::int64_t line = 0;  // 1-based, in its file
+    std::int32_t raw = 0;   // as stored in the line
     std::int32_t adjusted = 0;
     std::array<std::int16_t, kLevels> counts{};  // index = level
-    std::uint16_t label = 0;           // index into labels()
-    std::uint16_t file = 0;            // index into files()
+    std::uint16_t label = 0;                     // index into labels()
+    std::uint16_t file = 0;                      // index into files()
 };
 
 class RecordStore {
@@ -32,8 +32,8 @@ public:
     std::uint16_t addFile(const std::string& path);
     void reserve(std::size_t records, std::size_t identityBytes);
 
-    void add(std::uint16_t file, std::int64_t line, std::string_view identity, std::int32_t raw,
-             std::int32_t adjusted, std::string_view label, const LevelCounts& counts);
+    void add(std::uint16_t file, std::int64_t line, std::string_view identity, std::int32_t raw, std::int32_t adjusted,
+             std::string_view label, const LevelCounts& counts);
     // Moves every record of other behind these; files and labels are merged.
     void append(RecordStore&& other);
     void clear();

@@ -20,15 +20,20 @@ namespace qvox::workbench {
 
 namespace {
 
-
-QString fixed(double v, int decimals) { return QString::fromStdString(results::fixedText(v, decimals)); }
+QString fixed(double v, int decimals) {
+    return QString::fromStdString(results::fixedText(v, decimals));
+}
 QString fixed(const std::optional<double>& v, int decimals) {
     return v ? fixed(*v, decimals) : QObject::tr("undefined");
 }
 
-QString today() { return QLocale().toString(QDate::currentDate(), QLocale::LongFormat); }
+QString today() {
+    return QLocale().toString(QDate::currentDate(), QLocale::LongFormat);
+}
 
-QString footerLeft() { return QObject::tr("q_vox_results %1 · %2").arg(QString::fromLatin1(qvox::kVersion), today()); }
+QString footerLeft() {
+    return QObject::tr("q_vox_results %1 · %2").arg(QString::fromLatin1(qvox::kVersion), today());
+}
 
 void chart(PageWriter& w, double height, const charts::BarChartData& data) {
     w.block(height, [&](QPainter& p, const QRectF& box) {
@@ -70,7 +75,8 @@ TakerPage takerPage(const RecordStore& store, const ClassStats& stats, std::size
     const LevelCounts a = adjustedCounts(c);
     t.counts = {{QObject::tr("Yes answers"), QObject::tr("6k"), QObject::tr("7k"), QObject::tr("8k"), QObject::tr("9k"),
                  QObject::tr("10k"), QObject::tr("Pseudo")},
-                {QObject::tr("as answered")}, {QObject::tr("adjusted")}};
+                {QObject::tr("as answered")},
+                {QObject::tr("adjusted")}};
     for (const int level : {1, 2, 3, 4, 5, 0}) {
         t.counts[1] << QString::number(c[static_cast<std::size_t>(level)]);
         t.counts[2] << (level == 0 ? QStringLiteral("") : QString::number(a[static_cast<std::size_t>(level)]));

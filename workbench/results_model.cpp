@@ -18,13 +18,21 @@ namespace {
 
 constexpr double kUndefined = -std::numeric_limits<double>::infinity();
 
-double orUndefined(const std::optional<double>& v) { return v ? *v : kUndefined; }
+double orUndefined(const std::optional<double>& v) {
+    return v ? *v : kUndefined;
+}
 
-bool isTextColumn(Column c) { return c == Column::File || c == Column::Identity || c == Column::WordList; }
+bool isTextColumn(Column c) {
+    return c == Column::File || c == Column::Identity || c == Column::WordList;
+}
 
-QString text1252(std::string_view bytes) { return QString::fromStdString(codepage::toUtf8(bytes)); }
+QString text1252(std::string_view bytes) {
+    return QString::fromStdString(codepage::toUtf8(bytes));
+}
 
-QString fixed(double v, int decimals) { return QString::fromStdString(results::fixedText(v, decimals)); }
+QString fixed(double v, int decimals) {
+    return QString::fromStdString(results::fixedText(v, decimals));
+}
 
 }  // namespace
 
@@ -97,7 +105,11 @@ double ResultsModel::numericKey(std::size_t i) const {
     case Column::Line: return static_cast<double>(r.line);
     case Column::Raw: return r.raw;
     case Column::Adjusted: return r.adjusted;
-    case Column::C1: case Column::C2: case Column::C3: case Column::C4: case Column::C5:
+    case Column::C1:
+    case Column::C2:
+    case Column::C3:
+    case Column::C4:
+    case Column::C5:
         return r.counts[static_cast<std::size_t>(static_cast<int>(column) - static_cast<int>(Column::C1) + 1)];
     case Column::C0: return r.counts[0];
     case Column::Flags: return store_.flags(i);
@@ -123,17 +135,18 @@ bool ResultsModel::less(std::size_t a, std::size_t b) const {
     const auto column = static_cast<Column>(sortColumn_);
     int c = 0;
     if (isTextColumn(column)) {
-        const std::string_view x = column == Column::Identity ? store_.identity(a)
-                                   : column == Column::WordList ? store_.label(a) : std::string_view(store_.file(a));
-        const std::string_view y = column == Column::Identity ? store_.identity(b)
-                                   : column == Column::WordList ? store_.label(b) : std::string_view(store_.file(b));
+        const std::string_view x = column == Column::Identity   ? store_.identity(a)
+                                   : column == Column::WordList ? store_.label(a)
+                                                                : std::string_view(store_.file(a));
+        const std::string_view y = column == Column::Identity   ? store_.identity(b)
+                                   : column == Column::WordList ? store_.label(b)
+                                                                : std::string_view(store_.file(b));
         const auto m = std::mismatch(x.begin(), x.end(), y.begin(), y.end(), [this](char p, char q) {
             return lower_[static_cast<unsigned char>(p)] == lower_[static_cast<unsigned char>(q)];
         });
         if (m.first != x.end() && m.second != y.end())
             c = lower_[static_cast<unsigned char>(*m.first)] < lower_[static_cast<unsigned char>(*m.second)] ? -1 : 1;
-        else if (m.first != x.end() || m.second != y.end())
-            c = m.first == x.end() ? -1 : 1;
+        else if (m.first != x.end() || m.second != y.end()) c = m.first == x.end() ? -1 : 1;
     } else {
         const double x = numericKey(a), y = numericKey(b);
         c = x < y ? -1 : (y < x ? 1 : 0);
@@ -163,9 +176,9 @@ void ResultsModel::rebuildSorted() {
 bool ResultsModel::passesFilter(std::size_t i) const {
     if (filterBytes_.empty()) return true;
     const std::string_view id = store_.identity(i);
-    const auto hit = std::search(id.begin(), id.end(), filterBytes_.begin(), filterBytes_.end(), [this](char p, char q) {
-        return lower_[static_cast<unsigned char>(p)] == static_cast<unsigned char>(q);
-    });
+    const auto hit = std::search(
+        id.begin(), id.end(), filterBytes_.begin(), filterBytes_.end(),
+        [this](char p, char q) { return lower_[static_cast<unsigned char>(p)] == static_cast<unsigned char>(q); });
     return hit != id.end();
 }
 
@@ -203,7 +216,8 @@ void ResultsModel::sort(int column, Qt::SortOrder order) {
     refilter();
     QModelIndexList after;
     after.reserve(before.size());
-    for (qsizetype k = 0; k < before.size(); ++k) after << index(rowOf(records[static_cast<std::size_t>(k)]), before[k].column());
+    for (qsizetype k = 0; k < before.size(); ++k)
+        after << index(rowOf(records[static_cast<std::size_t>(k)]), before[k].column());
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -212,7 +226,9 @@ int ResultsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(order_.size());
 }
 
-int ResultsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+int ResultsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
 
 QVariant ResultsModel::display(std::size_t i, Column column) const {
     const StoredRecord& r = store_[i];
@@ -228,7 +244,8 @@ QVariant ResultsModel::display(std::size_t i, Column column) const {
     default: break;
     }
     if (column >= Column::C1 && column <= Column::C5)
-        return QString::number(r.counts[static_cast<std::size_t>(static_cast<int>(column) - static_cast<int>(Column::C1) + 1)]);
+        return QString::number(
+            r.counts[static_cast<std::size_t>(static_cast<int>(column) - static_cast<int>(Column::C1) + 1)]);
     const Scores s = store_.scores(i);
     const QString undefined = QStringLiteral("–");
     switch (column) {

@@ -23,7 +23,7 @@ using RecordOrder = HugeVector<std::uint32_t>;
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static constexpr int kRecordRole = Qt::UserRole;   // the record's index in the store
+    static constexpr int kRecordRole = Qt::UserRole;  // the record's index in the store
     static constexpr int kSortValueRole = Qt::UserRole + 1;
 
     explicit ResultsModel(QObject* parent = nullptr);
@@ -63,12 +63,12 @@ private:
     QVariant display(std::size_t record, Column column) const;
 
     RecordStore store_;
-    RecordOrder sorted_;  // every record, in the sort order
-    RecordOrder order_;   // the visible ones, in the sort order
-    int sortColumn_ = -1;                // -1: the files' own order
+    RecordOrder sorted_;   // every record, in the sort order
+    RecordOrder order_;    // the visible ones, in the sort order
+    int sortColumn_ = -1;  // -1: the files' own order
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QString filter_;
-    std::string filterBytes_;            // lower-cased Windows-1252
+    std::string filterBytes_;  // lower-cased Windows-1252
     std::array<unsigned char, 256> lower_{};
 };
 

@@ -38,11 +38,18 @@ QLabel* ScorePaperFormDialog::errorLabel(const QString& name) {
 }
 
 ScorePaperFormDialog::ScorePaperFormDialog(const QString& resultsFile, QWidget* parent)
-    : QDialog(parent), results_(new QLineEdit(resultsFile, this)), words_(new QLineEdit(defaultWordFile(resultsFile), this)),
-      identity_(new QLineEdit(this)), code_(new QLineEdit(this)), answers_(new QPlainTextEdit(this)),
-      count_(new QLabel(this)), resultsError_(errorLabel(QStringLiteral("resultsFileError"))),
-      wordsError_(errorLabel(QStringLiteral("wordFileError"))), identityError_(errorLabel(QStringLiteral("identityError"))),
-      codeError_(errorLabel(QStringLiteral("codeError"))), answersError_(errorLabel(QStringLiteral("answersError"))),
+    : QDialog(parent),
+      results_(new QLineEdit(resultsFile, this)),
+      words_(new QLineEdit(defaultWordFile(resultsFile), this)),
+      identity_(new QLineEdit(this)),
+      code_(new QLineEdit(this)),
+      answers_(new QPlainTextEdit(this)),
+      count_(new QLabel(this)),
+      resultsError_(errorLabel(QStringLiteral("resultsFileError"))),
+      wordsError_(errorLabel(QStringLiteral("wordFileError"))),
+      identityError_(errorLabel(QStringLiteral("identityError"))),
+      codeError_(errorLabel(QStringLiteral("codeError"))),
+      answersError_(errorLabel(QStringLiteral("answersError"))),
       outcome_(new QLabel(this)) {
     setWindowTitle(tr("Score a paper form"));
     results_->setObjectName(QStringLiteral("resultsFile"));
@@ -118,11 +125,14 @@ QString ScorePaperFormDialog::submit() {
         label->setVisible(!text.isEmpty());
     };
     const QFileInfo results(results_->text());
-    show(resultsError_, results_->text().isEmpty()  ? tr("Choose the results file to append to.")
-                        : !results.exists()          ? tr("There is no file %1; the line is only appended to a file that exists.").arg(results_->text())
-                        : results.isDir()            ? tr("%1 is a folder.").arg(results_->text())
-                                                     : QString());
-    show(wordsError_, QFileInfo(words_->text()).isFile() ? QString() : tr("There is no word file %1.").arg(words_->text()));
+    show(resultsError_,
+         results_->text().isEmpty() ? tr("Choose the results file to append to.")
+         : !results.exists()
+             ? tr("There is no file %1; the line is only appended to a file that exists.").arg(results_->text())
+         : results.isDir() ? tr("%1 is a folder.").arg(results_->text())
+                           : QString());
+    show(wordsError_,
+         QFileInfo(words_->text()).isFile() ? QString() : tr("There is no word file %1.").arg(words_->text()));
     show(identityError_, check.identityError.isEmpty() ? check.identityNote : check.identityError);
     show(codeError_, check.codeError);
     show(answersError_, check.answersError);
@@ -130,8 +140,9 @@ QString ScorePaperFormDialog::submit() {
     if (!check.form || !resultsError_->isHidden() || !wordsError_->isHidden()) return {};
 
     try {
-        const std::string record = results::scorePaperForm(check.form->code, check.form->identity, check.form->answers,
-                                                           words_->text().toStdString(), results_->text().toStdString());
+        const std::string record =
+            results::scorePaperForm(check.form->code, check.form->identity, check.form->answers,
+                                    words_->text().toStdString(), results_->text().toStdString());
         const QString shown = QString::fromStdString(codepage::toUtf8(record));
         outcome_->setText(tr("Appended: %1").arg(shown));
         // Ready for the next form of the same code.

@@ -21,9 +21,10 @@ int runWorkbench(int argc, char** argv, const std::vector<std::string>& files) {
         return v == nullptr || *v == '\0';
     };
     if (unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
-        std::fputs("q_vox_results: no display to open the results window on; "
-                   "the options work without one (q_vox_results --help)\n",
-                   stderr);
+        std::fputs(
+            "q_vox_results: no display to open the results window on; "
+            "the options work without one (q_vox_results --help)\n",
+            stderr);
         return 2;
     }
     // The file names are the program's, not Qt's: Qt sees only the program name.

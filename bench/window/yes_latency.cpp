@@ -60,7 +60,7 @@ int main(int argc, char* argv[]) {
     }
     std::sort(ms.begin(), ms.end());
     std::printf("YES click to next word painted over %zu answers (%s): median %.2f ms, p95 %.2f ms, max %.2f ms\n",
-                ms.size(), qPrintable(QGuiApplication::platformName()), ms[ms.size() / 2],
-                ms[ms.size() * 95 / 100], ms.back());
+                ms.size(), qPrintable(QGuiApplication::platformName()), ms[ms.size() / 2], ms[ms.size() * 95 / 100],
+                ms.back());
     return 0;
 }

@@ -19,11 +19,11 @@
 
 namespace {
 
-const char* const kFirst[] = {"Ana",   "Ben",  "Chloé", "Dara",  "Emil",  "Fatima", "Gustav", "Hana",
-                              "Ivo",   "Jonas", "Kiri", "Lena",  "Mateo", "Nadia",  "Oskar",  "Priya",
-                              "Quinn", "Rosa", "Sven",  "Tomás", "Uma",   "Vera",   "Wen",    "Yusuf"};
-const char* const kLast[] = {"Abbott", "Berg",  "Costa", "Dahl",   "Eriksen", "Fischer", "García", "Holm",
-                             "Ito",    "Jansen", "Kowalski", "Lund", "Moreau", "Novak", "Okafor", "Petrov"};
+const char* const kFirst[] = {"Ana",   "Ben",   "Chloé", "Dara",  "Emil",  "Fatima", "Gustav", "Hana",
+                              "Ivo",   "Jonas", "Kiri",  "Lena",  "Mateo", "Nadia",  "Oskar",  "Priya",
+                              "Quinn", "Rosa",  "Sven",  "Tomás", "Uma",   "Vera",   "Wen",    "Yusuf"};
+const char* const kLast[] = {"Abbott", "Berg",   "Costa",    "Dahl", "Eriksen", "Fischer", "García", "Holm",
+                             "Ito",    "Jansen", "Kowalski", "Lund", "Moreau",  "Novak",   "Okafor", "Petrov"};
 
 }  // namespace
 
@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
         if (log) {
             const std::size_t f = rng() % forms.size();
             char stamp[32];
-            std::snprintf(stamp, sizeof stamp, "2026-03-02T%02lld:%02lld:%02lldZ", 9 + i / 3600 % 10, i / 60 % 60, i % 60);
+            std::snprintf(stamp, sizeof stamp, "2026-03-02T%02lld:%02lld:%02lldZ", 9 + i / 3600 % 10, i / 60 % 60,
+                          i % 60);
             std::string rows;
             for (const auto& item : forms[f]) {
                 const int level = item.level.size() == 1 ? item.level[0] - '0' : -1;
@@ -88,9 +89,10 @@ int main(int argc, char** argv) {
                 if (yes) ++counts[static_cast<std::size_t>(level)];
                 const int rt = static_cast<int>(600 + 250 * level + 400 * unit(rng) + (yes ? 0 : 150));
                 rows += std::string(stamp) + "," + qvox::codepage::toUtf8(identity) + "," + std::to_string(codes[f]) +
-                        ",English 10K," + std::to_string(item.position) + "," + std::to_string((item.position - 1) / 6 + 1) +
-                        "," + qvox::codepage::toUtf8(item.word) + "," + std::string(qvox::results::bandName(item.level)) +
-                        "," + (yes ? "yes" : "no") + "," + std::to_string(rt) + "\r\n";
+                        ",English 10K," + std::to_string(item.position) + "," +
+                        std::to_string((item.position - 1) / 6 + 1) + "," + qvox::codepage::toUtf8(item.word) + "," +
+                        std::string(qvox::results::bandName(item.level)) + "," + (yes ? "yes" : "no") + "," +
+                        std::to_string(rt) + "\r\n";
             }
             std::fputs(rows.c_str(), log);
         } else {

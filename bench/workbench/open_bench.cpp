@@ -34,8 +34,7 @@ namespace {
 double sinceProcessStart() {
     std::ifstream stat("/proc/self/stat");
     std::string field;
-    for (int i = 0; i < 22 && stat >> field; ++i) {
-    }
+    for (int i = 0; i < 22 && stat >> field; ++i) {}
     const double startSeconds = std::stod(field) / static_cast<double>(::sysconf(_SC_CLK_TCK));
     std::ifstream uptime("/proc/uptime");
     double up = 0;
@@ -92,8 +91,8 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
 
     std::function<void()> appendOne = [&] {
-        const std::string record = qvox::recordForCounts("Live Taker " + std::to_string(round), "English 10K",
-                                                         {1, 18, 15, 10, 6, 2});
+        const std::string record =
+            qvox::recordForCounts("Live Taker " + std::to_string(round), "English 10K", {1, 18, 15, 10, 6, 2});
         clock.start();
         const int before = window.model().rowCount();
         QObject::connect(&window.model(), &QAbstractItemModel::rowsInserted, &window, [&, before] {

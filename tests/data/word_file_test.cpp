@@ -78,8 +78,7 @@ TEST_F(WordFile, EveryItemIsALevelDigitAWordOf3To13LettersAndBlanks) {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (lines_[i].size() != kLineWidth) continue;  // reported above
         for (const Item& item : items(lines_[i])) {
-            EXPECT_TRUE(item.level >= '0' && item.level <= '5')
-                << "line " << i + 1 << ": level '" << item.level << "'";
+            EXPECT_TRUE(item.level >= '0' && item.level <= '5') << "line " << i + 1 << ": level '" << item.level << "'";
             EXPECT_GE(item.word.size(), kMinWord) << "line " << i + 1 << ": " << lines_[i];
             EXPECT_LE(item.word.size(), kMaxWord) << "line " << i + 1 << ": " << lines_[i];
         }
@@ -93,8 +92,7 @@ TEST_F(WordFile, EveryLineHoldsOneItemOfEachLevelInOneFixedOrder) {
         if (lines_[i].size() != kLineWidth) continue;
         std::string order;
         for (const Item& item : items(lines_[i])) order += item.level;
-        EXPECT_EQ(std::set<char>(order.begin(), order.end()),
-                  (std::set<char>{'0', '1', '2', '3', '4', '5'}))
+        EXPECT_EQ(std::set<char>(order.begin(), order.end()), (std::set<char>{'0', '1', '2', '3', '4', '5'}))
             << "line " << i + 1 << " has levels " << order;
         if (firstOrder.empty()) firstOrder = order;
         EXPECT_EQ(order, firstOrder) << "line " << i + 1;
@@ -107,8 +105,7 @@ TEST_F(WordFile, NoWordOrPseudoWordAppearsTwice) {
         if (lines_[i].size() != kLineWidth) continue;
         for (const Item& item : items(lines_[i])) {
             if (item.word.empty()) continue;  // reported by the item test
-            EXPECT_TRUE(seen.insert(item.word).second)
-                << "line " << i + 1 << ": " << item.word << " again";
+            EXPECT_TRUE(seen.insert(item.word).second) << "line " << i + 1 << ": " << item.word << " again";
         }
     }
     EXPECT_EQ(seen.size(), kLines * 6);
@@ -127,8 +124,7 @@ TEST_F(WordFile, TheProgramReadsTheSameItems) {
         for (std::size_t k = 0; k < fields.size(); ++k) {
             EXPECT_EQ(qvox::levelText(fields[k]), std::string(1, expected[k].level))
                 << "line " << i + 1 << " item " << k + 1;
-            EXPECT_EQ(qvox::wordText(fields[k]), expected[k].word)
-                << "line " << i + 1 << " item " << k + 1;
+            EXPECT_EQ(qvox::wordText(fields[k]), expected[k].word) << "line " << i + 1 << " item " << k + 1;
         }
     }
 }

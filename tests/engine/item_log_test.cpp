@@ -51,8 +51,8 @@ TEST(ItemLog, RowsAreUtf8WithFieldsQuotedAndGuarded) {
     EXPECT_EQ(itemLogRows(test, items), common + "1,1,plain,1,yes,412.3\r\n" +    //
                                             common + "2,1,'=SUM(A1),0,no,\r\n" +  //
                                             common + "7,2,'-x,'=,yes,0.0\r\n" +   //
-                                            common + "8,2,\"caf\xC3\xA9,\"\"a\"\"\",5,no,1234.6\r\n" +
-                                            common + "9,2,'@me,'\t,no,\r\n" +  //
+                                            common + "8,2,\"caf\xC3\xA9,\"\"a\"\"\",5,no,1234.6\r\n" + common +
+                                            "9,2,'@me,'\t,no,\r\n" +  //
                                             common + "10,2,,,no,\r\n");
 }
 
@@ -84,8 +84,7 @@ struct WordKind {
     const char* level;
 };
 const WordKind kKinds[] = {
-    {"=", "'=", "1"},        {"-", "'-", "2"}, {"a,", "\"a,", "3"},
-    {"q\"", "\"q\"\"", "4"}, {"@", "'@", "5"}, {"", "", "0"},
+    {"=", "'=", "1"}, {"-", "'-", "2"}, {"a,", "\"a,", "3"}, {"q\"", "\"q\"\"", "4"}, {"@", "'@", "5"}, {"", "", "0"},
 };
 
 TEST(ItemLog, AWholeScriptedTestIsLoggedByteForByte) {
@@ -111,19 +110,17 @@ TEST(ItemLog, AWholeScriptedTestIsLoggedByteForByte) {
         const std::string word = run.shownWord();
         const bool yes = position % 3 == 0;
         // The first item has no time, as when the window could not measure it.
-        const std::optional<double> rt =
-            position == 1 ? std::nullopt : std::optional<double>(position * 100 + 12.34);
+        const std::optional<double> rt = position == 1 ? std::nullopt : std::optional<double>(position * 100 + 12.34);
         yes ? run.answerYes(rt) : run.answerNo(rt);
 
         const WordKind* kind = &kKinds[5];
         for (const WordKind& k : kKinds)
             if (*k.prefix && word.rfind(k.prefix, 0) == 0) kind = &k;
         const std::string quote = kind->field[0] == '"' ? "\"" : "";
-        expected += "2024-03-05T14:07:09Z,\"'=Zo\xC3\xAB \"\"Ann\"\"\",9999,English 10K," +
-                    std::to_string(position) + "," + std::to_string((position - 1) / 6 + 1) + "," +
-                    kind->field + word.substr(std::string(kind->prefix).size()) + quote + "," + kind->level +
-                    "," + (yes ? "yes" : "no") + "," +
-                    (rt ? std::to_string(position * 100 + 12) + ".3" : "") + "\r\n";
+        expected += "2024-03-05T14:07:09Z,\"'=Zo\xC3\xAB \"\"Ann\"\"\",9999,English 10K," + std::to_string(position) +
+                    "," + std::to_string((position - 1) / 6 + 1) + "," + kind->field +
+                    word.substr(std::string(kind->prefix).size()) + quote + "," + kind->level + "," +
+                    (yes ? "yes" : "no") + "," + (rt ? std::to_string(position * 100 + 12) + ".3" : "") + "\r\n";
     }
     ASSERT_EQ(run.state(), RunState::Finished);
     EXPECT_EQ(readBytes(paths.itemLogFile), expected);
@@ -158,8 +155,7 @@ TEST(ItemLog, TheResultLineComesFirstAndNeitherFailureLosesTheOther) {
         {"item log read-only", File::Ready, File::ReadOnly, 5},
         {"item log locked past the wait", File::Ready, File::Locked, 32},
         {"result line fails", File::FifoWithoutReader, File::Ready, 1000 + ENXIO},
-        {"both fail: the result line's failure is shown", File::FifoWithoutReader, File::Locked,
-         1000 + ENXIO},
+        {"both fail: the result line's failure is shown", File::FifoWithoutReader, File::Locked, 1000 + ENXIO},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,8 +164,7 @@ TEST(ItemLog, TheResultLineComesFirstAndNeitherFailureLosesTheOther) {
         const RunPaths paths = pathsIn(dir);
         writeBytes(paths.wordFile, testing::numberedWordFile(120));
         std::optional<testing::HeldLock> holder;
-        for (const auto& [state, path] :
-             {std::pair{c.results, paths.resultsFile}, {c.itemLog, paths.itemLogFile}}) {
+        for (const auto& [state, path] : {std::pair{c.results, paths.resultsFile}, {c.itemLog, paths.itemLogFile}}) {
             if (state == File::Absent) continue;
             if (state == File::FifoWithoutReader) {
                 ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);

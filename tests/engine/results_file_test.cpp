@@ -36,7 +36,11 @@ using qvox::testing::writeBytes;
 
 const std::string kRecord = "Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 ";
 
-enum class Outcome { Saved, Absent, Failed };
+enum class Outcome {
+    Saved,
+    Absent,
+    Failed
+};
 
 // An outcome as a text that names the code of a failure: "failed 1040".
 std::string describe(Outcome outcome, int code = 0) {
@@ -58,7 +62,15 @@ std::string appendOutcome(const std::string& path, const std::string& record = k
 }
 
 // What stands at the results file's name.
-enum class Entry { Nothing, Directory, DanglingLink, FileForAFolder, LinkIntoClosedDirectory, LinkLoop, UnreadableWorkDir };
+enum class Entry {
+    Nothing,
+    Directory,
+    DanglingLink,
+    FileForAFolder,
+    LinkIntoClosedDirectory,
+    LinkLoop,
+    UnreadableWorkDir
+};
 
 TEST(ResultsFile, OnlyNoSuchEntryMeansAbsentAndAnUncheckableNameFails) {
     struct Case {
@@ -201,7 +213,11 @@ TEST(ResultsFile, LockReleasedWhileWaitingSavesTheResult) {
 }
 
 // What stops a write partway.
-enum class Limit { FullDisk, FileSizeLimitMidLine, FileSizeLimitReached };
+enum class Limit {
+    FullDisk,
+    FileSizeLimitMidLine,
+    FileSizeLimitReached
+};
 
 TEST(ResultsFile, AWriteStoppedByALimitLeavesNoPartOfTheLine) {
     struct Case {
@@ -223,15 +239,13 @@ TEST(ResultsFile, AWriteStoppedByALimitLeavesNoPartOfTheLine) {
         const std::string outcome = qvox::testing::inChildText([&]() -> std::string {
             if (c.limit == Limit::FullDisk) {
                 // A private mount namespace keeps the small file system from outliving the test.
-                if (::unshare(CLONE_NEWNS) != 0 ||
-                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                     ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
                     return "cannot mount";
                 writeBytes(path, "kept\r\n");
                 const int fd = ::open((mountPoint + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
                 const std::string block(4096, 'f');
-                while (::write(fd, block.data(), block.size()) > 0) {
-                }
+                while (::write(fd, block.data(), block.size()) > 0) {}
                 ::close(fd);
             } else {
                 // Without SIGXFSZ ignored, the limit kills the child here.
@@ -242,14 +256,19 @@ TEST(ResultsFile, AWriteStoppedByALimitLeavesNoPartOfTheLine) {
             const std::string outcome = appendOutcome(path, std::string(10000, 'r'));
             return outcome + (readBytes(path) == "kept\r\n" ? "" : ", file changed");
         });
-        if (outcome == "cannot mount") GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and a mount namespace)";
+        if (outcome == "cannot mount")
+            GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and a mount namespace)";
         EXPECT_EQ(outcome, describe(Outcome::Failed, 112));
     }
     EXPECT_EQ(qvox::ioMessage(112), "I/O error 112");
 }
 
 // The system call that fails.
-enum class Call { Write, Fsync, Close };
+enum class Call {
+    Write,
+    Fsync,
+    Close
+};
 
 // Success means the whole line is in the file, failure that the file is as it
 // was: also where the last step, the close, fails after the line is synced.
@@ -286,7 +305,10 @@ TEST(ResultsFile, AFailedCallLeavesTheFileAsTheMessageSays) {
 }
 
 // A FIFO of that name: neither may hang the window, and neither is a lock.
-enum class Reader { None, BehindAFullPipe };
+enum class Reader {
+    None,
+    BehindAFullPipe
+};
 
 TEST(ResultsFile, FifoFailsInsteadOfHanging) {
     struct Case {
@@ -309,8 +331,7 @@ TEST(ResultsFile, FifoFailsInsteadOfHanging) {
             const int filler = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
             ASSERT_GE(filler, 0);
             const std::string block(4096, 'f');
-            while (::write(filler, block.data(), block.size()) > 0) {
-            }
+            while (::write(filler, block.data(), block.size()) > 0) {}
             ::close(filler);
         }
         EXPECT_EQ(appendOutcome(path), describe(Outcome::Failed, c.code));
@@ -334,8 +355,10 @@ TEST(ResultsFile, HostErrorsMapToCodesAndMessages) {
         EXPECT_EQ(qvox::ioCodeForErrno(c.err), c.code) << c.err;
         EXPECT_STREQ(EInOutError(c.code).what(), c.message) << c.err;
     }
-    for (auto [code, message] : {std::pair{3, "Invalid filename"}, {100, "Read beyond end of file"},
-                                 {101, "Disk full"}, {106, "Invalid numeric input"}})
+    for (auto [code, message] : {std::pair{3, "Invalid filename"},
+                                 {100, "Read beyond end of file"},
+                                 {101, "Disk full"},
+                                 {106, "Invalid numeric input"}})
         EXPECT_EQ(qvox::ioMessage(code), message);
 }
 

@@ -80,7 +80,9 @@ protected:
 };
 
 // The record of a finished run, or a text no record can be.
-std::string recordOf(const TestRun& run) { return run.result() ? run.result()->record : "<no result>"; }
+std::string recordOf(const TestRun& run) {
+    return run.result() ? run.result()->record : "<no result>";
+}
 
 // The line and field a shown word of a numbered file came from.
 std::pair<int, int> origin(const std::string& word) {
@@ -123,8 +125,9 @@ TEST_F(RunTest, WholeTestByCallsGivesTheKnownRecord) {
     // Lines 31 69 27 47 44 48 96 46 110 64 9 76 10 39 120 51 24 15 100 68 make the
     // form; these rules make the counts 2 20 11 12 10 0 for levels 0..5.
     const std::map<int, std::function<bool(int)>> yesFor = {
-        {1, [](int) { return false; }}, {2, [](int) { return true; }}, {3, [](int n) { return n <= 50; }},
-        {4, [](int n) { return n % 2 == 0; }}, {5, [](int n) { return n % 3 == 0; }},
+        {1, [](int) { return false; }},        {2, [](int) { return true; }},
+        {3, [](int n) { return n <= 50; }},    {4, [](int n) { return n % 2 == 0; }},
+        {5, [](int n) { return n % 3 == 0; }},
     };
     for (int answer = 1; answer <= 120; ++answer) {
         ASSERT_EQ(run.state(), RunState::Answering);
@@ -190,13 +193,16 @@ TEST_F(RunTest, FirstStepAndSetBoundaries) {
 TEST_F(RunTest, ScoringCases) {
     struct Case {
         const char* name;
-        std::string levels;             // the levels of fields 1..6 on every line
-        qvox::LevelValues yes;          // how many yes answers each level gets
+        std::string levels;     // the levels of fields 1..6 on every line
+        qvox::LevelValues yes;  // how many yes answers each level gets
         std::string identity;
         std::string record;
     };
     const Case cases[] = {
-        {"worked example", "012345", {3, 18, 15, 10, 6, 2}, "Orla Fenwickham",
+        {"worked example",
+         "012345",
+         {3, 18, 15, 10, 6, 2},
+         "Orla Fenwickham",
          "Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 "},
         {"no yes at all", "012345", {0, 0, 0, 0, 0, 0}, "Kim", "Kim: 0: 0: English 10K 0 0 0 0 0: 0 "},
         {"yes to everything", "012345", {20, 20, 20, 20, 20, 20}, "A", "A: 5000: 0: English 10K 20 20 20 20 20: 20 "},
@@ -205,7 +211,10 @@ TEST_F(RunTest, ScoringCases) {
         {"over twenty", "123451", {0, 25, 20, 20, 20, 20}, "D", "D: 5000: 5250: English 10K 25 20 20 20 20: 0 "},
         {"empty identity", "012345", {1, 2, 0, 0, 0, 0}, "", ": 100: 50: English 10K 2 0 0 0 0: 1 "},
         // Each control becomes one blank; colons and blanks stay.
-        {"controls in the identity", "012345", {0, 0, 0, 0, 0, 0}, "a\tb\vc\fd\0e\x1a\x1c\x1d\x1e\x7f\x81\x9d: f\x80"s,
+        {"controls in the identity",
+         "012345",
+         {0, 0, 0, 0, 0, 0},
+         "a\tb\vc\fd\0e\x1a\x1c\x1d\x1e\x7f\x81\x9d: f\x80"s,
          "a b c d e       : f\x80: 0: 0: English 10K 0 0 0 0 0: 0 "},
     };
     for (const auto& c : cases) {
@@ -232,8 +241,8 @@ TEST_F(RunTest, YesToANonDigitLevelFailsAndKeepsTheItem) {
     // Line 31 (the first set for code 9999) gets an empty item and one led by a letter.
     std::string text = numberedWordFile(120);
     const std::size_t line31 = 30 * 92;
-    text.replace(line31 + 15, 15, qvox::testing::item('x', "oddity"));     // field 2, shown first
-    text.replace(line31 + 60, 15, std::string(15, ' '));                   // field 5 shown second: " "
+    text.replace(line31 + 15, 15, qvox::testing::item('x', "oddity"));  // field 2, shown first
+    text.replace(line31 + 60, 15, std::string(15, ' '));                // field 5 shown second: " "
     writeWords(text);
     TestRun run(window, paths);
     begin(run, 9999);

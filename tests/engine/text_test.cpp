@@ -20,12 +20,14 @@ TEST(Codepage, WhatTheCodePageLacksBecomesAQuestionMark) {
         const char* utf8;
         const char* bytes;
     } cases[] = {
-        {"\xE6\x97\xA5\xE6\x9C\xAC", "??"},          // two CJK characters
-        {"a\xF0\x9F\x98\x80" "b", "a?b"},             // a character beyond the BMP counts once
-        {"\xC3", "?"},                                // cut short
-        {"\xC3(", "?("},                              // a broken sequence does not eat what follows
-        {"\xFF\xC0\xAF", "???"},                      // bytes that never start a character
-        {"\xE2\x82\xAC\xC5\x92", "\x80\x8C"},         // euro sign, OE
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "??"},  // two CJK characters
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         "a?b"},                               // a character beyond the BMP counts once
+        {"\xC3", "?"},                         // cut short
+        {"\xC3(", "?("},                       // a broken sequence does not eat what follows
+        {"\xFF\xC0\xAF", "???"},               // bytes that never start a character
+        {"\xE2\x82\xAC\xC5\x92", "\x80\x8C"},  // euro sign, OE
     };
     for (const auto& c : cases) EXPECT_EQ(codepage::fromUtf8(c.utf8), c.bytes) << c.utf8;
 }

@@ -33,13 +33,13 @@ TEST(WordListLines, LineBreaks) {
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\nb\n", {"a", "b"}},
         {"a\rb\r", {"a", "b"}},
-        {"a\r\nb", {"a", "b"}},             // no final break
-        {"a\n\rb", {"a", "", "b"}},         // LF CR is two breaks
-        {"a\r\r\nb", {"a", "", "b"}},       // CR CR LF is two breaks
+        {"a\r\nb", {"a", "b"}},        // no final break
+        {"a\n\rb", {"a", "", "b"}},    // LF CR is two breaks
+        {"a\r\r\nb", {"a", "", "b"}},  // CR CR LF is two breaks
         {"a\n\nb", {"a", "", "b"}},
         {"\r\n", {""}},
         {"", {}},
-        {"a\r\nb\0c\r\nd"s, {"a", "b"}},    // NUL ends the text
+        {"a\r\nb\0c\r\nd"s, {"a", "b"}},  // NUL ends the text
         {"\0a\r\n"s, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(qvox::splitLines(c.text), c.lines) << testing::PrintToString(c.text);
@@ -184,7 +184,8 @@ TEST(WordListShuffle, CodeFixesTheOrder) {
         list.shuffle(random);
         EXPECT_EQ(lineNumbers(list, c.first.size()), c.first) << c.code;
         // Lines past the 120th never move.
-        for (int n = 121; n <= 130; ++n) EXPECT_EQ(list.lineAt(static_cast<std::size_t>(n - 1)), "line " + std::to_string(n));
+        for (int n = 121; n <= 130; ++n)
+            EXPECT_EQ(list.lineAt(static_cast<std::size_t>(n - 1)), "line " + std::to_string(n));
     }
 }
 
@@ -218,13 +219,13 @@ TEST(WordListItems, LevelAndWord) {
     };
     const Case cases[] = {
         {"2lantern       ", "2", "lantern"},
-        {"4kettle", "4", ""},                    // cut short: no blank
-        {"3abcdefghijklmn", "3", ""},            // 14 letters: no blank
-        {"1 apple        ", "1", ""},            // blank right after the level
+        {"4kettle", "4", ""},          // cut short: no blank
+        {"3abcdefghijklmn", "3", ""},  // 14 letters: no blank
+        {"1 apple        ", "1", ""},  // blank right after the level
         {" apple         ", " ", ""},
         {"5ice cream     ", "5", "ice"},
         {"0x ", "0", "x"},
-        {"1tab\there     ", "1", "tab\there"},   // only the blank ends a word
+        {"1tab\there     ", "1", "tab\there"},  // only the blank ends a word
         {"", "", ""},
     };
     for (const auto& c : cases) {

@@ -51,8 +51,8 @@ const std::string kHeader = "finished_utc,identity,code,word_list,position,set,w
 std::string row(const std::string& time, const std::string& who, int code, int position, const std::string& word,
                 const std::string& level, bool yes, const std::string& rt = "812.5") {
     return time + "," + who + "," + std::to_string(code) + ",English 10K," + std::to_string(position) + "," +
-           std::to_string((position - 1) / 6 + 1) + "," + word + "," + level + "," + (yes ? "yes" : "no") + "," +
-           rt + "\r\n";
+           std::to_string((position - 1) / 6 + 1) + "," + word + "," + level + "," + (yes ? "yes" : "no") + "," + rt +
+           "\r\n";
 }
 
 struct LogSeen {
@@ -69,7 +69,8 @@ TEST(ItemLog, TakesSoundRowsAndReportsTheOthers) {
                             row("t", "Ana", 10000, 3, "x", "6k", true) +  // code out of range
                             row("t", "Ana", 17, 121, "x", "6k", true) +   // position out of range
                             row("t", "Ana", 17, 3, "x", "11k", true) +    // no such level
-                            row("t", "Ana", 17, 3, "x", "6k", true, "fast") + "t,Ana,17,English 10K,3,1,x,6k,maybe,\r\n";
+                            row("t", "Ana", 17, 3, "x", "6k", true, "fast") +
+                            "t,Ana,17,English 10K,3,1,x,6k,maybe,\r\n";
     LogSeen seen;
     seen.reader.feed(log);
     seen.reader.finish();
@@ -91,8 +92,8 @@ TEST(ItemLog, RefusesAFileWithoutTheHeader) {
     EXPECT_TRUE(seen.responses.empty() && seen.problems.empty());
 }
 
-ItemResponse response(const std::string& who, int position, const std::string& word, const std::string& level,
-                      bool yes, std::optional<double> rt = std::nullopt) {
+ItemResponse response(const std::string& who, int position, const std::string& word, const std::string& level, bool yes,
+                      std::optional<double> rt = std::nullopt) {
     ItemResponse r;
     r.finishedUtc = "2026-12-17T09:15:02Z";
     r.identity = who;
@@ -133,8 +134,8 @@ TEST(ItemStatistics, ComputesKr20OfEachFormWithTwoOrMoreCompleteTakers) {
         for (int position = 1; position <= 120; ++position) {
             const bool pseudo = position % 6 == 0;
             bool right = position > 3 || static_cast<std::size_t>(position) <= 3 - t;
-            stats.add(response(takers[t], position, std::string("w").append(std::to_string(position)), pseudo ? "pseudo" : "8k",
-                               right != pseudo));
+            stats.add(response(takers[t], position, std::string("w").append(std::to_string(position)),
+                               pseudo ? "pseudo" : "8k", right != pseudo));
         }
     }
     // A taker who stopped after one answer does not count.

@@ -28,9 +28,9 @@ TEST(FixedText, RoundsAsPrintfDoesButNeverWritesMinusZero) {
         {0.51, 4, "0.5100"},
         {68.0, 2, "68.00"},
         {-5.042105263157895, 4, "-5.0421"},
-        {0.03125, 4, "0.0312"},     // an exact tie goes to the even digit
-        {0.03135, 4, "0.0314"},     // not a tie: the double lies just above ...35
-        {0.00015, 4, "0.0001"},     // and this one just below ...15
+        {0.03125, 4, "0.0312"},  // an exact tie goes to the even digit
+        {0.03135, 4, "0.0314"},  // not a tie: the double lies just above ...35
+        {0.00015, 4, "0.0001"},  // and this one just below ...15
         {2.5, 0, "2"},
         {3.5, 0, "4"},
         {-0.00001, 4, "0.0000"},

@@ -24,14 +24,14 @@ struct Seen {
 // Mixed line ends, a blank line, a line of blanks, a damaged line, and an
 // unfinished last line that a later append has joined.
 const std::string kMixedFile =
-    "Ana: 100: 100: English 10K 1 1 0 0 0: 0 \r\n"   // 1 CR LF
-    "Ben: 100: 100: English 10K 1 1 0 0 0: 0 \n"     // 2 LF
-    "Cy: 100: 100: English 10K 1 1 0 0 0: 0 \r"      // 3 CR
+    "Ana: 100: 100: English 10K 1 1 0 0 0: 0 \r\n"    // 1 CR LF
+    "Ben: 100: 100: English 10K 1 1 0 0 0: 0 \n"      // 2 LF
+    "Cy: 100: 100: English 10K 1 1 0 0 0: 0 \r"       // 3 CR
     "\r\n"                                            // 4 blank
     " \t \r\n"                                        // 5 blanks only
     "Dee: 2550: 18\r\n"                               // 6 torn
     "\n\r"                                            // 7, 8 (LF CR is two line ends)
-    "Eve: 100: 100: English 10K 1 1 0 0 0: 0 \r\n"   // 9
+    "Eve: 100: 100: English 10K 1 1 0 0 0: 0 \r\n"    // 9
     "Fay: 25Gus: 50: 50: English 10K 1 0 0 0 0: 0 ";  // 10, no line end
 
 const std::vector<std::string> kMixedEvents = {"1:Ana", "2:Ben", "3:Cy", "6!", "9:Eve", "10:Fay: 25Gus"};

@@ -15,7 +15,7 @@ TEST(Distribution, GivesExactStatisticsFromValueCounts) {
     EXPECT_EQ(d.count(), 8);
     EXPECT_DOUBLE_EQ(*d.mean(), 5.0);
     EXPECT_DOUBLE_EQ(*d.sd(), std::sqrt(32.0 / 7.0));  // sample SD
-    EXPECT_DOUBLE_EQ(*d.median(), 4.5);                 // even count: the middle two
+    EXPECT_DOUBLE_EQ(*d.median(), 4.5);                // even count: the middle two
     EXPECT_EQ(*d.min(), 2.0);
     EXPECT_EQ(*d.max(), 9.0);
     d.add(100.0, 3);  // 11 values now: the 6th is the median

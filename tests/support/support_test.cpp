@@ -37,8 +37,7 @@ TEST(NumberedWordFile, EveryWordTellsItsLineFieldAndLevel) {
     std::set<std::string> words;
     for (int line = 1; line <= 120; line += 17) {
         for (int field = 1; field <= 6; ++field) {
-            const std::string item =
-                text.substr(static_cast<std::size_t>((line - 1) * 92 + (field - 1) * 15), 15);
+            const std::string item = text.substr(static_cast<std::size_t>((line - 1) * 92 + (field - 1) * 15), 15);
             const std::string word = item.substr(1, item.find(' ') - 1);
             const auto origin = originOf(word);
             ASSERT_TRUE(origin) << word;
@@ -48,8 +47,7 @@ TEST(NumberedWordFile, EveryWordTellsItsLineFieldAndLevel) {
         }
     }
     EXPECT_EQ(originOf("l1n1000f2"), (WordOrigin{'1', 1000, 2}));
-    for (const char* other : {"", "schoolteacher", "l1n001f", "l1n001f23"})
-        EXPECT_FALSE(originOf(other)) << other;
+    for (const char* other : {"", "schoolteacher", "l1n001f", "l1n001f23"}) EXPECT_FALSE(originOf(other)) << other;
 }
 
 }  // namespace

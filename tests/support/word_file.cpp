@@ -21,8 +21,7 @@ std::optional<WordOrigin> originOf(std::string_view word) {
     WordOrigin origin;
     int consumed = 0;
     const std::string text(word);
-    if (std::sscanf(text.c_str(), "l%cn%df%1d%n", &origin.level, &origin.line, &origin.field, &consumed) !=
-            3 ||
+    if (std::sscanf(text.c_str(), "l%cn%df%1d%n", &origin.level, &origin.line, &origin.field, &consumed) != 3 ||
         static_cast<std::size_t>(consumed) != text.size())
         return std::nullopt;
     return origin;

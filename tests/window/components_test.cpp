@@ -16,7 +16,12 @@ using namespace qvox;
 
 namespace {
 
-enum class Entry { Set, Insert, Paste, InputMethod };
+enum class Entry {
+    Set,
+    Insert,
+    Paste,
+    InputMethod
+};
 
 // Counts the pixels darker than a grey of this level within the box.
 int darkerThan(const QImage& image, const QRect& box, int level) {
@@ -138,8 +143,10 @@ void ComponentsTest::spinEditInput_data() {
     QTest::newRow("Up at 9999 stays") << "9999" << key(Qt::Key_Up) << "" << 0 << false << "9999" << 9999 << 0;
     QTest::newRow("Down at 0 stays") << "0" << key(Qt::Key_Down) << "" << 0 << false << "0" << 0 << 0;
     QTest::newRow("Up on letters gives 1") << "" << key(Qt::Key_Up) << "xyz" << 0 << false << "1" << 1 << 0;
-    QTest::newRow("Down steps from the value read") << "+17" << key(Qt::Key_Down, 2) << "" << 0 << false << "15" << 15 << 0;
-    QTest::newRow("Up above the range writes 9999") << "12345" << key(Qt::Key_Up) << "" << 0 << false << "9999" << 9999 << 0;
+    QTest::newRow("Down steps from the value read")
+        << "+17" << key(Qt::Key_Down, 2) << "" << 0 << false << "15" << 15 << 0;
+    QTest::newRow("Up above the range writes 9999")
+        << "12345" << key(Qt::Key_Up) << "" << 0 << false << "9999" << 9999 << 0;
     QTest::newRow("up button") << "5" << QTestEventList() << "" << 3 << false << "8" << 8 << 0;
     QTest::newRow("down button at 0") << "0" << QTestEventList() << "" << -1 << false << "0" << 0 << 0;
 }
@@ -225,8 +232,8 @@ void ComponentsTest::identityFieldHoldsNoControlCharacter_data() {
         QTest::newRow(qPrintable(QString::fromLatin1(how) + ", colons and blanks kept"))
             << entry << QStringLiteral(" Ann: Lee : ") << QStringLiteral(" Ann: Lee : ");
     }
-    QTest::newRow("letters beyond Latin-1 kept") << Entry::Set << QStringLiteral("\u20AC\u00E9\u0152")
-                                                 << QStringLiteral("\u20AC\u00E9\u0152");
+    QTest::newRow("letters beyond Latin-1 kept")
+        << Entry::Set << QStringLiteral("\u20AC\u00E9\u0152") << QStringLiteral("\u20AC\u00E9\u0152");
 }
 
 void ComponentsTest::identityFieldHoldsNoControlCharacter() {

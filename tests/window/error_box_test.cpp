@@ -12,7 +12,11 @@ using namespace qvox;
 
 namespace {
 
-enum class Failure { Engine, CallerBug, Other };
+enum class Failure {
+    Engine,
+    CallerBug,
+    Other
+};
 
 }  // namespace
 
@@ -37,7 +41,8 @@ void ErrorBoxTest::codepageConvertsBothWays_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("ascii") << QByteArray("Orla Fenwickham") << QStringLiteral("Orla Fenwickham");
     QTest::newRow("latin-1 half") << QByteArray("caf\xE9 na\xEFve") << QStringLiteral("caf\u00E9 na\u00EFve");
-    QTest::newRow("euro and quotes") << QByteArray("\x80 \x93x\x94 \x85") << QStringLiteral("\u20AC \u201Cx\u201D \u2026");
+    QTest::newRow("euro and quotes") << QByteArray("\x80 \x93x\x94 \x85")
+                                     << QStringLiteral("\u20AC \u201Cx\u201D \u2026");
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
@@ -62,13 +67,20 @@ void ErrorBoxTest::titleFollowsExecutableName_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
     // The first character keeps its case.
-    QTest::newRow("ours") << "/opt/q/q_vox" << "q_vox";
-    QTest::newRow("capital first") << "/opt/q/Q_VOX" << "Q_vox";
-    QTest::newRow("upper case, extension") << "C:\\APPS\\QUIZ.EXE" << "Quiz";
-    QTest::newRow("first dot cuts") << "vocab.test.exe" << "vocab";
-    QTest::newRow("dot in a folder only") << "/a.b/Q_VOX" << "Q_vox";
-    QTest::newRow("one letter") << "/bin/x" << "x";
-    QTest::newRow("renamed") << "/usr/local/bin/MyTest" << "Mytest";
+    QTest::newRow("ours") << "/opt/q/q_vox"
+                          << "q_vox";
+    QTest::newRow("capital first") << "/opt/q/Q_VOX"
+                                   << "Q_vox";
+    QTest::newRow("upper case, extension") << "C:\\APPS\\QUIZ.EXE"
+                                           << "Quiz";
+    QTest::newRow("first dot cuts") << "vocab.test.exe"
+                                    << "vocab";
+    QTest::newRow("dot in a folder only") << "/a.b/Q_VOX"
+                                          << "Q_vox";
+    QTest::newRow("one letter") << "/bin/x"
+                                << "x";
+    QTest::newRow("renamed") << "/usr/local/bin/MyTest"
+                             << "Mytest";
 }
 
 void ErrorBoxTest::titleFollowsExecutableName() {

@@ -18,7 +18,12 @@ using namespace qvox::testing;
 
 namespace {
 
-enum class RunStage { NotStarted, Started, Answering, Finished };
+enum class RunStage {
+    NotStarted,
+    Started,
+    Answering,
+    Finished
+};
 
 QStringList walkByTab(int steps) {
     QStringList names;
@@ -96,7 +101,8 @@ void LayoutTest::layoutMatchesTable_data() {
     };
     for (const Row& r : rows) QTest::newRow(r.name) << r.name << r.parent << QRect(r.l, r.t, r.w, r.h);
     // The text label sizes itself to its font; only its corner is fixed.
-    QTest::newRow("Label5") << "Label5" << "display" << QRect(8, 248, 0, 0);
+    QTest::newRow("Label5") << "Label5"
+                            << "display" << QRect(8, 248, 0, 0);
 }
 
 void LayoutTest::layoutMatchesTable() {
@@ -156,14 +162,21 @@ void LayoutTest::initiallyEnabledAndShown() {
 void LayoutTest::initialCaptions_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::newRow("id") << "id" << "Orla Fenwickham";
-    QTest::newRow("code") << "code" << "9999";
-    QTest::newRow("rawscore") << "rawscore" << "";
-    QTest::newRow("adjscore") << "adjscore" << "";
+    QTest::newRow("id") << "id"
+                        << "Orla Fenwickham";
+    QTest::newRow("code") << "code"
+                          << "9999";
+    QTest::newRow("rawscore") << "rawscore"
+                              << "";
+    QTest::newRow("adjscore") << "adjscore"
+                              << "";
     QTest::newRow("version") << "version" << QString::fromLatin1(kVersion);
-    QTest::newRow("Header") << "Header" << "  Q_Vox       Norvale Vocabulary Levels Test 10K";
-    QTest::newRow("Label5") << "Label5" << " 6k   7k   8k    9k    10k     Err";
-    QTest::newRow("tword") << "tword" << "";
+    QTest::newRow("Header") << "Header"
+                            << "  Q_Vox       Norvale Vocabulary Levels Test 10K";
+    QTest::newRow("Label5") << "Label5"
+                            << " 6k   7k   8k    9k    10k     Err";
+    QTest::newRow("tword") << "tword"
+                           << "";
 }
 
 void LayoutTest::initialCaptions() {

@@ -78,7 +78,8 @@ void SymbolsTest::pictureFillsItsCellCentred_data() {
     QTest::addColumn<int>("height");
     for (const symbols::Metrics& m : symbols::kTable)
         for (int height : {16, 27, 48})
-            QTest::newRow(qPrintable(QStringLiteral("%1 at %2").arg(static_cast<unsigned char>(m.code), 0, 16).arg(height)))
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1 at %2").arg(static_cast<unsigned char>(m.code), 0, 16).arg(height)))
                 << m.code << height;
 }
 

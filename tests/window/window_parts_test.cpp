@@ -190,8 +190,9 @@ void WindowPartsTest::pressTimeFromTheEventsStamp() {
     QFETCH(quint64, eventMs);
     QFETCH(qint64, pressUs);
     const ResponseClock::TimePoint handled{std::chrono::microseconds(handledUs)};
-    QCOMPARE(std::chrono::duration_cast<std::chrono::microseconds>(pressTime(handled, eventMs).time_since_epoch()).count(),
-             pressUs);
+    QCOMPARE(
+        std::chrono::duration_cast<std::chrono::microseconds>(pressTime(handled, eventMs).time_since_epoch()).count(),
+        pressUs);
 }
 
 void WindowPartsTest::busyCursorComesAndGoesOnce() {

@@ -31,8 +31,18 @@ QList<int> gauges(const TForm1& form) {
     return v;
 }
 
-enum class RunStage { NotStarted, Started, Answering, Finished };
-enum class CloseBy { QuitClick, CloseBox, SpaceOnQuit, EnterOnQuit };
+enum class RunStage {
+    NotStarted,
+    Started,
+    Answering,
+    Finished
+};
+enum class CloseBy {
+    QuitClick,
+    CloseBox,
+    SpaceOnQuit,
+    EnterOnQuit
+};
 
 // Brings a shown window to the stage, answering every item no.
 void reach(TForm1& form, RunStage stage) {
@@ -386,9 +396,7 @@ void WindowTest::responseTimesGoToTheItemLog() {
             no->setFocus();
             QTest::keyClick(no, Qt::Key_Space);
             break;
-        default:
-            yes->setFocus();
-            QTest::keyClick(yes, Qt::Key_Return);
+        default: yes->setFocus(); QTest::keyClick(yes, Qt::Key_Return);
         }
     }
     answer(form, 60, never);

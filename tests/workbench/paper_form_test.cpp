@@ -27,18 +27,33 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("answers");
         QTest::addColumn<QString>("wrong");  // the fields with an error, in order: i c a
-        QTest::newRow("all fine") << "Ana" << "17" << kAnswers << "";
-        QTest::newRow("groups and capitals") << "Ana" << " 0 " << QString("YYNNY NYNYN\n").repeated(12) << "";
-        QTest::newRow("blank name") << "  " << "17" << kAnswers << "i";
-        QTest::newRow("code too big") << "Ana" << "10000" << kAnswers << "c";
-        QTest::newRow("negative code") << "Ana" << "-1" << kAnswers << "c";
-        QTest::newRow("code not a number") << "Ana" << "1a" << kAnswers << "c";
-        QTest::newRow("empty code") << "Ana" << "" << kAnswers << "c";
+        QTest::newRow("all fine") << "Ana"
+                                  << "17" << kAnswers << "";
+        QTest::newRow("groups and capitals") << "Ana"
+                                             << " 0 " << QString("YYNNY NYNYN\n").repeated(12) << "";
+        QTest::newRow("blank name") << "  "
+                                    << "17" << kAnswers << "i";
+        QTest::newRow("code too big") << "Ana"
+                                      << "10000" << kAnswers << "c";
+        QTest::newRow("negative code") << "Ana"
+                                       << "-1" << kAnswers << "c";
+        QTest::newRow("code not a number") << "Ana"
+                                           << "1a" << kAnswers << "c";
+        QTest::newRow("empty code") << "Ana"
+                                    << "" << kAnswers << "c";
         QTest::newRow("Arabic-Indic digits") << "Ana" << QString::fromUtf8("١٧") << kAnswers << "c";
-        QTest::newRow("119 answers") << "Ana" << "17" << kAnswers.left(119) << "a";
-        QTest::newRow("121 answers") << "Ana" << "17" << kAnswers + "y" << "a";
-        QTest::newRow("a letter not y or n") << "Ana" << "17" << kAnswers.left(119) + "x" << "a";
-        QTest::newRow("everything wrong") << "" << "x" << "" << "ica";
+        QTest::newRow("119 answers") << "Ana"
+                                     << "17" << kAnswers.left(119) << "a";
+        QTest::newRow("121 answers") << "Ana"
+                                     << "17" << kAnswers + "y"
+                                     << "a";
+        QTest::newRow("a letter not y or n") << "Ana"
+                                             << "17" << kAnswers.left(119) + "x"
+                                             << "a";
+        QTest::newRow("everything wrong") << ""
+                                          << "x"
+                                          << ""
+                                          << "ica";
     }
     void checksEveryField() {
         QFETCH(QString, identity);
@@ -90,9 +105,12 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("answers");
         QTest::addColumn<QString>("errorLabel");
-        QTest::newRow("answers short") << "mine.txt" << "1" << kAnswers.left(100) << "answersError";
-        QTest::newRow("bad code") << "mine.txt" << "99999" << kAnswers << "codeError";
-        QTest::newRow("no results file") << "absent.txt" << "1" << kAnswers << "resultsFileError";
+        QTest::newRow("answers short") << "mine.txt"
+                                       << "1" << kAnswers.left(100) << "answersError";
+        QTest::newRow("bad code") << "mine.txt"
+                                  << "99999" << kAnswers << "codeError";
+        QTest::newRow("no results file") << "absent.txt"
+                                         << "1" << kAnswers << "resultsFileError";
     }
     void writesNothingWhenAFieldIsWrong() {
         QFETCH(QString, results);

@@ -63,7 +63,8 @@ inline QByteArray classFile() {
     return QByteArray(
         "Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 \r\n"
         "Ben: Berg: 1000: 1000: English 10K 4 4 4 4 4: 0 \r\n"
-        "Ren\xE9" "e Costa: 4000: 1000: My own list 20 20 20 20 0: 15 \n"
+        "Ren\xE9"
+        "e Costa: 4000: 1000: My own list 20 20 20 20 0: 15 \n"
         "\r\n"
         "Dara Dahl: 3000: 2500: English 10K 12 12 12 12 12: 2 \r"
         "this line is not a record\r\n"

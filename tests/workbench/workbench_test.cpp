@@ -37,7 +37,8 @@ private:
     }
 
     static int pdfPages(const QByteArray& pdf) {
-        return static_cast<int>(QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))));
+        return static_cast<int>(
+            QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))));
     }
 
 private slots:
@@ -48,18 +49,24 @@ private slots:
         qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
-        QCOMPARE(column(w, Column::Identity), (QStringList{"Orla Fenwickham", "Ben: Berg", QString::fromUtf8("Renée Costa"),
-                                                           "Dara Dahl", "Ivo Ito", "Ana Abbott"}));
+        QCOMPARE(column(w, Column::Identity),
+                 (QStringList{"Orla Fenwickham", "Ben: Berg", QString::fromUtf8("Renée Costa"), "Dara Dahl", "Ivo Ito",
+                              "Ana Abbott"}));
         QCOMPARE(column(w, Column::Line), (QStringList{"1", "2", "3", "5", "7", "9"}));
         QCOMPARE(column(w, Column::WordList).at(2), QStringLiteral("My own list"));
         // Orla's row, against the worked example.
-        const QStringList orla{"1", "Orla Fenwickham", "2550", "1850", "English 10K", "18", "15", "10", "6", "2", "3",
-                               "51", "3", "0.5100", "0.1500", "0.3600", "0.4235"};
+        const QStringList orla{
+            "1", "Orla Fenwickham", "2550",   "1850",   "English 10K", "18", "15", "10", "6", "2", "3", "51",
+            "3", "0.5100",          "0.1500", "0.3600", "0.4235"};
         for (int c = 0; c < orla.size(); ++c) QCOMPARE(w.model().index(0, c + 1).data().toString(), orla[c]);
         // Flags as words, explained in the tooltip; undefined scores marked.
         QCOMPARE(column(w, Column::Flags).at(2), QStringLiteral("many false alarms"));
         QCOMPARE(column(w, Column::Flags).at(4), QStringLiteral("no discrimination, raw score mismatch"));
-        QVERIFY(w.model().index(4, static_cast<int>(Column::Flags)).data(Qt::ToolTipRole).toString().contains("edited by hand"));
+        QVERIFY(w.model()
+                    .index(4, static_cast<int>(Column::Flags))
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains("edited by hand"));
         QCOMPARE(column(w, Column::DeltaM).at(4), QStringLiteral("–"));
 
         const ProblemsModel& problems = w.problemsPane()->model();
@@ -80,7 +87,8 @@ private slots:
         QTableView* view = w.classTable()->view();
         view->sortByColumn(static_cast<int>(Column::Adjusted), Qt::DescendingOrder);
         QCOMPARE(column(w, Column::Adjusted), (QStringList{"5000", "2500", "1850", "1000", "1000", "0"}));
-        QCOMPARE(column(w, Column::Identity).mid(3, 2), (QStringList{"Ben: Berg", QString::fromUtf8("Renée Costa")}));  // ties keep file order
+        QCOMPARE(column(w, Column::Identity).mid(3, 2),
+                 (QStringList{"Ben: Berg", QString::fromUtf8("Renée Costa")}));  // ties keep file order
         view->sortByColumn(static_cast<int>(Column::Identity), Qt::AscendingOrder);
         QCOMPARE(column(w, Column::Identity).first(), QStringLiteral("Ana Abbott"));
         view->sortByColumn(static_cast<int>(Column::DeltaM), Qt::AscendingOrder);  // undefined first
@@ -112,7 +120,8 @@ private slots:
         QCOMPARE(w.classTable()->selectedRecords(), std::vector<std::size_t>{5});  // Ana
 
         QSignalSpy appended(&w, &MainWindow::recordsAppended);
-        qvox::appendResultLine("q_vox_dat.txt", qvox::recordForCounts("Zoe Zeller", "English 10K", {1, 16, 16, 16, 16, 16}));
+        qvox::appendResultLine("q_vox_dat.txt",
+                               qvox::recordForCounts("Zoe Zeller", "English 10K", {1, 16, 16, 16, 16, 16}));
         QTRY_COMPARE_WITH_TIMEOUT(w.model().rowCount(), 8, 1000);
         // Raw 4000 like Renée's: after hers, as in file order.
         QCOMPARE(column(w, Column::Identity).at(3), QStringLiteral("Zoe Zeller"));
@@ -133,7 +142,8 @@ private slots:
         MainWindow w;
         open(w);
         QSignalSpy loaded(&w, &MainWindow::loaded);
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 \r\n");
+        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"),
+                                  "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 \r\n");
         QVERIFY(loaded.wait(3000));
         QCOMPARE(w.model().rowCount(), 1);
         QCOMPARE(w.problemsPane()->model().rowCount(), 0);
@@ -149,7 +159,8 @@ private slots:
     void aLastLineWithoutItsEndCountsAndIsReadAgainWhenItGrows() {
         WorkDir dir;
         // A hand edit left the last line without CR LF; the next test's append continues that line.
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 ");
+        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"),
+                                  "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 ");
         MainWindow w;
         open(w);
         QCOMPARE(w.model().rowCount(), 1);

@@ -44,8 +44,7 @@ bool TEdit::event(QEvent* e) {
         if (click) emit clicked();
         return handled;
     }
-    default:
-        break;
+    default: break;
     }
     return FlatField::event(e);
 }

@@ -34,8 +34,8 @@ QString errorBoxText(const std::string& message) {
 
 void showErrorBox(QWidget* parent, const std::string& message) {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), errorBoxText(message),
-                    QMessageBox::Ok, parent ? parent->window() : nullptr);
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), errorBoxText(message), QMessageBox::Ok,
+                    parent ? parent->window() : nullptr);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     // The taker goes on where the failure left off: the window that was active

@@ -48,8 +48,7 @@ void TGauge::paintEvent(QPaintEvent*) {
     if (inner.isEmpty()) return;
     p.fillRect(inner, backColor_);
     const int filled = inner.height() * percentDone() / 100;
-    if (filled > 0)
-        p.fillRect(QRect(inner.left(), inner.bottom() - filled + 1, inner.width(), filled), foreColor_);
+    if (filled > 0) p.fillRect(QRect(inner.left(), inner.bottom() - filled + 1, inner.width(), filled), foreColor_);
 }
 
 }  // namespace qvox

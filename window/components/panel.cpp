@@ -27,8 +27,7 @@ void TPanel::paintEvent(QPaintEvent*) {
     if (!caption_.isEmpty()) {
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
-        p.drawText(rect().adjusted(1, 1, -1, -1), int(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine,
-                   caption_);
+        p.drawText(rect().adjusted(1, 1, -1, -1), int(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine, caption_);
     }
 }
 

@@ -23,7 +23,8 @@ void SpinButton::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(isEnabled() ? style::kBlack : style::kShadow));
     const int dy = up_ ? -1 : 1;
-    p.drawPolygon(QPolygon({QPoint(c.x() - 3, c.y() - dy), QPoint(c.x() + 3, c.y() - dy), QPoint(c.x(), c.y() + 2 * dy)}));
+    p.drawPolygon(
+        QPolygon({QPoint(c.x() - 3, c.y() - dy), QPoint(c.x() + 3, c.y() - dy), QPoint(c.x(), c.y() + 2 * dy)}));
 }
 
 }  // namespace qvox

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <limits>
 
-
 namespace qvox {
 
 bool textToInt(const QString& text, int& value) {
@@ -59,14 +58,9 @@ bool TSpinEdit::isValidChar(QChar c) {
 
 void TSpinEdit::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
-    case Qt::Key_Up:
-        step(+increment_);
-        return;
-    case Qt::Key_Down:
-        step(-increment_);
-        return;
-    default:
-        break;
+    case Qt::Key_Up: step(+increment_); return;
+    case Qt::Key_Down: step(-increment_); return;
+    default: break;
     }
     // A key pressed with Ctrl types a control character (Ctrl+V pastes, for
     // one), whatever text the platform reports with it; Ctrl+M is a carriage
@@ -116,8 +110,7 @@ void TSpinEdit::resizeEvent(QResizeEvent* e) {
 
 void TSpinEdit::step(int delta) {
     setValue(static_cast<int>(std::clamp<long long>(static_cast<long long>(Value()) + delta,
-                                                    std::numeric_limits<int>::min(),
-                                                    std::numeric_limits<int>::max())));
+                                                    std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
 }
 
 }  // namespace qvox

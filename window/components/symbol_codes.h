@@ -17,17 +17,17 @@
 
 namespace qvox::symbols {
 
-inline constexpr char kSmile = '\x4A';             // YES
-inline constexpr char kFrown = '\x4C';             // NO
-inline constexpr char kRightArrow = '\xF0';        // nextwd; phase once started
-inline constexpr char kUpArrow = '\xF1';           // beside the raw score
-inline constexpr char kDownArrow = '\xF2';         // beside the adjusted score
-inline constexpr char kLeftRightArrow = '\xF3';    // phase while answering
-inline constexpr char kUpDownArrow = '\xF4';       // beside the code field
-inline constexpr char kRibbonDownLeft = '\xC3';    // idok; phase at start; the ring's first
-inline constexpr char kRibbonUpRight = '\xC6';     // the ring's third
-inline constexpr char kRibbonLeftUp = '\xC7';      // the ring's second
-inline constexpr char kRibbonRightDown = '\xCA';   // quit; the ring's fourth
+inline constexpr char kSmile = '\x4A';            // YES
+inline constexpr char kFrown = '\x4C';            // NO
+inline constexpr char kRightArrow = '\xF0';       // nextwd; phase once started
+inline constexpr char kUpArrow = '\xF1';          // beside the raw score
+inline constexpr char kDownArrow = '\xF2';        // beside the adjusted score
+inline constexpr char kLeftRightArrow = '\xF3';   // phase while answering
+inline constexpr char kUpDownArrow = '\xF4';      // beside the code field
+inline constexpr char kRibbonDownLeft = '\xC3';   // idok; phase at start; the ring's first
+inline constexpr char kRibbonUpRight = '\xC6';    // the ring's third
+inline constexpr char kRibbonLeftUp = '\xC7';     // the ring's second
+inline constexpr char kRibbonRightDown = '\xCA';  // quit; the ring's fourth
 
 // The closing animation's four symbols in the order they are shown.
 inline constexpr char kRingCodes[] = {kRibbonDownLeft, kRibbonLeftUp, kRibbonUpRight, kRibbonRightDown};

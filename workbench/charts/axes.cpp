@@ -65,9 +65,7 @@ QRectF paintHeader(QPainter& p, const QRectF& area, const ChartFonts& fonts, con
         for (const auto& [e, w] : row) {
             const QRectF markBox(x, mid - fonts.unit * 0.45, mark, fonts.unit * 0.9);
             switch (e->mark) {
-            case LegendEntry::Mark::Box:
-                p.fillRect(markBox, e->color);
-                break;
+            case LegendEntry::Mark::Box: p.fillRect(markBox, e->color); break;
             case LegendEntry::Mark::Line:
                 p.setPen(QPen(e->color, std::max<qreal>(1, fonts.unit * 0.18), e->style));
                 p.drawLine(QPointF(markBox.left(), mid), QPointF(markBox.right(), mid));
@@ -107,8 +105,8 @@ void paintValueAxis(QPainter& p, const QRectF& plot, const ChartFonts& fonts, co
         p.setPen(QPen(kGridColor, std::max<qreal>(1, fonts.unit * 0.06)));
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(kTextColor);
-        const QRectF label(plot.left() - fonts.unit * 0.4 - fm.horizontalAdvance(tickText(v)) - fonts.unit, y - fm.height() / 2,
-                           fm.horizontalAdvance(tickText(v)) + fonts.unit, fm.height());
+        const QRectF label(plot.left() - fonts.unit * 0.4 - fm.horizontalAdvance(tickText(v)) - fonts.unit,
+                           y - fm.height() / 2, fm.horizontalAdvance(tickText(v)) + fonts.unit, fm.height());
         p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, tickText(v));
     }
     p.setPen(QPen(kAxisColor, std::max<qreal>(1, fonts.unit * 0.1)));
@@ -127,8 +125,7 @@ void paintValueAxis(QPainter& p, const QRectF& plot, const ChartFonts& fonts, co
     p.restore();
 }
 
-void paintCategoryTitle(QPainter& p, const QRectF& plot, qreal y, const ChartFonts& fonts,
-                        const QString& title) {
+void paintCategoryTitle(QPainter& p, const QRectF& plot, qreal y, const ChartFonts& fonts, const QString& title) {
     if (title.isEmpty()) return;
     p.setFont(fonts.axis);
     p.setPen(kTextColor);

@@ -26,7 +26,11 @@ Ticks niceTicks(double lo, double hi, int target = 5, bool integerOnly = false);
 struct LegendEntry {
     QString name;
     QColor color;
-    enum class Mark { Box, Line, Band } mark = Mark::Box;
+    enum class Mark {
+        Box,
+        Line,
+        Band
+    } mark = Mark::Box;
     Qt::PenStyle style = Qt::DashLine;  // of a Line mark
 };
 
@@ -39,8 +43,7 @@ QRectF paintHeader(QPainter& p, const QRectF& area, const ChartFonts& fonts, con
 // `plot` and the rotated axis title left of those. Returns the space it needs
 // on the left when called with paint = false.
 qreal valueAxisWidth(const ChartFonts& fonts, const Ticks& ticks, const QString& title);
-void paintValueAxis(QPainter& p, const QRectF& plot, const ChartFonts& fonts, const Ticks& ticks,
-                    const QString& title);
+void paintValueAxis(QPainter& p, const QRectF& plot, const ChartFonts& fonts, const Ticks& ticks, const QString& title);
 
 // The y coordinate of value within plot for the ticks' range.
 inline qreal yOf(const QRectF& plot, const Ticks& t, double value) {
@@ -48,7 +51,6 @@ inline qreal yOf(const QRectF& plot, const Ticks& t, double value) {
 }
 
 // The horizontal axis title, centred under plot at the given y.
-void paintCategoryTitle(QPainter& p, const QRectF& plot, qreal y, const ChartFonts& fonts,
-                        const QString& title);
+void paintCategoryTitle(QPainter& p, const QRectF& plot, qreal y, const ChartFonts& fonts, const QString& title);
 
 }  // namespace qvox::charts

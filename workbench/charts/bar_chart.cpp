@@ -11,7 +11,9 @@ namespace qvox::charts {
 
 namespace {
 
-bool has(const std::vector<double>& v, std::size_t i) { return i < v.size() && std::isfinite(v[i]); }
+bool has(const std::vector<double>& v, std::size_t i) {
+    return i < v.size() && std::isfinite(v[i]);
+}
 
 // Values widen the axis; a spread only shows within the range the chart
 // asks for (a rate's SD band must not push the axis below 0 %).
@@ -55,11 +57,13 @@ void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const
 
     const QFontMetricsF fm(fonts.body);
     // Labels wider than their group (words, not bands) are set at a slant.
-    const qreal roughGroup = (body.width() - valueAxisWidth(fonts, ticks, d.valueTitle)) / static_cast<qreal>(categories);
+    const qreal roughGroup =
+        (body.width() - valueAxisWidth(fonts, ticks, d.valueTitle)) / static_cast<qreal>(categories);
     qreal widestLabel = 0;
     for (const QString& c : d.categories) widestLabel = std::max(widestLabel, fm.horizontalAdvance(c));
     const bool slanted = widestLabel > roughGroup * 0.95 && !d.categories.join(QString()).contains(QLatin1Char(' '));
-    const qreal categoryHeight = slanted ? std::min(widestLabel * 0.72 + fm.height(), body.height() * 0.35) : fm.height() * 2.2;
+    const qreal categoryHeight =
+        slanted ? std::min(widestLabel * 0.72 + fm.height(), body.height() * 0.35) : fm.height() * 2.2;
     const qreal titleHeight = d.categoryTitle.isEmpty() ? 0 : QFontMetricsF(fonts.axis).height() * 1.2;
     const qreal left = valueAxisWidth(fonts, ticks, d.valueTitle);
     QRectF plot(body.left() + left, body.top() + fm.height() * 0.6, body.width() - left - fonts.unit,
@@ -103,7 +107,8 @@ void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const
             const qreal y = yOf(plot, ticks, s.values[c]);
             qreal x = plot.left() + group * static_cast<qreal>(c) + group / 2;
             if (d.kind == BarChartData::Kind::Bars) {
-                const qreal x0 = plot.left() + group * static_cast<qreal>(c) + group * 0.1 + barWidth * static_cast<qreal>(si);
+                const qreal x0 =
+                    plot.left() + group * static_cast<qreal>(c) + group * 0.1 + barWidth * static_cast<qreal>(si);
                 x = x0 + barWidth / 2;
                 const QRectF bar(QPointF(x0 + barWidth * 0.06, std::min(y, zeroY)),
                                  QPointF(x0 + barWidth * 0.94, std::max(y, zeroY)));
@@ -123,7 +128,8 @@ void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const
             if (has(s.spread, c) && s.spread[c] > 0)
                 paintWhisker(p, x, std::min(barWidth * 0.25, fonts.unit * 0.4),
                              yOf(plot, ticks, std::max(ticks.min, s.values[c] - s.spread[c])),
-                             yOf(plot, ticks, std::min(ticks.max, s.values[c] + s.spread[c])), QPen(kAxisColor, penWidth));
+                             yOf(plot, ticks, std::min(ticks.max, s.values[c] + s.spread[c])),
+                             QPen(kAxisColor, penWidth));
             if (d.valueLabels) {
                 p.setFont(fonts.body);
                 p.setPen(kTextColor);
@@ -151,14 +157,16 @@ void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const
         const QString& text = d.categories[static_cast<qsizetype>(c)];
         if (slanted) {
             p.save();
-            p.translate(plot.left() + group * (static_cast<qreal>(c) + 0.5) + fm.height() * 0.3, plot.bottom() + fm.height() * 0.3);
+            p.translate(plot.left() + group * (static_cast<qreal>(c) + 0.5) + fm.height() * 0.3,
+                        plot.bottom() + fm.height() * 0.3);
             p.rotate(-45);
             const QString shown = fm.elidedText(text, Qt::ElideRight, (categoryHeight - fm.height()) / 0.72);
             p.drawText(QPointF(-fm.horizontalAdvance(shown), fm.ascent() / 2), shown);
             p.restore();
             continue;
         }
-        const QRectF label(plot.left() + group * static_cast<qreal>(c), plot.bottom() + fm.height() * 0.15, group, categoryHeight);
+        const QRectF label(plot.left() + group * static_cast<qreal>(c), plot.bottom() + fm.height() * 0.15, group,
+                           categoryHeight);
         p.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
     }
     paintCategoryTitle(p, plot, plot.bottom() + categoryHeight, fonts, d.categoryTitle);

@@ -25,7 +25,10 @@ struct Series {
 };
 
 struct BarChartData {
-    enum class Kind { Bars, Lines };
+    enum class Kind {
+        Bars,
+        Lines
+    };
     QString title;
     QString valueTitle;
     QString categoryTitle;

@@ -7,9 +7,8 @@ namespace qvox::charts {
 
 QColor seriesColor(int n) {
     // Yellow is left out: it vanishes on white paper and projector screens.
-    static const std::array<QColor, 6> colors{QColor(0, 114, 178),  QColor(230, 159, 0),
-                                              QColor(0, 158, 115),  QColor(204, 121, 167),
-                                              QColor(213, 94, 0),   QColor(86, 180, 233)};
+    static const std::array<QColor, 6> colors{QColor(0, 114, 178),   QColor(230, 159, 0), QColor(0, 158, 115),
+                                              QColor(204, 121, 167), QColor(213, 94, 0),  QColor(86, 180, 233)};
     const auto size = static_cast<int>(colors.size());
     return colors[static_cast<std::size_t>(((n % size) + size) % size)];
 }

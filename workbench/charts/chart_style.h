@@ -12,8 +12,8 @@ namespace qvox::charts {
 // The colour of the n-th series (takers, forms), cycling after six.
 QColor seriesColor(int n);
 
-inline const QColor kReferenceColor{60, 60, 60};      // the class mean
-inline const QColor kSpreadColor{0, 0, 0, 38};        // the band of one SD
+inline const QColor kReferenceColor{60, 60, 60};  // the class mean
+inline const QColor kSpreadColor{0, 0, 0, 38};    // the band of one SD
 inline const QColor kGridColor{215, 215, 215};
 inline const QColor kAxisColor{40, 40, 40};
 inline const QColor kTextColor{20, 20, 20};

@@ -28,7 +28,8 @@ void paintHistogram(QPainter& p, const QRectF& area, const HistogramData& d, con
     p.setRenderHint(QPainter::Antialiasing);
     std::vector<LegendEntry> legend;
     for (const Marker& m : d.markers)
-        if (std::isfinite(m.value) && !m.name.isEmpty()) legend.push_back({m.name, m.color, LegendEntry::Mark::Line, m.style});
+        if (std::isfinite(m.value) && !m.name.isEmpty())
+            legend.push_back({m.name, m.color, LegendEntry::Mark::Line, m.style});
     const QRectF body = paintHeader(p, area, fonts, d.title, legend);
     if (d.counts.empty()) {
         p.setFont(fonts.body);
@@ -73,7 +74,8 @@ void paintHistogram(QPainter& p, const QRectF& area, const HistogramData& d, con
         const double v = d.start + d.binWidth * static_cast<double>(i);
         const qreal x = xOf(v);
         p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + fonts.unit * 0.3));
-        p.drawText(QRectF(x - widest / 2, plot.bottom() + fonts.unit * 0.3, widest, fm.height()), Qt::AlignCenter, tickText(v));
+        p.drawText(QRectF(x - widest / 2, plot.bottom() + fonts.unit * 0.3, widest, fm.height()), Qt::AlignCenter,
+                   tickText(v));
     }
     for (const Marker& m : d.markers) {
         if (!std::isfinite(m.value) || m.value < d.start || m.value > end) continue;
