@@ -11,6 +11,7 @@
 #include "workbench/charts/histogram.h"
 #include "workbench/class_stats.h"
 #include "workbench/columns.h"
+#include "workbench/page_parts.h"
 
 namespace qvox::workbench {
 
@@ -28,19 +29,6 @@ QTableWidgetItem* cell(const QString& text, bool numeric) {
     item->setTextAlignment(numeric ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
-}
-
-QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList& headers) {
-    auto* t = new QTableWidget(parent);
-    t->setObjectName(name);
-    t->setColumnCount(static_cast<int>(headers.size()));
-    t->setHorizontalHeaderLabels(headers);
-    t->verticalHeader()->hide();
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->horizontalHeader()->setStretchLastSection(true);
-    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 8);
-    return t;
 }
 
 // The table's column of a summary score: Raw, Adjusted, Hits, False alarms, h ... % correct.
@@ -85,9 +73,9 @@ charts::HistogramData adjustedHistogram(const ClassStats& stats) {
 ClassPage::ClassPage(QWidget* parent)
     : QWidget(parent),
       histogram_(new charts::ChartView(this)),
-      scores_(makeTable(this, QStringLiteral("scoreStatistics"),
-                        {tr("Score"), tr("n"), tr("Mean"), tr("SD"), tr("Median"), tr("Min"), tr("Max")})),
-      flags_(makeTable(this, QStringLiteral("flagCounts"), {tr("Flag"), tr("Records")})) {
+      scores_(readOnlyTable(this, QStringLiteral("scoreStatistics"),
+                            {tr("Score"), tr("n"), tr("Mean"), tr("SD"), tr("Median"), tr("Min"), tr("Max")})),
+      flags_(readOnlyTable(this, QStringLiteral("flagCounts"), {tr("Flag"), tr("Records")})) {
     histogram_->setObjectName(QStringLiteral("adjustedHistogram"));
     histogram_->setToolTip(tr("How many takers reached each range of adjusted scores"));
     scores_->setToolTip(tr("Every score over the records; scores undefined for a record are left out of its n"));
@@ -97,11 +85,7 @@ ClassPage::ClassPage(QWidget* parent)
     tableLayout->setContentsMargins(0, 0, 0, 0);
     tableLayout->addWidget(scores_, 3);
     tableLayout->addWidget(flags_, 2);
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(histogram_);
-    split->addWidget(tables);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    auto* split = splitPair(Qt::Horizontal, this, histogram_, tables, 3, 2);
     split->setSizes({660, 540});
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(split);

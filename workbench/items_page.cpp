@@ -15,6 +15,7 @@
 #include "results/number_text.h"
 #include "workbench/charts/bar_chart.h"
 #include "workbench/charts/chart_view.h"
+#include "workbench/page_parts.h"
 
 namespace qvox::workbench {
 
@@ -59,33 +60,19 @@ QTableWidgetItem* textCell(const QString& text) {
     return item;
 }
 
-QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList& headers, const QString& tip) {
-    auto* t = new QTableWidget(parent);
-    t->setObjectName(name);
-    t->setColumnCount(static_cast<int>(headers.size()));
-    t->setHorizontalHeaderLabels(headers);
-    t->verticalHeader()->hide();
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->horizontalHeader()->setStretchLastSection(true);
-    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 8);
-    t->setToolTip(tip);
-    return t;
-}
-
 }  // namespace
 
 ItemsPage::ItemsPage(QWidget* parent)
     : QWidget(parent),
       source_(new QLabel(this)),
-      items_(makeTable(
+      items_(readOnlyTable(
           this, QStringLiteral("itemsTable"),
           {tr("Word"), tr("Band"), tr("Answers"), tr("Yes"), tr("Yes rate"), tr("Mean RT (ms)"), tr("Median RT (ms)")},
-          tr("Every item of the log: how often it was answered yes, and how fast; click a header to sort"))),
-      forms_(makeTable(this, QStringLiteral("formsTable"),
-                       {tr("Code"), tr("Word list"), tr("Complete takers"), tr("KR-20")},
-                       tr("Reliability (KR-20) of every form taken in full by two or more takers"))),
+          tr("Every item of the log: how often it was answered yes, and how fast; click a header to sort"),
+          QAbstractItemView::SelectRows)),
+      forms_(readOnlyTable(
+          this, QStringLiteral("formsTable"), {tr("Code"), tr("Word list"), tr("Complete takers"), tr("KR-20")},
+          tr("Reliability (KR-20) of every form taken in full by two or more takers"), QAbstractItemView::SelectRows)),
       pseudo_(new charts::ChartView(this)),
       times_(new charts::ChartView(this)) {
     source_->setObjectName(QStringLiteral("itemLogSource"));
@@ -100,16 +87,8 @@ ItemsPage::ItemsPage(QWidget* parent)
     auto* charts = new QSplitter(Qt::Vertical, this);
     charts->addWidget(pseudo_);
     charts->addWidget(times_);
-    auto* left = new QSplitter(Qt::Vertical, this);
-    left->addWidget(items_);
-    left->addWidget(forms_);
-    left->setStretchFactor(0, 4);
-    left->setStretchFactor(1, 1);
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(left);
-    split->addWidget(charts);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
+    auto* left = splitPair(Qt::Vertical, this, items_, forms_, 4, 1);
+    auto* split = splitPair(Qt::Horizontal, this, left, charts, 1, 1);
     split->setSizes({560, 640});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(source_);
