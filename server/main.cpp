@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,9 @@ int main(int argc, char** argv) {
         }
     }
     if (options.folder.empty()) return usageError("the working folder is missing");
+    // Whoever started the server may stop reading its output; a message
+    // written then must not end it.
+    std::signal(SIGPIPE, SIG_IGN);
 
     try {
         std::string wordFile = options.folder + "/" + qvox::kWordFilePath;
