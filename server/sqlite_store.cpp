@@ -164,8 +164,12 @@ SqliteStore::SqliteStore(const std::string& folder)
     sqlite3_busy_timeout(db_, 5000);
     try {
         exec("PRAGMA journal_mode=WAL");
-        // Every answered set survives a power cut, not only a crash.
-        exec("PRAGMA synchronous=FULL");
+        // A commit survives the server's crash or kill without a sync of its
+        // own, which would cost every answered set a disk flush (p50 23 ms
+        // instead of 1.4 ms with 200 takers). A power cut may lose the last
+        // moments' sets of tests in progress, which the page then asks for
+        // again; the one mark that must survive it is synced (setFileState).
+        exec("PRAGMA synchronous=NORMAL");
         exec("CREATE TABLE IF NOT EXISTS tests ("
              " token TEXT PRIMARY KEY, identity TEXT NOT NULL, code INTEGER NOT NULL,"
              " created_ms INTEGER NOT NULL, saved INTEGER, reason TEXT,"
@@ -277,7 +281,16 @@ void SqliteStore::setFileState(const std::string& token, const FileStep& step, i
         std::string("UPDATE tests SET ") + step.stateColumn + " = ?, " + step.offsetColumn + " = ? WHERE token = ?";
     Statement update(db_, sql.c_str());
     update.bind(1, static_cast<long long>(state)).bind(2, offset).bind(3, token);
-    update.step();
+    // The pending mark goes to the disk before the append does: were it lost
+    // with an append that survived, the test would be saved twice.
+    if (state == kPending) exec("PRAGMA synchronous=FULL");
+    try {
+        update.step();
+    } catch (...) {
+        if (state == kPending) exec("PRAGMA synchronous=NORMAL");
+        throw;
+    }
+    if (state == kPending) exec("PRAGMA synchronous=NORMAL");
 }
 
 // One file's part of a finish. Returns whether the body is in the file.

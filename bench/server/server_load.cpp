@@ -170,9 +170,11 @@ int main(int argc, char** argv) {
     const long peakKb = peakRssKb(server.pid());
 
     std::vector<double> latencies;
+    std::vector<double> lastSet;  // the ones that save the test
     int failed = 0;
     for (const auto& taker : takers) {
         latencies.insert(latencies.end(), taker.latenciesMs.begin(), taker.latenciesMs.end());
+        if (taker.latenciesMs.size() == 20) lastSet.push_back(taker.latenciesMs.back());
         if (!taker.failure.empty()) {
             if (++failed <= 5) std::fprintf(stderr, "%s: %s\n", taker.identity.c_str(), taker.failure.c_str());
         }
@@ -204,6 +206,9 @@ int main(int argc, char** argv) {
     std::printf("set requests %zu: p50 %.2f ms, p99 %.2f ms, max %.2f ms (min %.2f ms)\n", latencies.size(),
                 percentile(latencies, 0.50), percentile(latencies, 0.99), percentile(latencies, 1.0),
                 percentile(latencies, 0.0));
+    if (!lastSet.empty())
+        std::printf("  of which set 20 (the save) %zu: p50 %.2f ms, p99 %.2f ms\n", lastSet.size(),
+                    percentile(lastSet, 0.50), percentile(lastSet, 0.99));
     std::printf("records: %zu lines in q_vox_dat.txt, %d of %d takers exact (line once, 120 rows the engine's)\n",
                 lineCount, exact, count);
     std::printf("failed takers: %d\n", failed);
