@@ -189,6 +189,30 @@ TEST_F(ServerApi, FilesGoOutWithTheirTypes) {
     }
 }
 
+TEST_F(ServerApi, AFailedSaveIsReportedAndCompletedAtTheNextLookUp) {
+    const std::string token = create();
+    for (int set = 1; set < 20; ++set)
+        ASSERT_EQ(request(server->port(), "POST", "/api/tests/" + token + "/sets/" + std::to_string(set), kSet).status,
+                  200u);
+    // The results file's name taken by a folder: the save cannot happen.
+    std::filesystem::remove(dir.file("q_vox_dat.txt"));
+    std::filesystem::create_directory(dir.file("q_vox_dat.txt"));
+    const json failed = json::parse(request(server->port(), "POST", "/api/tests/" + token + "/sets/20", kSet).body);
+    EXPECT_EQ(failed["saved"], false);
+    EXPECT_NE(failed["reason"].get<std::string>().find("q_vox_dat.txt"), std::string::npos) << failed;
+    EXPECT_TRUE(failed.contains("raw"));
+    EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), "");
+
+    std::filesystem::remove(dir.file("q_vox_dat.txt"));
+    const json later = json::parse(request(server->port(), "GET", "/api/tests/" + token).body);
+    EXPECT_EQ(later["saved"], true) << later;
+    EXPECT_FALSE(later.contains("reason"));
+    const std::string results = readAll(dir.file("q_vox_dat.txt"));
+    EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 1) << results;
+    const std::string items = readAll(dir.file("q_vox_items.csv"));
+    EXPECT_EQ(std::count(items.begin(), items.end(), '\n'), 121);
+}
+
 TEST(ServerStart, RefusesBadArgumentsAndASecondServerOnTheSameFolder) {
     TempDir dir;
     TempDir web;
