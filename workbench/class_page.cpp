@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 
 #include "results/number_text.h"
-#include "workbench/charts/chart_view.h"
-#include "workbench/charts/histogram.h"
-#include "workbench/class_stats.h"
-#include "workbench/columns.h"
+#include "workbench/chart_view.h"
+#include "reports/charts/histogram.h"
+#include "results/class_stats.h"
+#include "reports/score_texts.h"
 #include "workbench/page_parts.h"
 
 namespace qvox::workbench {

@@ -1,4 +1,4 @@
-#include "workbench/columns.h"
+#include "reports/score_texts.h"
 
 #include <QObject>
 #include <array>

@@ -1,4 +1,4 @@
-#include "workbench/page_output.h"
+#include "reports/page_output.h"
 
 #include <QMarginsF>
 #include <QPageLayout>

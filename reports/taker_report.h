@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "workbench/class_stats.h"
-#include "workbench/huge_pages.h"
-#include "workbench/page_output.h"
-#include "workbench/record_store.h"
+#include "results/class_stats.h"
+#include "results/huge_pages.h"
+#include "reports/page_output.h"
+#include "results/record_store.h"
 
 namespace qvox::workbench {
 
