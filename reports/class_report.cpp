@@ -1,4 +1,5 @@
-// The class report of reports.h: a summary page, then the roster.
+#include "reports/class_report.h"
+
 #include <QDate>
 #include <QFileInfo>
 #include <QLocale>
@@ -8,11 +9,10 @@
 #include "results/number_text.h"
 #include "reports/charts/bar_chart.h"
 #include "reports/charts/histogram.h"
-#include "workbench/class_page.h"
+#include "reports/class_histogram.h"
 #include "reports/score_texts.h"
 #include "reports/page_writer.h"
 #include "reports/profile_chart.h"
-#include "reports/taker_report.h"
 
 namespace qvox::workbench {
 

@@ -101,4 +101,16 @@ const ColumnInfo& columnInfo(Column column) {
     return info[static_cast<std::size_t>(column)];
 }
 
+Column summaryScoreColumn(std::size_t k) {
+    // Raw, Adjusted, Hits, False alarms, then h ... % correct.
+    const int i = static_cast<int>(k);
+    return k < 2   ? static_cast<Column>(static_cast<int>(Column::Raw) + i)
+           : k < 4 ? static_cast<Column>(static_cast<int>(Column::Hits) + i - 2)
+                   : static_cast<Column>(static_cast<int>(Column::H) + i - 4);
+}
+
+QString scoreName(std::size_t summaryScore) {
+    return columnInfo(summaryScoreColumn(summaryScore)).header;
+}
+
 }  // namespace qvox::workbench

@@ -10,8 +10,6 @@
 #include "engine/version.h"
 #include "results/number_text.h"
 #include "reports/charts/bar_chart.h"
-#include "reports/charts/histogram.h"
-#include "workbench/class_page.h"
 #include "reports/score_texts.h"
 #include "reports/page_writer.h"
 #include "reports/profile_chart.h"

@@ -22,6 +22,7 @@
 #include "workbench/open_files.h"
 #include "workbench/problems_pane.h"
 #include "workbench/profile_page.h"
+#include "reports/class_report.h"
 #include "reports/taker_report.h"
 #include "workbench/results_model.h"
 
