@@ -1,0 +1,20 @@
+import unittest
+
+from word_file.settings import BuildError
+from word_file.sources import parse_js_array
+
+
+class ParseJsArrayTest(unittest.TestCase):
+    def test_reads_the_strings_of_an_exported_array(self):
+        self.assertEqual(parse_js_array('module.exports = ["4r5e", "arse", "b!tch"];\n'),
+                         ["4r5e", "arse", "b!tch"])
+
+    def test_a_changed_or_broken_list_is_an_error_not_an_empty_list(self):
+        for text in ["module.exports = {};", 'module.exports = ["a", ];',
+                     "module.exports = [1, 2];"]:
+            with self.subTest(text=text), self.assertRaises(BuildError):
+                parse_js_array(text)
+
+
+if __name__ == "__main__":
+    unittest.main()
