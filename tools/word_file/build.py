@@ -155,4 +155,8 @@ def main(argv: list[str] | None = None) -> int:
     except BuildError as error:
         print(f"build_word_file: error: {error}", file=sys.stderr)
         return 1
+    except OSError as error:
+        # The output's folder cannot be written, say: a message, not a trace.
+        print(f"build_word_file: error: {error}", file=sys.stderr)
+        return 1
     return 0

@@ -71,12 +71,21 @@ def installed_npm_versions() -> dict[str, str | None]:
     return versions
 
 
+def read_input(path: Path) -> str:
+    """An input's text; a missing one is named with the way to get it."""
+    try:
+        return path.read_text("utf-8")
+    except OSError as error:
+        raise BuildError(f"cannot read {path}: {error.strerror}; run without --no-install "
+                         f"to install the inputs") from None
+
+
 def read_dict(name: str) -> list[str]:
-    return (DICT_DIR / DICT_FILES[name]).read_text("utf-8").split()
+    return read_input(DICT_DIR / DICT_FILES[name]).split()
 
 
 def read_npm(name: str):
-    return json.loads((NPM_DIR / "node_modules" / name / "index.json").read_text("utf-8"))
+    return json.loads(read_input(NPM_DIR / "node_modules" / name / "index.json"))
 
 
 def read_first_names() -> set[str]:
@@ -84,7 +93,7 @@ def read_first_names() -> set[str]:
     names: set[str] = set()
     for package in FIRST_NAME_SETS:
         path = NPM_DIR / "node_modules" / package / "data" / "names.txt"
-        names.update(line.strip().lower() for line in path.read_text("utf-8").splitlines()
+        names.update(line.strip().lower() for line in read_input(path).splitlines()
                      if line.strip())
     return names
 
@@ -107,5 +116,5 @@ def read_profanity() -> list[str]:
     """The profanity list's entries that are plain words (its spellings with
     digits, symbols or blanks cannot be near a pseudo-word of letters)."""
     path = NPM_DIR / "node_modules" / "badwords-list" / "lib" / "array.js"
-    return sorted({e.lower() for e in parse_js_array(path.read_text("utf-8"))
+    return sorted({e.lower() for e in parse_js_array(read_input(path))
                    if e.isascii() and e.isalpha()})
