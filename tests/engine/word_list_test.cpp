@@ -218,7 +218,7 @@ TEST(WordListItems, LevelAndWord) {
         std::string item, level, word;
     };
     const Case cases[] = {
-        {"2lantern       ", "2", "lantern"},
+        {"2l2n001f2      ", "2", "l2n001f2"},
         {"4kettle", "4", ""},          // cut short: no blank
         {"3abcdefghijklmn", "3", ""},  // 14 letters: no blank
         {"1 apple        ", "1", ""},  // blank right after the level

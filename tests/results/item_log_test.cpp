@@ -63,9 +63,9 @@ struct LogSeen {
 };
 
 TEST(ItemLog, TakesSoundRowsAndReportsTheOthers) {
-    const std::string log = kHeader + row("2026-12-17T09:15:02Z", "\"Smith, Ana\"", 17, 1, "lantern", "6k", true) +
+    const std::string log = kHeader + row("2026-12-17T09:15:02Z", "\"Smith, Ana\"", 17, 1, "l1n001f1", "6k", true) +
                             "\r\n" + kHeader +  // joined logs: a blank line and a second header
-                            row("2026-12-17T09:15:02Z", "Ana", 17, 2, "plorm", "pseudo", false, "") +
+                            row("2026-12-17T09:15:02Z", "Ana", 17, 2, "l0n001f6", "pseudo", false, "") +
                             row("t", "Ana", 10000, 3, "x", "6k", true) +  // code out of range
                             row("t", "Ana", 17, 121, "x", "6k", true) +   // position out of range
                             row("t", "Ana", 17, 3, "x", "11k", true) +    // no such level
@@ -111,9 +111,9 @@ ItemResponse response(const std::string& who, int position, const std::string& w
 // one item whichever way its rows name it.
 TEST(ItemStatistics, SummarisesEachItemInBandOrder) {
     ItemStatistics stats;
-    stats.add(response("Ana", 1, "plorm", "0", true, 900.0));
-    stats.add(response("Ben", 1, "plorm", "pseudo", false, 700.0));
-    stats.add(response("Cy", 1, "plorm", "0", false));
+    stats.add(response("Ana", 1, "l0n001f6", "0", true, 900.0));
+    stats.add(response("Ben", 1, "l0n001f6", "pseudo", false, 700.0));
+    stats.add(response("Cy", 1, "l0n001f6", "0", false));
     stats.add(response("Ana", 2, "zeal", "5", true, 500.0));
     stats.add(response("Ana", 3, "apple", "1", true, 400.0));
     stats.add(response("Ben", 3, "apple", "6k", true, 600.0));
@@ -121,7 +121,7 @@ TEST(ItemStatistics, SummarisesEachItemInBandOrder) {
               "word,level,takers,yes,yes_rate,mean_rt_ms,median_rt_ms\r\n"
               "apple,6k,2,2,1.0000,500.0,500.0\r\n"
               "zeal,10k,1,1,1.0000,500.0,500.0\r\n"
-              "plorm,pseudo,3,1,0.3333,800.0,800.0\r\n");
+              "l0n001f6,pseudo,3,1,0.3333,800.0,800.0\r\n");
     EXPECT_TRUE(stats.reliabilities().empty()) << "no taker answered all 120 items";
 }
 

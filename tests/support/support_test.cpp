@@ -47,7 +47,7 @@ TEST(NumberedWordFile, EveryWordTellsItsLineFieldAndLevel) {
         }
     }
     EXPECT_EQ(originOf("l1n1000f2"), (WordOrigin{'1', 1000, 2}));
-    for (const char* other : {"", "schoolteacher", "l1n001f", "l1n001f23"}) EXPECT_FALSE(originOf(other)) << other;
+    for (const char* other : {"", "teacher", "l1n001f", "l1n001f23"}) EXPECT_FALSE(originOf(other)) << other;
 }
 
 }  // namespace

@@ -3,14 +3,20 @@ result from scratch rather than trusting how it was made."""
 
 from __future__ import annotations
 
-from .lists import ABBREVIATIONS, CONTRACTION_PARTS, IRREGULAR, NOT_PLURALS, \
+from .bands import easier_base
+from .lists import ABBREVIATIONS, CONTRACTION_PARTS, IRREGULAR, KNOWN_STRINGS, NOT_PLURALS, \
     TABOO_PARTS_PSEUDO, is_taboo
-from .pseudo import word_plus_suffix
+from .pseudo import near_profanity, word_plus_suffix
 from .ranking import base_candidates, has_own_plural, is_plain
 from .settings import BANDS, INNER_WORD, ITEM_WIDTH, LEVEL_ORDER, LINES, MAX_LEN, \
     MIN_LEN, PSEUDO_SUFFIXES, TYPICAL
 from .similarity import edit_distance
 from .spelling import SpellingModel
+from .stats import band_table
+
+# How far apart, in standard deviations of the band's real words, the mean
+# length and mean bigram log-frequency of its pseudo-words may be.
+MATCH_SD = 0.2
 
 LEVEL_DIGITS = {str(level) for level in LEVEL_ORDER}
 
@@ -74,8 +80,9 @@ def check_bands(c: Checks, picks, ranking) -> None:
                 f"(spread over the band, not its top)")
 
 
-def check_real_words(c: Checks, real, ranking, am_lower, br_lower, am_all, br_all,
-                     subtlex_forms) -> None:
+def check_real_words(c: Checks, picks, ranking, am_lower, br_lower, names,
+                     clippings) -> None:
+    real = [w for level in BANDS for _, w in picks[level]]
     c.check(all(w in am_lower and w in br_lower for w in real),
             "every real word is a lower-case entry of both american-english and british-english")
     rank_of_word = {w: i for i, (w, _) in enumerate(ranking)}
@@ -91,20 +98,41 @@ def check_real_words(c: Checks, real, ranking, am_lower, br_lower, am_all, br_al
     c.check(not inflected, "no real word is an inflected form (-s, -es, -ed, -d, -ing, -er, "
             "-est, -ly, irregular) of a higher-ranked base, nouns with their own plural "
             "aside" + (f": {inflected}" if inflected else ""))
-    names = [w for w in real if subtlex_forms.get(w, w) != w and
-             (subtlex_forms[w] in am_all or subtlex_forms[w] in br_all)]
-    c.check(not names, "no real word is mostly capitalised in SUBTLEX-US and "
-            "capitalised in the dictionaries (no names)" + (f": {names}" if names else ""))
-    c.check(not [w for w in real if w in ABBREVIATIONS or w in CONTRACTION_PARTS],
-            "no real word is an abbreviation or a contraction piece")
+    rank_of = {w: i + 1 for i, (w, _) in enumerate(ranking)}
+    easier = [f"{w}<{easier_base(w, BANDS[level][0], rank_of)}" for level in BANDS
+              for _, w in picks[level] if easier_base(w, BANDS[level][0], rank_of)]
+    c.check(not easier, "no real word is a form (-ably/-ibly, -ing, -ed, -er, -ly, -ness, "
+            "plural, irregular) of a base ranked in an easier band or the top 5,000"
+            + (f": {easier}" if easier else ""))
+    capitalised = sorted(set(real) & names)
+    c.check(not capitalised, "no real word is mostly capitalised in SUBTLEX-US and listed "
+            "capitalised in the dictionaries (no names)"
+            + (f": {capitalised}" if capitalised else ""))
+    clipped = [f"{w} ({clippings.source(w)})" for w in real if clippings.source(w)]
+    c.check(not clipped and not [w for w in real if w in CONTRACTION_PARTS],
+            "no real word is a clipping, an abbreviation or a contraction piece"
+            + (f": {clipped}" if clipped else ""))
     c.check(not [w for w in real if is_taboo(w)], "no real word is on the taboo list")
 
 
-def check_pseudo_words(c: Checks, pseudo, real, forbidden_sets, lexicon, common,
-                       model_words) -> None:
+def check_pseudo_words(c: Checks, pseudo_by_band, picks, forbidden_sets, known,
+                       model_words, bigrams) -> None:
+    real = [w for level in BANDS for _, w in picks[level]]
+    pseudo = [w for level in sorted(pseudo_by_band) for w in pseudo_by_band[level]]
+    lexicon, common = known.lexicon, known.common
     for name, words_set in forbidden_sets.items():
         hits = [w for w in pseudo if w in words_set]
         c.check(not hits, f"no pseudo-word is a word of {name}" + (f": {hits}" if hits else ""))
+    named = [w for w in pseudo if w in known.names]
+    c.check(not named, "no pseudo-word is a first name of the npm name data sets"
+            + (f": {named}" if named else ""))
+    short = [w for w in pseudo if w in ABBREVIATIONS or w in KNOWN_STRINGS]
+    c.check(not short, "no pseudo-word is an abbreviation or a known string of the tool's lists"
+            + (f": {short}" if short else ""))
+    rude = [(w, near_profanity(w, known.profanity)) for w in pseudo
+            if near_profanity(w, known.profanity)]
+    c.check(not rude, "no pseudo-word is one letter from a word of the profanity list"
+            + (f": {rude}" if rude else ""))
     suffixed = [(w, word_plus_suffix(w, lexicon)) for w in pseudo if word_plus_suffix(w, lexicon)]
     c.check(not suffixed, "no pseudo-word is a listed word plus a common suffix "
             f"({', '.join(PSEUDO_SUFFIXES)})" + (f": {suffixed}" if suffixed else ""))
@@ -139,14 +167,18 @@ def check_pseudo_words(c: Checks, pseudo, real, forbidden_sets, lexicon, common,
             f"lengths: real mean {mean_r:.2f} median {med_r}, pseudo mean {mean_p:.2f} "
             f"median {med_p}, range real {real_lengths[0]}..{real_lengths[-1]} "
             f"pseudo {pseudo_lengths[0]}..{pseudo_lengths[-1]}")
+    real_by_band = {level: [w for _, w in picks[level]] for level in BANDS}
+    for level, name, r, p, sd, diff in band_table(real_by_band, pseudo_by_band, bigrams):
+        c.check(abs(diff) < MATCH_SD,
+                f"level {level}: {name} of its pseudo-words {p:.2f}, of its real words {r:.2f} "
+                f"(SD {sd:.2f}): {diff:+.2f} SD apart (within {MATCH_SD})")
 
 
-def run_checks(lines, picks, pseudo, ranking, am_lower, br_lower, am_all, br_all,
-               forbidden_sets, lexicon, common, model_words, subtlex_forms) -> Checks:
+def run_checks(lines, picks, pseudo_by_band, ranking, am_lower, br_lower, names, clippings,
+               forbidden_sets, known, model_words, bigrams) -> Checks:
     c = Checks()
     check_format(c, lines)
     check_bands(c, picks, ranking)
-    real = [w for level in BANDS for _, w in picks[level]]
-    check_real_words(c, real, ranking, am_lower, br_lower, am_all, br_all, subtlex_forms)
-    check_pseudo_words(c, pseudo, real, forbidden_sets, lexicon, common, model_words)
+    check_real_words(c, picks, ranking, am_lower, br_lower, names, clippings)
+    check_pseudo_words(c, pseudo_by_band, picks, forbidden_sets, known, model_words, bigrams)
     return c

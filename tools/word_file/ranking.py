@@ -47,6 +47,23 @@ def base_candidates(word: str):
             yield "s", word[: -len(plural)] + singular
 
 
+def shorter_bases(word: str) -> set[str]:
+    """Every shorter word this form may be read as: its inflections (without
+    the guards of the ranking, which keep nouns such as farming apart),
+    -ably/-ibly and other -ly forms of -able/-ible/-le words, and -ness.
+    A taker who knows the base reads the form off it."""
+    bases = {base for _, base in base_candidates(word)}
+    if word.endswith("ly") and len(word) >= 5:
+        bases.add(word[:-1] + "e")               # remarkably, gently, simply
+    if word.endswith("ness") and len(word) >= 7:
+        stem = word[:-4]
+        bases.add(stem)                          # darkness
+        if stem.endswith("i"):
+            bases.add(stem[:-1] + "y")           # happiness
+    bases.discard(word)
+    return bases
+
+
 def has_own_plural(word: str, lexicon: set[str]) -> bool:
     forms = {word + "s", word + "es"}
     if word.endswith("y"):

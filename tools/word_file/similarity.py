@@ -13,6 +13,21 @@ def near_distance(length: int) -> int:
     return 0 if length <= 4 else 1 if length <= 6 else 2
 
 
+def near_distance_for_pair(length: int) -> int:
+    """The most edits a word of this length may be from a string that near()
+    asks about: strings are at most that many letters longer or shorter."""
+    return max(near_distance(n) for n in range(max(1, length - 2), length + 3))
+
+
+def deletions(word: str, limit: int) -> set[str]:
+    """The word with up to limit letters deleted, the word itself too."""
+    found, layer = {word}, {word}
+    for _ in range(limit):
+        layer = {w[:i] + w[i + 1:] for w in layer for i in range(len(w))}
+        found |= layer
+    return found
+
+
 def within(a: str, b: str, limit: int) -> bool:
     """Whether the edit distance of a and b is at most limit."""
     if abs(len(a) - len(b)) > limit:
@@ -35,9 +50,13 @@ class CommonWords:
             for cut in range((len(word) + 1) // 2, len(word)):
                 self.ends.setdefault(word[:cut], word)
                 self.ends.setdefault(word[-cut:], word)
-        self.by_length: dict[int, list[str]] = {}
+        # Two strings within k edits share a string made by deleting at most
+        # k letters from each; indexing those makes near() a few look-ups
+        # instead of a scan of every word.
+        self.deletions: dict[str, list[str]] = {}
         for word in sorted(words):
-            self.by_length.setdefault(len(word), []).append(word)
+            for key in deletions(word, near_distance_for_pair(len(word))):
+                self.deletions.setdefault(key, []).append(word)
 
     def truncated(self, word: str) -> str | None:
         """A common word, at most twice as long, that starts or ends with this
@@ -55,11 +74,9 @@ class CommonWords:
         limit = near_distance(len(word))
         if limit == 0:
             return None
-        for length in range(len(word) - limit, len(word) + limit + 1):
-            for other in self.by_length.get(length, []):
-                if within(word, other, limit):
-                    return other
-        return None
+        found = {other for key in deletions(word, limit)
+                 for other in self.deletions.get(key, ()) if within(word, other, limit)}
+        return min(found, key=lambda other: (len(other), other)) if found else None
 
 
 def edit_distance(a: str, b: str) -> int:

@@ -1,8 +1,12 @@
 import unittest
 
 from word_file.build import lay_out
-from word_file.checks import Checks, check_format
-from word_file.settings import LEVEL_ORDER, LINES
+from word_file.bands import Clippings
+from word_file.checks import Checks, check_format, check_pseudo_words, check_real_words
+from word_file.pseudo import Known
+from word_file.settings import BANDS, LEVEL_ORDER, LINES
+from word_file.similarity import CommonWords
+from word_file.stats import Bigrams
 
 from .fixtures import word
 
@@ -53,6 +57,65 @@ class FormatChecksTest(unittest.TestCase):
 
     def test_short_or_ragged_lines_fail_the_checks_rather_than_crash_them(self):
         self.assertTrue(failed(["1abc", ""] * 60))
+
+
+def failed_texts(checks: Checks) -> str:
+    return " | ".join(text for ok, text in checks.results if not ok)
+
+
+class WordChecksTest(unittest.TestCase):
+    """The checks see the finished words afresh: each planted fault fails
+    its check, whatever the picking or making did."""
+
+    def setUp(self):
+        self.ranking = [(word(i, 5), 10000 - i) for i in range(10000)]
+        self.picks = {level: [(first + i, self.ranking[first + i - 1][0]) for i in range(LINES)]
+                      for level, (first, _) in BANDS.items()}
+
+    def plant(self, level, index, planted):
+        rank = self.picks[level][index][0]
+        self.ranking[rank - 1] = (planted, 1)
+        self.picks[level][index] = (rank, planted)
+
+    def real_failures(self, names=frozenset()):
+        words = {w for w, _ in self.ranking}
+        checks = Checks()
+        check_real_words(checks, self.picks, self.ranking, words, words, set(names),
+                         Clippings([w for w in words if not w.startswith("q")]))
+        return failed_texts(checks)
+
+    def test_sound_real_words_pass(self):
+        self.assertEqual(self.real_failures(), "")
+
+    def test_each_real_word_fault_is_named(self):
+        self.ranking[10] = ("farm", 1)
+        self.plant(3, 5, "farming")
+        self.plant(2, 7, "memo")
+        self.plant(1, 9, "legion")
+        self.plant(4, 2, "machete")
+        failures = self.real_failures(names={"legion"})
+        for fault in ["farming<farm", "memo (listed in the tool)", "['legion']",
+                      "no real word is on the taboo list"]:
+            with self.subTest(fault=fault):
+                self.assertIn(fault, failures)
+
+    def test_pseudo_word_faults_and_a_mismatched_band_fail(self):
+        real = [w for level in BANDS for _, w in self.picks[level]]
+        pseudo = {level: [w[::-1] for _, w in self.picks[level][:24]] for level in BANDS}
+        pseudo[1][0], pseudo[2][0], pseudo[3][0] = "reem", "fock", "memo"
+        known = Known(set(real), CommonWords(set()), names={"reem"}, profanity=["fuck"])
+        checks = Checks()
+        check_pseudo_words(checks, pseudo, self.picks, {"a list": {"zzz"}}, known,
+                           real, Bigrams(real))
+        failures = failed_texts(checks)
+        for fault in ["first name of the npm name data sets: ['reem']",
+                      "one letter from a word of the profanity list: [('fock', 'fuck')]",
+                      "known string of the tool's lists: ['memo']"]:
+            with self.subTest(fault=fault):
+                self.assertIn(fault, failures)
+        # Reversed made-up words start with letters no real word starts with,
+        # so their letter pairs are rarer: the side-by-side check catches it.
+        self.assertIn("bigram log-frequency of its pseudo-words", failures)
 
 
 if __name__ == "__main__":

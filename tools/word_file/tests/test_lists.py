@@ -26,7 +26,7 @@ class ShippedListsTest(unittest.TestCase):
     def test_every_entry_is_lower_case_letters(self):
         plain = re.compile(r"[a-z]+(-[a-z]+)?$")
         for name in ["abbreviations", "contraction_parts", "not_plurals", "not_inflected",
-                     "taboo_words", "taboo_parts_real", "taboo_parts_pseudo"]:
+                     "taboo_words", "taboo_parts_real", "taboo_parts_pseudo", "known_strings"]:
             for entry in lists.read_list(name):
                 with self.subTest(list=name, entry=entry):
                     self.assertRegex(entry, plain)
@@ -39,6 +39,7 @@ class ShippedListsTest(unittest.TestCase):
         self.assertIn("gonna", lists.CONTRACTION_PARTS)
         self.assertEqual(lists.IRREGULAR["went"], "go")
         self.assertIn("physics", lists.NOT_PLURALS)
+        self.assertIn("pim", lists.KNOWN_STRINGS)
         self.assertIn("wicked", lists.NOT_INFLECTED)
         # Pseudo-words are checked against the real-word pieces as well.
         self.assertIn("fuck", lists.TABOO_PARTS_PSEUDO)

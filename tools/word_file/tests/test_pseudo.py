@@ -1,7 +1,11 @@
 import unittest
 
-from word_file.pseudo import pseudo_problem, word_plus_suffix
-from word_file.similarity import CommonWords
+from word_file.pseudo import Known, PseudoMaker, make_pseudo_words, pseudo_problem, \
+    word_plus_suffix
+from word_file.settings import BuildError
+from word_file.similarity import CommonWords, edit_distance
+from word_file.splitmix import SplitMix64
+from word_file.stats import Bigrams
 from word_file.spelling import SpellingModel
 
 from .test_spelling import WORDS
@@ -36,8 +40,8 @@ class WordPlusSuffixTest(unittest.TestCase):
 
 
 class PseudoProblemTest(unittest.TestCase):
-    LEXICON = {"plot", "garden", "hope", "market"}
-    COMMON = CommonWords({"night", "market", "garden"})
+    KNOWN = Known({"plot", "garden", "hope", "market"}, CommonWords({"night", "market", "garden"}),
+                  names={"reem", "pim"}, profanity=["fuck", "bitch"])
 
     def test_each_check_names_what_is_wrong(self):
         cases = [("ab", "length or letters"), ("Plonk", "length or letters"),
@@ -49,16 +53,51 @@ class PseudoProblemTest(unittest.TestCase):
                  ("blorft", None), ("floss", None)]
         for word, problem in cases:
             with self.subTest(word=word):
-                self.assertEqual(pseudo_problem(word, self.LEXICON, self.COMMON, AnyString()),
-                                 problem)
+                self.assertEqual(pseudo_problem(word, self.KNOWN, AnyString()), problem)
 
     def test_spelling_model_rejects_foreign_letter_sequences_and_rare_edges(self):
-        model = SpellingModel(WORDS)
-        self.assertEqual(pseudo_problem("xplot", set(), CommonWords(set()), model),
+        model, known = SpellingModel(WORDS), Known(set(), CommonWords(set()))
+        self.assertEqual(pseudo_problem("xplot", known, model),
                          "letter sequence not found in English words")
         # Every trigram occurs (in planet), but only one word starts "pla".
-        self.assertEqual(pseudo_problem("planet", set(), CommonWords(set()), model),
-                         "rare start or end")
+        self.assertEqual(pseudo_problem("planet", known, model), "rare start or end")
+
+
+# Two-syllable words, every start and end shared by five of them, with one
+# pairing of each first syllable left out so that there is something to make.
+MODEL = [a + b for i, a in enumerate(["ban", "cen", "din", "fon", "mun", "pan", "ten"])
+         for j, b in enumerate(["ter", "der", "ner", "per", "ker", "ler"]) if (i + j) % 7]
+
+
+class PseudoMakerTest(unittest.TestCase):
+    def maker(self, lexicon=frozenset(), seed=3):
+        known = Known(set(MODEL) | set(lexicon), CommonWords(set()))
+        return PseudoMaker(MODEL, known, Bigrams(MODEL), SplitMix64(seed))
+
+    def test_takes_the_target_shape_and_comes_no_closer_than_three_letters(self):
+        maker = self.maker()
+        word = maker.match("banter", 2.0)
+        self.assertIsNotNone(word)
+        self.assertEqual(len(word), 6)
+        self.assertNotIn(word, MODEL)
+        self.assertGreaterEqual(edit_distance(word, "banter"), 3)
+        self.assertEqual(maker.made, [word])
+
+    def test_prefers_the_candidate_nearest_the_goal(self):
+        bigrams = Bigrams(MODEL)
+        low = self.maker().match("banter", 0.0)
+        high = self.maker().match("banter", 9.0)
+        self.assertLessEqual(bigrams.log_frequency(low), bigrams.log_frequency(high))
+
+    def test_the_same_seed_gives_the_same_words(self):
+        self.assertEqual(self.maker(seed=11).match("danper", 2.0),
+                         self.maker(seed=11).match("danper", 2.0))
+
+    def test_a_band_nothing_can_be_made_for_is_an_error_naming_its_words(self):
+        real = {level: ["xq"] * 120 for level in range(1, 6)}  # no vowel: no template
+        with self.assertRaisesRegex(BuildError, "level 1"):
+            make_pseudo_words(real, MODEL, Known(set(MODEL), CommonWords(set())),
+                              Bigrams(MODEL), SplitMix64(1))
 
 
 if __name__ == "__main__":

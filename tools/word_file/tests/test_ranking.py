@@ -1,6 +1,6 @@
 import unittest
 
-from word_file.ranking import base_candidates, build_ranking, has_own_plural
+from word_file.ranking import base_candidates, build_ranking, has_own_plural, shorter_bases
 
 from .fixtures import subtlex
 
@@ -32,6 +32,23 @@ class BaseCandidatesTest(unittest.TestCase):
         self.assertTrue(has_own_plural("building", lexicon))
         self.assertTrue(has_own_plural("belly", lexicon))
         self.assertFalse(has_own_plural("walked", lexicon))
+
+
+class ShorterBasesTest(unittest.TestCase):
+    def test_finds_the_base_a_taker_reads_the_form_off(self):
+        cases = [("remarkably", "remarkable"), ("horribly", "horrible"), ("gently", "gentle"),
+                 ("tracing", "trace"), ("farming", "farm"), ("parting", "part"),
+                 ("flaming", "flame"), ("strangler", "strangle"), ("happiness", "happy"),
+                 ("darkness", "dark"), ("apples", "apple"), ("cried", "cry")]
+        for form, base in cases:
+            with self.subTest(form=form):
+                self.assertIn(base, shorter_bases(form))
+
+    def test_words_listed_as_not_inflected_have_no_shorter_base(self):
+        for word in ["sheer", "herring", "wicked", "business"]:
+            with self.subTest(word=word):
+                self.assertNotIn(word[:3], shorter_bases(word))
+        self.assertEqual(shorter_bases("sheer"), set())
 
 
 class BuildRankingTest(unittest.TestCase):
