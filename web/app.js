@@ -302,6 +302,7 @@
     sending = true;
     setAnswersOpen(false);
     word.textContent = '';
+    progress.textContent = `Sending answers ${(state.set - 1) * SET_SIZE + 1}\u2013${state.set * SET_SIZE}\u2026`;
     const body = { answers: state.answers, rt_ms: state.rt };
     try {
       const data = await api('POST', `${testPath(state.token)}/sets/${state.set}`, body);

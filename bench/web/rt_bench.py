@@ -1,0 +1,204 @@
+#!/usr/bin/python3
+"""How exactly the page measures response times.
+
+Starts q_vox_server on a free loopback port with a scratch folder, opens the
+page in Debian's headless Chromium under Selenium and takes whole tests,
+pressing each answer through the DevTools protocol at a scripted delay after
+the frame that first showed the word. It compares the rt_ms the page sends
+with the scripted delay, in two ways:
+
+  stamped  the key event carries its time (Input.dispatchKeyEvent's
+           timestamp = the word's frame + the delay): what is left is the
+           page's own arithmetic and the browser's clock coarsening.
+  live     the key event is sent when the delay has passed on this
+           process's clock, with no time of its own: adds the path from
+           the driver through DevTools into the renderer, as a real key
+           press adds the path from the keyboard.
+
+    bench/web/rt_bench.py --server build/server/q_vox_server \
+        --word-file data/q_vox_res/english10k.txt [--tests 1]
+
+It prints, per mode, the median and 95th percentile of |rt_ms - delay|,
+their min and max, and the clock's resolution as the page sees it.
+"""
+import argparse
+import json
+import os
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+# Delays in ms after the word's frame; fractions show whether sub-millisecond
+# parts survive.
+DELAYS = [180.0, 237.4, 310.25, 402.9, 515.6, 650.05]
+
+# Watches the page from outside it: the frame time of each word (the page's
+# own requestAnimationFrame was asked for first, so both see the same frame)
+# and the rt_ms of every set the page sends.
+PROBE = """
+window.__frames = []; window.__sent = [];
+new MutationObserver(() => {
+  const text = document.getElementById('word').textContent;
+  if (text !== '') requestAnimationFrame(t => window.__frames.push(t));
+}).observe(document.getElementById('word'), {childList: true, characterData: true, subtree: true});
+const originalFetch = window.fetch;
+window.fetch = (url, init) => {
+  if (init && init.body && /\\/sets\\//.test(url)) window.__sent.push(JSON.parse(init.body).rt_ms);
+  return originalFetch(url, init);
+};
+"""
+
+
+def free_port():
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
+def start_server(binary, word_file, scratch):
+    workdir = os.path.join(scratch, "dir")
+    os.makedirs(os.path.join(workdir, "q_vox_res"))
+    shutil.copy(word_file, os.path.join(workdir, "q_vox_res", "english10k.txt"))
+    port = free_port()
+    process = subprocess.Popen([binary, workdir, "--listen", f"127.0.0.1:{port}"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    url = f"http://127.0.0.1:{port}/"
+    for _ in range(300):
+        try:
+            urllib.request.urlopen(url, timeout=1).close()
+            return process, url
+        except OSError:
+            if process.poll() is not None:
+                sys.exit("q_vox_server ended at start")
+            time.sleep(0.1)
+    process.kill()
+    sys.exit("q_vox_server did not answer")
+
+
+def open_browser(scratch):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--no-first-run",
+                 "--user-data-dir=" + tempfile.mkdtemp(dir=scratch)]:
+        options.add_argument(flag)
+    browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    browser.set_window_size(1280, 800)
+    return browser
+
+
+def key_event(browser, kind, stamp=None):
+    event = {"type": kind, "key": "y", "code": "KeyY", "windowsVirtualKeyCode": 89}
+    if kind == "keyDown":
+        event["text"] = "y"
+    if stamp is not None:
+        event["timestamp"] = stamp
+    browser.execute_cdp_cmd("Input.dispatchKeyEvent", event)
+
+
+def take_test(browser, url, mode):
+    browser.get(url)
+    browser.execute_script("localStorage.clear();")
+    browser.get(url)
+    browser.find_element(By.ID, "identity").send_keys("Bench")
+    browser.find_element(By.ID, "code").send_keys("42")
+    browser.execute_script(PROBE)
+    origin = browser.execute_script("return performance.timeOrigin;")
+    browser.find_element(By.ID, "start").click()
+    delays = []
+    for index in range(120):
+        deadline = time.monotonic() + 20
+        while True:
+            frames = browser.execute_script("return window.__frames;")
+            if len(frames) > index:
+                break
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"item {index + 1} never shown")
+            time.sleep(0.002)
+        frame = frames[index]
+        delay = DELAYS[index % len(DELAYS)]
+        delays.append(delay)
+        target = (origin + frame + delay) / 1000.0  # seconds since the epoch
+        if mode == "stamped":
+            key_event(browser, "keyDown", target)
+        else:
+            wait = target - time.time()
+            if wait > 0.002:
+                time.sleep(wait - 0.002)
+            while time.time() < target:
+                pass
+            key_event(browser, "keyDown")
+        key_event(browser, "keyUp")
+    deadline = time.monotonic() + 20
+    while browser.execute_script("return document.getElementById('raw').textContent;") == "":
+        if time.monotonic() > deadline:
+            raise RuntimeError("the test did not finish")
+        time.sleep(0.01)
+    sent = [value for batch in browser.execute_script("return window.__sent;") for value in batch]
+    if len(sent) != 120:
+        raise RuntimeError(f"{len(sent)} response times sent, not 120")
+    return [abs(rt - delay) for rt, delay in zip(sent, delays)], [rt - delay for rt, delay in zip(sent, delays)]
+
+
+def clock_resolution(browser):
+    return browser.execute_script("""
+        const steps = [];
+        let last = performance.now();
+        const end = last + 50;
+        while (steps.length < 2000 && last < end) {
+          const now = performance.now();
+          if (now !== last) { steps.push(now - last); last = now; }
+        }
+        steps.sort((a, b) => a - b);
+        return {min: steps[0], median: steps[steps.length >> 1], isolated: self.crossOriginIsolated};
+    """)
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[1])
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--word-file", required=True)
+    parser.add_argument("--tests", type=int, default=1, help="whole tests per mode (120 presses each)")
+    args = parser.parse_args()
+    scratch = tempfile.mkdtemp(prefix="qvox-rt-bench-")
+    server, url = start_server(args.server, args.word_file, scratch)
+    browser = None
+    try:
+        browser = open_browser(scratch)
+        browser.get(url)
+        resolution = clock_resolution(browser)
+        print(f"performance.now() steps: smallest {resolution['min']:.4f} ms, median {resolution['median']:.4f} ms,"
+              f" crossOriginIsolated={resolution['isolated']}")
+        for mode in ("stamped", "live"):
+            errors, signed = [], []
+            for _ in range(max(1, min(args.tests, 10))):
+                absolute, raw = take_test(browser, url, mode)
+                errors += absolute
+                signed += raw
+            print(f"{mode:8} n={len(errors)}  |error| median {statistics.median(errors):.3f} ms,"
+                  f" p95 {percentile(errors, 0.95):.3f} ms, min {min(errors):.3f} ms, max {max(errors):.3f} ms;"
+                  f" signed median {statistics.median(signed):+.3f} ms")
+    finally:
+        if browser:
+            browser.quit()
+        server.terminate()
+        server.wait(10)
+        shutil.rmtree(scratch, True)
+
+
+if __name__ == "__main__":
+    main()
