@@ -11,12 +11,14 @@ with the scripted delay, in two ways:
            timestamp = the word's frame + the delay): what is left is the
            page's own arithmetic and the browser's clock coarsening.
   live     the key event is sent when the delay has passed on this
-           process's clock, with no time of its own: adds the path from
-           the driver through DevTools into the renderer, as a real key
-           press adds the path from the keyboard.
+           process's clock, with no time of its own. The press then really
+           happens somewhere between the send and DevTools' acknowledgement;
+           the error is how far rt_ms lies outside that window, and the
+           window's width (the driver's latency) is printed beside it.
 
     bench/web/rt_bench.py --server build/server/q_vox_server \
         --word-file data/q_vox_res/english10k.txt [--tests 1]
+    bench/web/rt_bench.py --url http://127.0.0.1:8080/
 
 It prints, per mode, the median and 95th percentile of |rt_ms - delay|,
 their min and max, and the clock's resolution as the page sees it.
@@ -114,7 +116,7 @@ def take_test(browser, url, mode):
     browser.execute_script(PROBE)
     origin = browser.execute_script("return performance.timeOrigin;")
     browser.find_element(By.ID, "start").click()
-    delays = []
+    delays, windows = [], []
     for index in range(120):
         deadline = time.monotonic() + 20
         while True:
@@ -136,7 +138,13 @@ def take_test(browser, url, mode):
                 time.sleep(wait - 0.002)
             while time.time() < target:
                 pass
+            # The press happened somewhere between sending it and its
+            # acknowledgement, which comes once the page has handled it.
+            sent_at = time.time()
             key_event(browser, "keyDown")
+            acked_at = time.time()
+            shown = origin + frame
+            windows.append((sent_at * 1000 - shown, acked_at * 1000 - shown))
         key_event(browser, "keyUp")
     deadline = time.monotonic() + 20
     while browser.execute_script("return document.getElementById('raw').textContent;") == "":
@@ -146,7 +154,12 @@ def take_test(browser, url, mode):
     sent = [value for batch in browser.execute_script("return window.__sent;") for value in batch]
     if len(sent) != 120:
         raise RuntimeError(f"{len(sent)} response times sent, not 120")
-    return [abs(rt - delay) for rt, delay in zip(sent, delays)], [rt - delay for rt, delay in zip(sent, delays)]
+    if mode == "stamped":
+        return [abs(rt - delay) for rt, delay in zip(sent, delays)], [rt - delay for rt, delay in zip(sent, delays)]
+    # Live: the error is how far rt_ms lies outside the window in which the
+    # press really happened; the window's width is the driver's own latency.
+    outside = [max(low - rt, rt - high, 0.0) for rt, (low, high) in zip(sent, windows)]
+    return outside, ([high - low for low, high in windows], [rt - low for rt, (low, _) in zip(sent, windows)])
 
 
 def clock_resolution(browser):
@@ -170,12 +183,14 @@ def percentile(values, fraction):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[1])
-    parser.add_argument("--server", required=True)
-    parser.add_argument("--word-file", required=True)
+    where = parser.add_mutually_exclusive_group(required=True)
+    where.add_argument("--server", help="q_vox_server to start on a free loopback port")
+    where.add_argument("--url", help="a server already running (its tests are left in its folder)")
+    parser.add_argument("--word-file", help="with --server: the word file its folder gets")
     parser.add_argument("--tests", type=int, default=1, help="whole tests per mode (120 presses each)")
     args = parser.parse_args()
     scratch = tempfile.mkdtemp(prefix="qvox-rt-bench-")
-    server, url = start_server(args.server, args.word_file, scratch)
+    server, url = (None, args.url) if args.url else start_server(args.server, args.word_file, scratch)
     browser = None
     try:
         browser = open_browser(scratch)
@@ -184,19 +199,29 @@ def main():
         print(f"performance.now() steps: smallest {resolution['min']:.4f} ms, median {resolution['median']:.4f} ms,"
               f" crossOriginIsolated={resolution['isolated']}")
         for mode in ("stamped", "live"):
-            errors, signed = [], []
+            errors, signed, into = [], [], []
             for _ in range(max(1, min(args.tests, 10))):
                 absolute, raw = take_test(browser, url, mode)
                 errors += absolute
-                signed += raw
-            print(f"{mode:8} n={len(errors)}  |error| median {statistics.median(errors):.3f} ms,"
-                  f" p95 {percentile(errors, 0.95):.3f} ms, min {min(errors):.3f} ms, max {max(errors):.3f} ms;"
-                  f" signed median {statistics.median(signed):+.3f} ms")
+                if mode == "stamped":
+                    signed += raw
+                else:
+                    signed += raw[0]
+                    into += raw[1]
+            figures = (f"{mode:8} n={len(errors)}  |error| median {statistics.median(errors):.3f} ms,"
+                       f" p95 {percentile(errors, 0.95):.3f} ms, min {min(errors):.3f} ms, max {max(errors):.3f} ms;")
+            if mode == "stamped":
+                print(figures, f"signed median {statistics.median(signed):+.3f} ms")
+            else:
+                print(figures, f"press window (send to acknowledgement) median {statistics.median(signed):.3f} ms,"
+                      f" p95 {percentile(signed, 0.95):.3f} ms; event stamped {statistics.median(into):.3f} ms"
+                      f" (median) after the send")
     finally:
         if browser:
             browser.quit()
-        server.terminate()
-        server.wait(10)
+        if server:
+            server.terminate()
+            server.wait(10)
         shutil.rmtree(scratch, True)
 
 
