@@ -71,7 +71,8 @@ def start_server(binary, word_file, scratch):
     os.makedirs(os.path.join(workdir, "q_vox_res"))
     shutil.copy(word_file, os.path.join(workdir, "q_vox_res", "english10k.txt"))
     port = free_port()
-    process = subprocess.Popen([binary, workdir, "--listen", f"127.0.0.1:{port}"],
+    web = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web")
+    process = subprocess.Popen([binary, workdir, "--listen", f"127.0.0.1:{port}", "--web", web],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     url = f"http://127.0.0.1:{port}/"
     for _ in range(300):

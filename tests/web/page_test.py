@@ -7,7 +7,7 @@ as a person would (mouse, keyboard, touch on a phone screen), and checks what
 the page shows and what lands in the results file against the engine's own
 form and scoring, which q_vox_results gives for the same code and answers.
 
-    page_test.py --server BIN --results BIN --word-file PATH --axe PATH [--shots DIR]
+    page_test.py --server BIN --results BIN --word-file PATH --web DIR --axe PATH [--shots DIR]
 
 Screenshots of every screen go to --shots DIR (or $QVOX_WEB_SHOTS) when given.
 """
@@ -56,7 +56,7 @@ class Server:
     def start(self):
         self.log = open(os.path.join(self.workdir, "..", f"server-{self.port}.log"), "ab")
         self.process = subprocess.Popen(
-            [ARGS.server, self.workdir, "--listen", f"127.0.0.1:{self.port}"],
+            [ARGS.server, self.workdir, "--listen", f"127.0.0.1:{self.port}", "--web", ARGS.web],
             stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
@@ -211,12 +211,8 @@ class PageTest(unittest.TestCase):
         bad = [v for v in result if v["impact"] in ("serious", "critical")]
         self.assertEqual(bad, [], f"axe on the {screen} screen")
 
-    def accessible_name(self, element):
-        return self.browser.execute_cdp_cmd("Accessibility.getPartialAXTree", {
-            "backendNodeId": self.browser.execute_cdp_cmd("DOM.describeNode", {
-                "objectId": self.browser.execute_cdp_cmd("Runtime.evaluate", {
-                    "expression": f"document.getElementById('{element}')"})["result"]["objectId"]
-            })["node"]["backendNodeId"], "fetchRelatives": False})["nodes"][0]["name"]["value"]
+    def accessible_names(self, *names):
+        return [self.by_id(name).accessible_name for name in names]
 
     # ----- the whole test ------------------------------------------------
 
@@ -263,12 +259,12 @@ class PageTest(unittest.TestCase):
     def test_mouse_on_a_desktop_screen(self):
         code, identity, answers = 4711, "Orla Fenwickham", answers_for(1)
         self.open_browser(DESKTOP).get(self.server.url)
-        self.assertEqual([self.accessible_name(n) for n in ("identity", "code", "start", "yes", "no")],
-                         ["Identity", "Code", "Start", "Yes", "No"])
+        self.assertEqual(self.accessible_names("identity", "code", "start"), ["Identity", "Code", "Start"])
         self.assert_accessible("start")
         self.shot("start")
         self.start_by_mouse(identity, code)
         self.wait_item(1)
+        self.assertEqual(self.accessible_names("yes", "no"), ["Yes", "No"])
         self.assert_accessible("test")
 
         def press(index, yes):
@@ -371,6 +367,7 @@ def main():
     parser.add_argument("--server", required=True)
     parser.add_argument("--results", required=True)
     parser.add_argument("--word-file", required=True)
+    parser.add_argument("--web", required=True, help="the page's folder, served as the web root")
     parser.add_argument("--axe", required=True)
     parser.add_argument("--shots", default=os.environ.get("QVOX_WEB_SHOTS"))
     ARGS, rest = parser.parse_known_args()
