@@ -12,7 +12,7 @@ form and scoring, which q_vox_results gives for the same code and answers.
 Screenshots of every screen go to --shots DIR (or $QVOX_WEB_SHOTS) when given.
 """
 import argparse
-import json
+import csv
 import os
 import shutil
 import socket
@@ -242,9 +242,15 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.by_id("saved").text, "Your result was saved.")
         with open(os.path.join(self.workdir, "q_vox_dat.txt"), "rb") as file:
             self.assertEqual(file.read(), expected)
-        with open(os.path.join(self.workdir, "q_vox_items.csv"), "rb") as file:
-            rows = file.read().splitlines()
-        self.assertEqual(len(rows), 1 + 120, "the item log holds its header and one row per item")
+        # The item log: one row per item in form order, the answer given and
+        # a response time the browser measured.
+        with open(os.path.join(self.workdir, "q_vox_items.csv"), encoding="utf-8", newline="") as file:
+            rows = list(csv.reader(file))[1:]
+        form = Form(code)
+        self.assertEqual([(row[-6], row[-4], row[-2]) for row in rows],
+                         [(str(i + 1), form.words[i], "yes" if a == "y" else "no") for i, a in enumerate(answers)])
+        for row in rows:
+            self.assertRegex(row[-1], r"^\d+\.\d$", f"response time of item {row[-6]}")
 
     def start_by_mouse(self, identity, code):
         ActionChains(self.browser).click(self.by_id("identity")).send_keys(identity).perform()
@@ -333,6 +339,47 @@ class PageTest(unittest.TestCase):
         self.assert_fits()
         self.assert_accessible("end")
         self.shot("end")
+
+    def test_bad_start_input_a_forgotten_test_and_early_presses(self):
+        browser = self.open_browser(DESKTOP)
+        browser.get(self.server.url + "?code=12x")
+        self.assertIn('"12x" is not a number from 0 to 9999', self.notice_text())
+        self.assertIsNone(self.by_id("code").get_attribute("readonly"))
+        for identity, code, error in [("", "5", "Please type your name."),
+                                      ("   ", "5", "Please type your name."),
+                                      ("Ana", "", "The code is a whole number from 0 to 9999."),
+                                      ("Ana", "10000", "The code is a whole number from 0 to 9999."),
+                                      ("Ana", "-1", "The code is a whole number from 0 to 9999."),
+                                      ("Ana", "2.5", "The code is a whole number from 0 to 9999.")]:
+            for field, text in (("identity", identity), ("code", code)):
+                self.by_id(field).clear()
+                self.by_id(field).send_keys(text)
+            self.by_id("start").click()
+            self.wait(lambda: self.by_id("start-error").text == error, what=error)
+            self.assertIsNone(self.by_id("start-screen").get_attribute("hidden"))
+
+        # A test the server does not know (another server, a cleared folder)
+        # leads back to the start with a word why.
+        browser.execute_script("localStorage.setItem('qvox.test', JSON.stringify("
+                               "{token: '00000000000000000000000000000000', set: 3, answers: 'yy', rt: [1, 2]}));")
+        browser.refresh()
+        self.wait(lambda: "no longer knows" in self.notice_text(), what="the forgotten-test notice")
+        self.assertIsNone(self.by_id("start-screen").get_attribute("hidden"))
+        self.assertIsNone(browser.execute_script("return localStorage.getItem('qvox.test');"))
+
+        # A key press stamped before the word's frame is no answer.
+        self.by_id("identity").clear()
+        self.by_id("identity").send_keys("Ana")
+        self.by_id("code").clear()
+        self.by_id("code").send_keys("5", Keys.ENTER)
+        self.wait_item(1)
+        browser.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": "keyDown", "key": "y", "code": "KeyY", "text": "y", "windowsVirtualKeyCode": 89,
+            "timestamp": time.time() - 1.0})
+        browser.execute_async_script("requestAnimationFrame(() => arguments[0]());")
+        self.assertEqual(self.by_id("progress").text, "Item 1 of 120")
+        ActionChains(browser).send_keys("y").perform()
+        self.wait_item(2)
 
     def tap(self, name):
         box = self.browser.execute_script(
