@@ -16,28 +16,25 @@ with the scripted delay, in two ways:
            the error is how far rt_ms lies outside that window, and the
            window's width (the driver's latency) is printed beside it.
 
-    bench/web/rt_bench.py --server build/server/q_vox_server \
-        --word-file data/q_vox_res/english10k.txt [--tests 1]
+    bench/web/rt_bench.py --server build/server/q_vox_server [--tests 1]
     bench/web/rt_bench.py --url http://127.0.0.1:8080/
 
 It prints, per mode, the median and 95th percentile of |rt_ms - delay|,
 their min and max, and the clock's resolution as the page sees it.
 """
 import argparse
-import json
 import os
 import shutil
-import socket
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "web"))
+from harness import Server, open_chromium, working_folder  # noqa: E402
 
 # Delays in ms after the word's frame; fractions show whether sub-millisecond
 # parts survive.
@@ -60,43 +57,11 @@ window.fetch = (url, init) => {
 """
 
 
-def free_port():
-    with socket.socket() as sock:
-        sock.bind(("127.0.0.1", 0))
-        return sock.getsockname()[1]
-
-
 def start_server(binary, word_file, scratch):
-    workdir = os.path.join(scratch, "dir")
-    os.makedirs(os.path.join(workdir, "q_vox_res"))
-    shutil.copy(word_file, os.path.join(workdir, "q_vox_res", "english10k.txt"))
-    port = free_port()
-    web = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web")
-    process = subprocess.Popen([binary, workdir, "--listen", f"127.0.0.1:{port}", "--web", web],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    url = f"http://127.0.0.1:{port}/"
-    for _ in range(300):
-        try:
-            urllib.request.urlopen(url, timeout=1).close()
-            return process, url
-        except OSError:
-            if process.poll() is not None:
-                sys.exit("q_vox_server ended at start")
-            time.sleep(0.1)
-    process.kill()
-    sys.exit("q_vox_server did not answer")
-
-
-def open_browser(scratch):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--no-first-run",
-                 "--user-data-dir=" + tempfile.mkdtemp(dir=scratch)]:
-        options.add_argument(flag)
-    browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    browser.set_window_size(1280, 800)
-    return browser
+    web = os.path.join(HERE, "..", "..", "web")
+    server = Server(binary, working_folder(scratch, word_file), web)
+    server.start()
+    return server, server.url
 
 
 def key_event(browser, kind, stamp=None):
@@ -187,14 +152,16 @@ def main():
     where = parser.add_mutually_exclusive_group(required=True)
     where.add_argument("--server", help="q_vox_server to start on a free loopback port")
     where.add_argument("--url", help="a server already running (its tests are left in its folder)")
-    parser.add_argument("--word-file", help="with --server: the word file its folder gets")
+    parser.add_argument("--word-file", default=os.path.join(HERE, "..", "..", "data", "q_vox_res", "english10k.txt"),
+                        help="with --server: the word file its folder gets (the shipped one)")
     parser.add_argument("--tests", type=int, default=1, help="whole tests per mode (120 presses each)")
     args = parser.parse_args()
     scratch = tempfile.mkdtemp(prefix="qvox-rt-bench-")
     server, url = (None, args.url) if args.url else start_server(args.server, args.word_file, scratch)
     browser = None
     try:
-        browser = open_browser(scratch)
+        browser = open_chromium(scratch)
+        browser.set_window_size(1280, 800)
         browser.get(url)
         resolution = clock_resolution(browser)
         print(f"performance.now() steps: smallest {resolution['min']:.4f} ms, median {resolution['median']:.4f} ms,"
@@ -221,8 +188,7 @@ def main():
         if browser:
             browser.quit()
         if server:
-            server.terminate()
-            server.wait(10)
+            server.stop()
         shutil.rmtree(scratch, True)
 
 

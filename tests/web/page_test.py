@@ -15,71 +15,24 @@ import argparse
 import csv
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
-import urllib.error
-import urllib.request
 
-from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
+from harness import Server, open_chromium, working_folder
+
 ARGS = None
 BANDS = ["6k", "7k", "8k", "9k", "10k", "err"]
 DESKTOP = (1280, 800)
 PHONE = (390, 844)
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as sock:
-        sock.bind(("127.0.0.1", 0))
-        return sock.getsockname()[1]
-
-
-class Server:
-    """q_vox_server on a port of its own, in a folder of its own."""
-
-    def __init__(self, workdir):
-        self.workdir = workdir
-        self.port = free_port()
-        self.url = f"http://127.0.0.1:{self.port}/"
-        self.process = None
-
-    def start(self):
-        self.log = open(os.path.join(self.workdir, "..", f"server-{self.port}.log"), "ab")
-        self.process = subprocess.Popen(
-            [ARGS.server, self.workdir, "--listen", f"127.0.0.1:{self.port}", "--web", ARGS.web],
-            stdout=self.log, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                raise RuntimeError(f"q_vox_server ended at start with {self.process.returncode}")
-            try:
-                with urllib.request.urlopen(self.url, timeout=2) as response:
-                    if response.status == 200:
-                        return
-            except (urllib.error.URLError, OSError):
-                time.sleep(0.1)
-        raise RuntimeError("q_vox_server did not answer within 30 s")
-
-    def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.process = None
-        self.log.close()
 
 
 class Form:
@@ -128,22 +81,14 @@ class PageTest(unittest.TestCase):
     def setUp(self):
         self.scratch = tempfile.mkdtemp(prefix="qvox-web-")
         self.addCleanup(shutil.rmtree, self.scratch, True)
-        self.workdir = os.path.join(self.scratch, "dir")
-        os.makedirs(os.path.join(self.workdir, "q_vox_res"))
-        shutil.copy(ARGS.word_file, os.path.join(self.workdir, "q_vox_res", "english10k.txt"))
-        self.server = Server(self.workdir)
+        self.workdir = working_folder(self.scratch, ARGS.word_file)
+        self.server = Server(ARGS.server, self.workdir, ARGS.web)
         self.server.start()
         self.addCleanup(self.server.stop)
         self.browser = None
 
     def open_browser(self, size, touch=False):
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                     "--disable-component-update", "--disable-sync", "--no-first-run",
-                     "--user-data-dir=" + tempfile.mkdtemp(dir=self.scratch)]:
-            options.add_argument(flag)
-        self.browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        self.browser = open_chromium(self.scratch)
         self.addCleanup(self.browser.quit)
         self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": size[0], "height": size[1], "deviceScaleFactor": 1, "mobile": touch})
