@@ -455,8 +455,10 @@
     try {
       adopt(await api('GET', testPath(stored.token)));
     } catch (error) {
+      // Only a test the server does not know is given up; any other refusal
+      // keeps the stored answers for another try.
       if (error.status === 404) showStart('The server no longer knows your earlier test. Please start again.');
-      else showStart(`Your earlier test could not be resumed: ${error.message}`);
+      else showNotice(`Your test could not be resumed: ${error.message}`, true, { label: 'Try again', run: resync });
     }
   }
 
