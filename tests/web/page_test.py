@@ -266,6 +266,7 @@ class PageTest(unittest.TestCase):
         code_field = self.by_id("code")
         self.assertEqual((code_field.get_attribute("value"), code_field.get_attribute("readOnly")), ("1234", "true"))
         self.assert_fits()
+        self.assert_accessible("start")
         self.shot("start")
         self.by_id("identity").send_keys(identity)
         self.tap("start")
