@@ -1,4 +1,4 @@
-// q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections-per-address N]
+// q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections-per-address N] [--idle-timeout S]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +26,7 @@ using namespace qvox::server;
 
 constexpr const char* kUsage =
     "usage: q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections-per-address N]\n"
+    "                      [--idle-timeout SECONDS]\n"
     "\n"
     "Gives the Q_Vox test to browsers and appends finished tests to DIR/q_vox_dat.txt\n"
     "and DIR/q_vox_items.csv (created when missing). Tests in progress are kept in\n"
@@ -92,6 +93,13 @@ int main(int argc, char** argv) {
         } else if (arg == "--listen") {
             if (!hasValue || !parseListen(argv[++i], options.server))
                 return usageError("--listen needs ADDR:PORT, such as 127.0.0.1:8080 or [::1]:8080");
+        } else if (arg == "--idle-timeout") {
+            unsigned value = 0;
+            const std::string text = hasValue ? argv[++i] : "";
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0)
+                return usageError("--idle-timeout needs a whole number of seconds, at least 1");
+            options.server.idleTimeout = std::chrono::seconds(value);
         } else if (arg == "--web") {
             if (!hasValue) return usageError("--web needs a folder");
             options.web = argv[++i];
