@@ -13,6 +13,7 @@ Screenshots of every screen go to --shots DIR (or $QVOX_WEB_SHOTS) when given.
 """
 import argparse
 import csv
+import json
 import os
 import shutil
 import subprocess
@@ -20,6 +21,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.request
 
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.action_chains import ActionChains
@@ -326,6 +328,39 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.by_id("progress").text, "Item 1 of 120")
         ActionChains(browser).send_keys("y").perform()
         self.wait_item(2)
+
+    def test_a_failed_save_is_said_and_resumes_from_a_stored_test(self):
+        # Sets 1 to 19 through the API; the page takes over from what a
+        # browser would have stored, as after a reload.
+        def call(method, path, body=None):
+            request = urllib.request.Request(self.server.url.rstrip("/") + path, method=method,
+                                             data=None if body is None else json.dumps(body).encode(),
+                                             headers={"Content-Type": "application/json"})
+            with urllib.request.urlopen(request, timeout=10) as response:
+                return json.load(response)
+        test = call("POST", "/api/tests", {"identity": "Ana", "code": 9})
+        token = test["test"]
+        for number in range(1, 20):
+            call("POST", f"/api/tests/{token}/sets/{number}", {"answers": "nnnnnn", "rt_ms": [None] * 6})
+        results_file = os.path.join(self.workdir, "q_vox_dat.txt")
+        os.remove(results_file)
+        os.mkdir(results_file)  # a folder where the results file should be: the append fails
+
+        browser = self.open_browser(DESKTOP)
+        browser.get(self.server.url)
+        browser.execute_script("localStorage.setItem('qvox.test', JSON.stringify(arguments[0]));",
+                               {"token": token, "set": 20, "answers": "", "rt": []})
+        browser.refresh()
+        for number in range(115, 121):
+            self.wait_item(number)
+            ActionChains(browser).send_keys("n").perform()
+        self.wait(lambda: self.by_id("saved").text != "", what="the saved line")
+        reason = call("GET", f"/api/tests/{token}").get("reason", "")
+        self.assertTrue(reason)
+        self.assertEqual(self.by_id("saved").text, f"Your result was NOT saved ({reason}). "
+                         "Please tell the person giving the test and note your scores.")
+        self.assertTrue(os.path.isdir(results_file))
+        self.shot("not-saved")
 
     def tap(self, name):
         box = self.browser.execute_script(
