@@ -74,10 +74,13 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// BEGIN IMMEDIATE .. COMMIT, rolled back when left by a throw.
+// BEGIN .. COMMIT, rolled back when left by a throw. A writing transaction
+// takes the write lock at once, so that its check and its write see the same
+// state.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) { run("BEGIN IMMEDIATE"); }
+    enum Kind { Read, Write };
+    Transaction(sqlite3* db, Kind kind) : db_(db) { run(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN"); }
     ~Transaction() {
         if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -215,7 +218,7 @@ void SqliteStore::createTest(const std::string& token, const std::string& identi
 
 std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
     std::lock_guard lock(dbMutex_);
-    Transaction read(db_);  // the test and its sets as of one moment
+    Transaction read(db_, Transaction::Read);  // the test and its sets as of one moment
     Statement test(db_, "SELECT identity, code, saved, reason FROM tests WHERE token = ?");
     test.bind(1, token);
     if (!test.step()) return std::nullopt;
@@ -240,7 +243,7 @@ std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
 
 RecordResult SqliteStore::recordSet(const std::string& token, int set, const SetAnswers& answers) {
     std::lock_guard lock(dbMutex_);
-    Transaction write(db_);
+    Transaction write(db_, Transaction::Write);
     Statement exists(db_, "SELECT (SELECT count(*) FROM sets WHERE token = ?1) FROM tests WHERE token = ?1");
     exists.bind(1, token);
     if (!exists.step()) return RecordResult::NotFound;

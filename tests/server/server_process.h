@@ -23,6 +23,7 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     unsigned short port() const noexcept { return port_; }
+    pid_t pid() const noexcept { return pid_; }
     // Ends the process with SIGKILL, as a crash would, and waits for it.
     void kill();
 
