@@ -74,8 +74,8 @@ def key_event(browser, kind, stamp=None):
 
 
 def take_test(browser, url, mode):
-    browser.get(url)
-    browser.execute_script("localStorage.clear();")
+    # A fresh start each time: the page would resume the last test it stored.
+    browser.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": url.rstrip("/"), "storageTypes": "local_storage"})
     browser.get(url)
     browser.find_element(By.ID, "identity").send_keys("Bench")
     browser.find_element(By.ID, "code").send_keys("42")
