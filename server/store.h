@@ -1,0 +1,114 @@
+// Where the server keeps tests: the ones in progress and the finished ones'
+// results. Request handling holds no state of its own between requests: every
+// request loads the test from a Store, replays the engine from the code and
+// the answers so far (a code fixes the form), and records what changed here.
+// So any number of server processes can share one store, and a restart
+// resumes every test where it stood.
+//
+// The contract every implementation keeps:
+//
+// - Tokens are made by the caller (128 random bits); a store only keeps them.
+//   A token the store does not know is "not found", never an error.
+// - recordSet is idempotent per (token, set): the first body for set N is
+//   kept; the same body again is Repeated (the caller answers as before); a
+//   different body is Conflict. Only set count+1 can be added; any other
+//   new set is OutOfOrder; a finished test takes no new set (Finished).
+//   The check and the write are one atomic step: two racing requests for the
+//   same set leave one Recorded and one Repeated/Conflict, never two.
+// - finish appends the test's result line and item-log rows to the results
+//   files exactly once, even across crashes, restarts and several processes
+//   calling it at once for the same test: a second call returns the outcome
+//   of the first (or completes what an interrupted one began, checking the
+//   files for what already landed). A failed append leaves that file as it
+//   was and is tried again by a later finish call; the outcome says why.
+// - Every method throws StoreUnavailable when the store cannot be reached or
+//   fails (a locked or broken database, a lost connection): the caller
+//   answers 503 and the client retries. Nothing is half-recorded then.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qvox::server {
+
+inline constexpr int kSetsPerTest = 20;
+inline constexpr int kAnswersPerSet = 6;
+
+struct StoreUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One set's answers as the client sent them.
+struct SetAnswers {
+    std::string answers;  // six of 'y'/'n', in the order shown
+    // Response times in ms measured by the client; empty where it has none.
+    std::array<std::optional<double>, kAnswersPerSet> rtMs;
+    // When the server took the set (for set 20 this dates the finished test).
+    std::chrono::system_clock::time_point answeredAt;
+
+    // Same answers and response times; answeredAt is when, not what.
+    bool sameBody(const SetAnswers& other) const { return answers == other.answers && rtMs == other.rtMs; }
+};
+
+// What happened to a finished test's save.
+struct SaveOutcome {
+    bool saved = false;  // both the result line and the item rows are in their files
+    std::string reason;  // empty when saved; otherwise the failure, for people
+};
+
+struct StoredTest {
+    std::string token;
+    std::string identity;  // UTF-8, as the client sent it
+    std::int32_t code = 0;
+    std::vector<SetAnswers> sets;        // sets 1..n in order
+    std::optional<SaveOutcome> outcome;  // set once finish has run (saved or not)
+};
+
+// What finish appends. Both texts are exactly the bytes the engine makes for
+// the test: the result record with its CR LF, and the item-log rows each with
+// CR LF (the item log's header goes first into an empty item log).
+struct FinishedTest {
+    std::string resultLine;
+    std::string itemRows;
+};
+
+enum class RecordResult {
+    Recorded,    // a new set, now stored
+    Repeated,    // the same body as the stored one for that set
+    Conflict,    // a different body for a set already answered
+    OutOfOrder,  // not the next set
+    Finished,    // a new set for a test that has all 20
+    NotFound,
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // A new test with no sets. A token already present throws std::logic_error.
+    virtual void createTest(const std::string& token, const std::string& identity, std::int32_t code) = 0;
+
+    // The test as stored, or empty for an unknown token.
+    virtual std::optional<StoredTest> loadTest(const std::string& token) = 0;
+
+    // Records set number set (1..20) of the test; see the contract above.
+    virtual RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) = 0;
+
+    // Saves a test that has all 20 sets, exactly once; returns the outcome,
+    // which loadTest then also shows. Called again for a saved test it
+    // appends nothing and returns the stored outcome; for one whose save
+    // failed or was cut short it completes the save.
+    virtual SaveOutcome finish(const std::string& token, const FinishedTest& test) = 0;
+
+    // Tokens of tests with all 20 sets whose save is not complete (a crash
+    // between the last answer and the save, or a failed append): the server
+    // finishes them at start.
+    virtual std::vector<std::string> unfinishedSaves() = 0;
+};
+
+}  // namespace qvox::server
