@@ -85,6 +85,9 @@ void Connection::connect() {
         connection_ = nullptr;
         throw DatabaseError(message, true);
     }
+    // NOTICEs ("relation already exists, skipping") are for people at a psql
+    // prompt; a program's standard error is no place for them.
+    PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
 }
 
 void Connection::ensureOpen() {
@@ -121,6 +124,14 @@ Rows Connection::query(const std::string& sql, const std::vector<Param>& params,
         fail(result);
     }
     return Rows(result);
+}
+
+void Connection::execute(const std::string& sql) {
+    ensureOpen();
+    PGresult* result = PQexec(connection_, sql.c_str());
+    Rows owner(result);
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(result);
 }
 
 void Connection::transaction(const std::function<void(Connection&)>& body, const std::string& isolation) {

@@ -92,7 +92,8 @@ public:
     // Runs one statement. resultsBinary asks for every column in binary
     // (bytea as its bytes). Throws DatabaseError.
     Rows query(const std::string& sql, const std::vector<Param>& params = {}, bool resultsBinary = false);
-    void execute(const std::string& sql) { query(sql); }
+    // Runs statements without parameters, any number separated by ";".
+    void execute(const std::string& sql);
 
     // Runs body between BEGIN and COMMIT (ROLLBACK when it throws). A
     // transaction that failed for a reason that may pass (a broken

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,7 +89,7 @@ StoredResult storeResult(Connection& tx, const std::string& token, std::chrono::
         std::chrono::duration_cast<std::chrono::microseconds>(finished.time_since_epoch()).count();
     tx.query(
         "INSERT INTO results (finish_seq, token, finished_at, result_line, item_rows)"
-        " VALUES ($1, $2, to_timestamp($3::bigint / 1000000.0), $4, $5)",
+        " VALUES ($1, $2, 'epoch'::timestamptz + $3::bigint * interval '1 microsecond', $4, $5)",
         {next, token, micros, Param::bytes(resultLine), Param::bytes(itemRows)});
     return {next, true, resultLine};
 }

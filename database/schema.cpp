@@ -15,14 +15,16 @@ CREATE TABLE tests (
     token       text PRIMARY KEY,
     identity    bytea NOT NULL,
     code        integer NOT NULL CHECK (code BETWEEN 0 AND 9999),
-    started_at  timestamptz NOT NULL DEFAULT now()
+    started_at  timestamptz NOT NULL DEFAULT now(),
+    saved       boolean,
+    save_reason text NOT NULL DEFAULT ''
 );
 CREATE TABLE answered_sets (
     token       text NOT NULL REFERENCES tests ON DELETE CASCADE,
     set_number  integer NOT NULL CHECK (set_number BETWEEN 1 AND 20),
-    request     bytea NOT NULL,
-    response    bytea NOT NULL,
-    answered_at timestamptz NOT NULL DEFAULT now(),
+    answers     text NOT NULL CHECK (answers ~ '^[yn]{6}$'),
+    rt_ms       double precision[] NOT NULL CHECK (cardinality(rt_ms) = 6),
+    answered_at timestamptz NOT NULL,
     PRIMARY KEY (token, set_number)
 );
 CREATE TABLE finish_counter (
@@ -38,6 +40,7 @@ CREATE TABLE results (
     item_rows   bytea NOT NULL,
     stored_at   timestamptz NOT NULL DEFAULT now()
 );
+CREATE INDEX tests_unsaved ON tests (token) WHERE saved IS NOT TRUE;
 )sql";
 
 }  // namespace
