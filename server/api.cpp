@@ -1,0 +1,202 @@
+#include "server/api.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/codepage.h"
+#include "engine/errors.h"
+#include "server/replay.h"
+#include "server/request_body.h"
+
+namespace qvox::server {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view kTestsPath = "/api/tests";
+constexpr std::size_t kTokenBytes = 16;
+
+ApiResponse reply(unsigned status, const Json& body) {
+    // Invalid UTF-8 cannot reach here (bodies are checked, words are converted),
+    // but a reply must never throw half-way.
+    return ApiResponse{status, body.dump(-1, ' ', false, Json::error_handler_t::replace), {}};
+}
+
+ApiResponse error(unsigned status, const std::string& text) {
+    return reply(status, Json{{"error", text}});
+}
+
+Json gaugesJson(const std::array<std::int32_t, 6>& gauges) {
+    return Json{{"6k", gauges[1]}, {"7k", gauges[2]},  {"8k", gauges[3]},
+                {"9k", gauges[4]}, {"10k", gauges[5]}, {"err", gauges[0]}};
+}
+
+void addOutcome(Json& body, const ReplayedTest& replayed, const SaveOutcome& outcome) {
+    body["raw"] = replayed.raw;
+    body["adjusted"] = replayed.adjusted;
+    body["saved"] = outcome.saved;
+    if (!outcome.saved) body["reason"] = outcome.reason;
+}
+
+// The segments after "/api/tests", or nothing for any other path.
+std::optional<std::vector<std::string_view>> testsSegments(std::string_view path) {
+    if (path.substr(0, kTestsPath.size()) != kTestsPath) return std::nullopt;
+    std::string_view rest = path.substr(kTestsPath.size());
+    std::vector<std::string_view> segments;
+    if (rest.empty()) return segments;
+    if (rest.front() != '/') return std::nullopt;
+    rest.remove_prefix(1);
+    while (true) {
+        const std::size_t slash = rest.find('/');
+        segments.push_back(rest.substr(0, slash));
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return segments;
+}
+
+std::optional<int> setNumber(std::string_view text) {
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+ApiResponse notAllowed(const char* allow) {
+    ApiResponse response = error(405, "method not allowed");
+    response.allow = allow;
+    return response;
+}
+
+}  // namespace
+
+std::string randomToken() {
+    unsigned char bytes[kTokenBytes];
+    std::size_t got = 0;
+    while (got < kTokenBytes) {
+        const ssize_t n = ::getrandom(bytes + got, kTokenBytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), "getrandom");
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (const unsigned char byte : bytes) {
+        token.push_back(kHex[byte >> 4]);
+        token.push_back(kHex[byte & 15]);
+    }
+    return token;
+}
+
+bool isTokenShape(std::string_view text) noexcept {
+    return text.size() == 2 * kTokenBytes && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+Api::Api(Store& store, std::string wordFile, std::function<std::string()> newToken)
+    : store_(store), wordFile_(std::move(wordFile)), newToken_(std::move(newToken)) {}
+
+bool Api::owns(std::string_view path) noexcept {
+    return path == "/api" || path.substr(0, 5) == "/api/";
+}
+
+ApiResponse Api::handle(std::string_view method, std::string_view path, std::string_view body) {
+    try {
+        const auto segments = testsSegments(path);
+        if (!segments) return error(404, "not found");
+        if (segments->empty()) {
+            if (method != "POST") return notAllowed("POST");
+            return create(body);
+        }
+        const std::string token((*segments)[0]);
+        if (segments->size() == 1) {
+            if (!isTokenShape(token)) return error(404, "no such test");
+            if (method != "GET" && method != "HEAD") return notAllowed("GET, HEAD");
+            return show(token);
+        }
+        if (segments->size() == 3 && (*segments)[1] == "sets") {
+            const auto set = setNumber((*segments)[2]);
+            if (!isTokenShape(token) || !set) return error(404, "not found");
+            if (method != "POST") return notAllowed("POST");
+            return answer(token, *set, body);
+        }
+        return error(404, "not found");
+    } catch (const StoreUnavailable& failure) {
+        return error(503, std::string("the test store is not available: ") + failure.what());
+    } catch (const EngineError& failure) {
+        return error(500, codepage::toUtf8(failure.what()));
+    }
+}
+
+ApiResponse Api::create(std::string_view body) {
+    const Parsed<NewTest> parsed = parseNewTest(body);
+    if (!parsed.value) return error(400, parsed.error);
+    StoredTest test{newToken_(), parsed.value->identity, parsed.value->code, {}, std::nullopt};
+    // Replayed before it is stored, so that a word file that cannot be read
+    // leaves no test behind.
+    const ReplayedTest replayed = replay(wordFile_, test);
+    store_.createTest(test.token, test.identity, test.code);
+    return reply(201, Json{{"test", test.token}, {"set", replayed.nextSet}, {"words", replayed.words}});
+}
+
+ApiResponse Api::show(const std::string& token) {
+    const auto test = store_.loadTest(token);
+    if (!test) return error(404, "no such test");
+    const ReplayedTest replayed = replay(wordFile_, *test);
+    Json body{{"test", token}, {"identity", recordedIdentity(test->identity)}, {"code", test->code}};
+    if (!replayed.finished) {
+        body["set"] = replayed.nextSet;
+        body["words"] = replayed.words;
+        body["gauges"] = gaugesJson(replayed.gauges);
+        return reply(200, body);
+    }
+    // A save cut short by a crash, or one that failed, is completed here.
+    SaveOutcome outcome = test->outcome.value_or(SaveOutcome{});
+    if (!outcome.saved) outcome = store_.finish(token, replayed.saved);
+    body["finished"] = true;
+    body["gauges"] = gaugesJson(replayed.gauges);
+    addOutcome(body, replayed, outcome);
+    return reply(200, body);
+}
+
+ApiResponse Api::answer(const std::string& token, int set, std::string_view body) {
+    Parsed<SetAnswers> parsed = parseSetAnswers(body);
+    if (!parsed.value) return error(400, parsed.error);
+    parsed.value->answeredAt = std::chrono::system_clock::now();
+    switch (store_.recordSet(token, set, *parsed.value)) {
+    case RecordResult::NotFound:
+        return error(404, "no such test");
+    case RecordResult::Conflict:
+        return error(409, "set " + std::to_string(set) + " was already answered differently");
+    case RecordResult::OutOfOrder:
+        return error(409, "set " + std::to_string(set) + " is not the next set of this test");
+    case RecordResult::Finished:
+        return error(409, "the test is finished");
+    case RecordResult::Recorded:
+    case RecordResult::Repeated:
+        break;
+    }
+    const auto test = store_.loadTest(token);
+    if (!test) return error(404, "no such test");
+    // A repeated set answers as it did the first time: the state right after it.
+    const ReplayedTest replayed = replay(wordFile_, *test, set);
+    Json response{{"gauges", gaugesJson(replayed.gauges)}};
+    if (!replayed.finished) {
+        response["set"] = replayed.nextSet;
+        response["words"] = replayed.words;
+        return reply(200, response);
+    }
+    SaveOutcome outcome = test->outcome.value_or(SaveOutcome{});
+    if (!outcome.saved) outcome = store_.finish(token, replayed.saved);
+    addOutcome(response, replayed, outcome);
+    return reply(200, response);
+}
+
+}  // namespace qvox::server

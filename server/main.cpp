@@ -1,0 +1,148 @@
+// q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections-per-address N]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "engine/codepage.h"
+#include "engine/errors.h"
+#include "engine/version.h"
+#include "engine/word_list.h"
+#include "server/api.h"
+#include "server/http_server.h"
+#include "server/replay.h"
+#include "server/sqlite_store.h"
+#include "server/static_files.h"
+
+namespace {
+
+using namespace qvox::server;
+
+constexpr const char* kUsage =
+    "usage: q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections-per-address N]\n"
+    "\n"
+    "Gives the Q_Vox test to browsers and appends finished tests to DIR/q_vox_dat.txt\n"
+    "and DIR/q_vox_items.csv (created when missing). Tests in progress are kept in\n"
+    "DIR/q_vox_tests.sqlite. The default address is 127.0.0.1:8080; port 0 picks a free one.\n";
+
+struct Options {
+    std::string folder;
+    ServerOptions server;
+    std::string web;
+};
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string executableFolder() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return ".";
+    std::string path(buffer, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/'));
+}
+
+// Installed, the shared files lie beside the program (bin/../share/q-vox);
+// run from the build tree, the source tree's copies serve.
+std::string sharedPath(const std::string& installed, const std::string& sourceTree) {
+    const std::string beside = executableFolder() + "/../share/q-vox/" + installed;
+    return exists(beside) ? beside : sourceTree;
+}
+
+bool parseListen(const std::string& text, ServerOptions& server) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const std::string port = text.substr(colon + 1);
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value > 65535) return false;
+    server.address = host;
+    server.port = static_cast<unsigned short>(value);
+    return true;
+}
+
+int usageError(const std::string& message) {
+    std::cerr << "q_vox_server: " << message << "\n" << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "q_vox_server " << qvox::kVersion << "\n";
+            return 0;
+        } else if (arg == "--listen") {
+            if (!hasValue || !parseListen(argv[++i], options.server))
+                return usageError("--listen needs ADDR:PORT, such as 127.0.0.1:8080 or [::1]:8080");
+        } else if (arg == "--web") {
+            if (!hasValue) return usageError("--web needs a folder");
+            options.web = argv[++i];
+        } else if (arg == "--max-connections-per-address") {
+            unsigned long value = 0;
+            const std::string text = hasValue ? argv[++i] : "";
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0)
+                return usageError("--max-connections-per-address needs a whole number of at least 1");
+            options.server.maxConnectionsPerAddress = value;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usageError("unknown option " + arg);
+        } else if (options.folder.empty()) {
+            options.folder = arg;
+        } else {
+            return usageError("one working folder only");
+        }
+    }
+    if (options.folder.empty()) return usageError("the working folder is missing");
+
+    try {
+        std::string wordFile = options.folder + "/" + qvox::kWordFilePath;
+        if (!exists(wordFile)) wordFile = sharedPath(qvox::kWordFilePath, QVOX_SOURCE_WORD_FILE);
+        // Checked now, so that a bad word file stops the start, not a taker.
+        qvox::WordList check;
+        check.load(wordFile);
+        if (check.size() < qvox::kShuffledLines) throw std::runtime_error(wordFile + ": too short for a test");
+
+        const std::string web = options.web.empty() ? sharedPath("web", QVOX_SOURCE_WEB_ROOT) : options.web;
+        const StaticFiles files(web);
+        SqliteStore store(options.folder);
+        Api api(store, wordFile);
+
+        // Tests whose last set came in but whose save did not complete: a
+        // crash in between, or a file that failed. Saved now, exactly once.
+        for (const std::string& token : store.unfinishedSaves()) {
+            const auto test = store.loadTest(token);
+            if (!test) continue;
+            const SaveOutcome outcome = store.finish(token, replay(wordFile, *test).saved);
+            if (!outcome.saved) std::cerr << "q_vox_server: test not saved yet: " << outcome.reason << "\n";
+        }
+
+        HttpServer server(api, files, options.server);
+        std::cout << "Q_Vox server for " << options.folder << ": open " << server.url() << std::endl;
+        server.run();
+    } catch (const qvox::EngineError& error) {
+        std::cerr << "q_vox_server: " << qvox::codepage::toUtf8(error.what()) << "\n";
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << "q_vox_server: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,57 @@
+#include "server/replay.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/codepage.h"
+#include "engine/identity.h"
+#include "engine/item_log.h"
+#include "engine/silent_observer.h"
+#include "engine/test_run.h"
+#include "results/forms.h"
+
+namespace qvox::server {
+
+std::string recordedIdentity(const std::string& identityUtf8) {
+    return codepage::toUtf8(blankControls(codepage::fromUtf8(identityUtf8)));
+}
+
+ReplayedTest replay(const std::string& wordFile, const StoredTest& test, int sets) {
+    const int count = sets < 0 ? static_cast<int>(test.sets.size()) : std::min<int>(sets, test.sets.size());
+    // The item log dates a test by its last answer, which the store keeps.
+    std::chrono::system_clock::time_point finishedAt{};
+    if (count == kSetsPerTest) finishedAt = test.sets[kSetsPerTest - 1].answeredAt;
+
+    SilentObserver observer(codepage::fromUtf8(test.identity));
+    // Empty paths: the run writes nothing; the store appends exactly once.
+    TestRun run(observer, RunPaths{wordFile, {}, {}, kResultsLockWait, [finishedAt] { return finishedAt; }});
+    run.start(test.code, std::string(results::kWordListLabel), true);
+    run.nextWord();
+    for (int s = 0; s < count; ++s) {
+        const SetAnswers& set = test.sets[static_cast<std::size_t>(s)];
+        for (int i = 0; i < kAnswersPerSet; ++i) {
+            if (set.answers[static_cast<std::size_t>(i)] == 'y') run.answerYes(set.rtMs[static_cast<std::size_t>(i)]);
+            else run.answerNo(set.rtMs[static_cast<std::size_t>(i)]);
+        }
+    }
+
+    ReplayedTest out;
+    std::copy(run.gaugeValues().begin(), run.gaugeValues().end(), out.gauges.begin());
+    if (run.state() == RunState::Finished) {
+        const TestResult& result = *run.result();
+        out.finished = true;
+        out.raw = result.scores.raw;
+        out.adjusted = result.scores.adjusted;
+        out.saved.resultLine = result.record + "\r\n";
+        const LoggedTest logged{finishedAt, result.identity, test.code, std::string(results::kWordListLabel)};
+        out.saved.itemRows = itemLogRows(logged, run.answeredItems());
+        return out;
+    }
+    out.nextSet = count + 1;
+    // The run shows a set from its last item to its first.
+    const auto& items = run.currentSet();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) out.words.push_back(codepage::toUtf8(wordText(*it)));
+    return out;
+}
+
+}  // namespace qvox::server

@@ -1,0 +1,38 @@
+// A test's state is never kept between requests: it is rebuilt from the code
+// and the answers so far by running the engine again, which gives the same
+// form, gauges, scores and record as the desktop run with the same answers.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/store.h"
+
+namespace qvox::server {
+
+// The identity as the result record holds it (Windows-1252, '?' for what the
+// code page lacks, controls made blanks), back in UTF-8 for showing.
+std::string recordedIdentity(const std::string& identityUtf8);
+
+struct ReplayedTest {
+    // The gauges as the desktop shows them, index = level (0 pseudo-words).
+    std::array<std::int32_t, 6> gauges{};
+    // While the test runs: the words of the next set, in the order shown (UTF-8).
+    int nextSet = 1;
+    std::vector<std::string> words;
+    // Once all 20 sets are in.
+    bool finished = false;
+    std::int64_t raw = 0;
+    std::int64_t adjusted = 0;
+    FinishedTest saved;  // the result line and item rows, byte for byte
+};
+
+// Replays the first `sets` sets of the test (all of them when sets < 0) on a
+// fresh run over the word file. Throws the engine's errors when the word file
+// cannot be read.
+ReplayedTest replay(const std::string& wordFile, const StoredTest& test, int sets = -1);
+
+}  // namespace qvox::server

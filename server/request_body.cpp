@@ -1,0 +1,99 @@
+#include "server/request_body.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace qvox::server {
+namespace {
+
+using nlohmann::json;
+
+// No exceptions: a body that is not JSON is an answer, not a failure.
+std::optional<json> parseObject(std::string_view body, std::string& error) {
+    json value = json::parse(body, nullptr, false);
+    if (value.is_discarded()) {
+        error = "the body is not valid JSON";
+        return std::nullopt;
+    }
+    if (!value.is_object()) {
+        error = "the body must be a JSON object";
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool onlyBlanks(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+}  // namespace
+
+Parsed<NewTest> parseNewTest(std::string_view body) {
+    Parsed<NewTest> out;
+    const auto object = parseObject(body, out.error);
+    if (!object) return out;
+    const auto identity = object->find("identity");
+    if (identity == object->end() || !identity->is_string()) {
+        out.error = "identity must be a string";
+        return out;
+    }
+    if (onlyBlanks(identity->get_ref<const std::string&>())) {
+        out.error = "identity is empty";
+        return out;
+    }
+    const auto code = object->find("code");
+    if (code == object->end() || !code->is_number_integer()) {
+        out.error = "code must be a whole number from 0 to 9999";
+        return out;
+    }
+    // Compared as the parsed type, so that a huge number cannot wrap into range.
+    const bool inRange = code->is_number_unsigned() ? code->get<std::uint64_t>() <= kMaxCode
+                                                    : code->get<std::int64_t>() >= 0 && code->get<std::int64_t>() <= kMaxCode;
+    if (!inRange) {
+        out.error = "code must be a whole number from 0 to 9999";
+        return out;
+    }
+    out.value = NewTest{identity->get<std::string>(), static_cast<std::int32_t>(code->get<std::int64_t>())};
+    return out;
+}
+
+Parsed<SetAnswers> parseSetAnswers(std::string_view body) {
+    Parsed<SetAnswers> out;
+    const auto object = parseObject(body, out.error);
+    if (!object) return out;
+    const auto answers = object->find("answers");
+    if (answers == object->end() || !answers->is_string()) {
+        out.error = "answers must be a string of six y or n";
+        return out;
+    }
+    const std::string& text = answers->get_ref<const std::string&>();
+    if (text.size() != kAnswersPerSet || text.find_first_not_of("yn") != std::string::npos) {
+        out.error = "answers must be a string of six y or n";
+        return out;
+    }
+    const auto rt = object->find("rt_ms");
+    if (rt == object->end() || !rt->is_array() || rt->size() != kAnswersPerSet) {
+        out.error = "rt_ms must be a list of six numbers or null";
+        return out;
+    }
+    SetAnswers set;
+    set.answers = text;
+    for (std::size_t i = 0; i < kAnswersPerSet; ++i) {
+        const json& value = (*rt)[i];
+        if (value.is_null()) continue;
+        if (!value.is_number()) {
+            out.error = "rt_ms must be a list of six numbers or null";
+            return out;
+        }
+        const double ms = value.get<double>();
+        if (!std::isfinite(ms) || ms < 0) {
+            out.error = "rt_ms values must not be negative";
+            return out;
+        }
+        set.rtMs[i] = ms + 0.0;  // -0 is written as 0
+    }
+    out.value = std::move(set);
+    return out;
+}
+
+}  // namespace qvox::server

@@ -1,0 +1,356 @@
+#include "server/sqlite_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+
+#include "engine/errors.h"
+#include "engine/item_log.h"
+#include "engine/locked_append.h"
+#include "engine/results_file.h"
+
+namespace qvox::server {
+namespace {
+
+enum FileState { kNotBegun = 0, kPending = 1, kDone = 2 };
+
+[[noreturn]] void unavailable(sqlite3* db, const char* what) {
+    throw StoreUnavailable(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) unavailable(db, "prepare");
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int i, const std::string& text) {
+        check(sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& bind(int i, long long value) {
+        check(sqlite3_bind_int64(stmt_, i, value));
+        return *this;
+    }
+    Statement& bind(int i, const std::optional<double>& value) {
+        check(value ? sqlite3_bind_double(stmt_, i, *value) : sqlite3_bind_null(stmt_, i));
+        return *this;
+    }
+    // True while there is a row.
+    bool step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        unavailable(db_, "step");
+    }
+    long long integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    std::optional<double> real(int column) const {
+        if (isNull(column)) return std::nullopt;
+        return sqlite3_column_double(stmt_, column);
+    }
+    std::string text(int column) const {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+    }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) unavailable(db_, "bind");
+    }
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE .. COMMIT, rolled back when left by a throw.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) { run("BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit() {
+        run("COMMIT");
+        done_ = true;
+    }
+
+private:
+    void run(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) unavailable(db_, sql);
+    }
+    sqlite3* db_;
+    bool done_ = false;
+};
+
+// Creates the file when no entry of that name exists; never truncates.
+void createIfMissing(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
+    ::close(fd);
+}
+
+long long fileSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return static_cast<long long>(st.st_size);
+}
+
+// Whether body is in the file at a line start at or after offset (from the
+// start when the file is now shorter than offset: it was replaced meanwhile).
+bool landedAfter(const std::string& path, long long offset, const std::string& body) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const long long size = fileSize(path);
+    long long from = offset <= size ? offset : 0;
+    if (from > 0) --from;  // the byte before, to see a line start
+    in.seekg(from);
+    const std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = tail.find(body); at != std::string::npos; at = tail.find(body, at + 1)) {
+        const long long position = from + static_cast<long long>(at);
+        if (position == 0 || (at > 0 && tail[at - 1] == '\n')) return true;
+    }
+    return false;
+}
+
+std::string databaseError(sqlite3* db, const std::string& path) {
+    return path + ": " + (db ? sqlite3_errmsg(db) : "cannot open the database");
+}
+
+}  // namespace
+
+struct SqliteStore::FileStep {
+    const char* stateColumn;   // results_state / items_state
+    const char* offsetColumn;  // results_offset / items_offset
+    const std::string& path;
+    std::string header;  // written first into an empty file
+};
+
+SqliteStore::SqliteStore(const std::string& folder)
+    : resultsPath_(folder + "/" + kResultsFilePath), itemLogPath_(folder + "/" + kItemLogPath) {
+    const std::string dbPath = folder + "/" + kDatabaseName;
+    if (sqlite3_open_v2(dbPath.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        const std::string message = databaseError(db_, dbPath);
+        sqlite3_close(db_);
+        throw std::runtime_error(message);
+    }
+    // flock does not touch SQLite's own (fcntl) locks; the descriptor stays
+    // open for the store's life, since closing any descriptor of the file
+    // would drop those.
+    ownerFd_ = ::open(dbPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (ownerFd_ < 0 || ::flock(ownerFd_, LOCK_EX | LOCK_NB) != 0) {
+        const std::string message = dbPath + ": another q_vox_server is using this folder";
+        if (ownerFd_ >= 0) ::close(ownerFd_);
+        sqlite3_close(db_);
+        throw std::runtime_error(message);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    try {
+        exec("PRAGMA journal_mode=WAL");
+        // Every answered set survives a power cut, not only a crash.
+        exec("PRAGMA synchronous=FULL");
+        exec("CREATE TABLE IF NOT EXISTS tests ("
+             " token TEXT PRIMARY KEY, identity TEXT NOT NULL, code INTEGER NOT NULL,"
+             " created_ms INTEGER NOT NULL, saved INTEGER, reason TEXT,"
+             " results_state INTEGER NOT NULL DEFAULT 0, results_offset INTEGER,"
+             " items_state INTEGER NOT NULL DEFAULT 0, items_offset INTEGER)");
+        exec("CREATE TABLE IF NOT EXISTS sets ("
+             " token TEXT NOT NULL, n INTEGER NOT NULL, answers TEXT NOT NULL,"
+             " rt1 REAL, rt2 REAL, rt3 REAL, rt4 REAL, rt5 REAL, rt6 REAL, answered_ms INTEGER NOT NULL,"
+             " PRIMARY KEY (token, n)) WITHOUT ROWID");
+        createIfMissing(resultsPath_);
+        createIfMissing(itemLogPath_);
+    } catch (...) {
+        sqlite3_close(db_);
+        ::close(ownerFd_);
+        throw;
+    }
+}
+
+SqliteStore::~SqliteStore() {
+    sqlite3_close(db_);
+    ::close(ownerFd_);
+}
+
+void SqliteStore::exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : "failed";
+        sqlite3_free(message);
+        throw StoreUnavailable(text);
+    }
+}
+
+void SqliteStore::createTest(const std::string& token, const std::string& identity, std::int32_t code) {
+    std::lock_guard lock(dbMutex_);
+    Statement insert(db_, "INSERT INTO tests (token, identity, code, created_ms) VALUES (?, ?, ?, ?)");
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    insert.bind(1, token).bind(2, identity).bind(3, static_cast<long long>(code)).bind(4, now.count());
+    if (sqlite3_exec(db_, "SAVEPOINT create_test", nullptr, nullptr, nullptr) != SQLITE_OK) unavailable(db_, "begin");
+    try {
+        insert.step();
+    } catch (const StoreUnavailable&) {
+        const bool duplicate = sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY;
+        sqlite3_exec(db_, "ROLLBACK TO create_test; RELEASE create_test", nullptr, nullptr, nullptr);
+        if (duplicate) throw std::logic_error("createTest: the token is already taken");
+        throw;
+    }
+    if (sqlite3_exec(db_, "RELEASE create_test", nullptr, nullptr, nullptr) != SQLITE_OK) unavailable(db_, "commit");
+}
+
+std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
+    std::lock_guard lock(dbMutex_);
+    Transaction read(db_);  // the test and its sets as of one moment
+    Statement test(db_, "SELECT identity, code, saved, reason FROM tests WHERE token = ?");
+    test.bind(1, token);
+    if (!test.step()) return std::nullopt;
+    StoredTest out;
+    out.token = token;
+    out.identity = test.text(0);
+    out.code = static_cast<std::int32_t>(test.integer(1));
+    if (!test.isNull(2)) out.outcome = SaveOutcome{test.integer(2) != 0, test.text(3)};
+    Statement sets(db_,
+                   "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6, answered_ms FROM sets WHERE token = ? ORDER BY n");
+    sets.bind(1, token);
+    while (sets.step()) {
+        SetAnswers set;
+        set.answers = sets.text(0);
+        for (int i = 0; i < kAnswersPerSet; ++i) set.rtMs[static_cast<std::size_t>(i)] = sets.real(1 + i);
+        set.answeredAt = std::chrono::system_clock::time_point(std::chrono::milliseconds(sets.integer(7)));
+        out.sets.push_back(std::move(set));
+    }
+    read.commit();
+    return out;
+}
+
+RecordResult SqliteStore::recordSet(const std::string& token, int set, const SetAnswers& answers) {
+    std::lock_guard lock(dbMutex_);
+    Transaction write(db_);
+    Statement exists(db_, "SELECT (SELECT count(*) FROM sets WHERE token = ?1) FROM tests WHERE token = ?1");
+    exists.bind(1, token);
+    if (!exists.step()) return RecordResult::NotFound;
+    const long long count = exists.integer(0);
+
+    Statement stored(db_, "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6 FROM sets WHERE token = ? AND n = ?");
+    stored.bind(1, token).bind(2, static_cast<long long>(set));
+    if (stored.step()) {
+        SetAnswers before;
+        before.answers = stored.text(0);
+        for (int i = 0; i < kAnswersPerSet; ++i) before.rtMs[static_cast<std::size_t>(i)] = stored.real(1 + i);
+        return before.sameBody(answers) ? RecordResult::Repeated : RecordResult::Conflict;
+    }
+    if (count >= kSetsPerTest) return RecordResult::Finished;
+    if (set != count + 1) return RecordResult::OutOfOrder;
+
+    Statement insert(db_, "INSERT INTO sets (token, n, answers, rt1, rt2, rt3, rt4, rt5, rt6, answered_ms)"
+                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.bind(1, token).bind(2, static_cast<long long>(set)).bind(3, answers.answers);
+    for (int i = 0; i < kAnswersPerSet; ++i) insert.bind(4 + i, answers.rtMs[static_cast<std::size_t>(i)]);
+    const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(answers.answeredAt.time_since_epoch());
+    insert.bind(10, static_cast<long long>(at.count()));
+    insert.step();
+    write.commit();
+    return RecordResult::Recorded;
+}
+
+void SqliteStore::setFileState(const std::string& token, const FileStep& step, int state, long long offset) {
+    std::lock_guard lock(dbMutex_);
+    const std::string sql =
+        std::string("UPDATE tests SET ") + step.stateColumn + " = ?, " + step.offsetColumn + " = ? WHERE token = ?";
+    Statement update(db_, sql.c_str());
+    update.bind(1, static_cast<long long>(state)).bind(2, offset).bind(3, token);
+    update.step();
+}
+
+// One file's part of a finish. Returns whether the body is in the file.
+bool SqliteStore::saveFile(const std::string& token, const FileStep& step, const std::string& body,
+                           std::string& reason) {
+    int state = kNotBegun;
+    long long offset = 0;
+    {
+        std::lock_guard lock(dbMutex_);
+        const std::string sql =
+            std::string("SELECT ") + step.stateColumn + ", " + step.offsetColumn + " FROM tests WHERE token = ?";
+        Statement select(db_, sql.c_str());
+        select.bind(1, token);
+        if (!select.step()) throw StoreUnavailable("the test vanished from the store");
+        state = static_cast<int>(select.integer(0));
+        offset = select.integer(1);
+    }
+    if (state == kDone) return true;
+    // An append that was begun may have landed before the process died.
+    if (state == kPending && landedAfter(step.path, offset, body)) {
+        setFileState(token, step, kDone, offset);
+        return true;
+    }
+    try {
+        // The server collects: a file removed while it runs is made again.
+        createIfMissing(step.path);
+        offset = fileSize(step.path);
+        setFileState(token, step, kPending, offset);
+        if (!appendToExistingFile(step.path, body, step.header)) throw EInOutError(2);
+    } catch (const EInOutError& failure) {
+        setFileState(token, step, kNotBegun, 0);
+        // The taker sees the reason: the file's name, not where the server keeps it.
+        if (reason.empty()) reason = step.path.substr(step.path.rfind('/') + 1) + ": " + failure.what();
+        return false;
+    } catch (const std::runtime_error& failure) {
+        if (dynamic_cast<const StoreUnavailable*>(&failure)) throw;
+        setFileState(token, step, kNotBegun, 0);
+        if (reason.empty()) reason = failure.what();
+        return false;
+    }
+    setFileState(token, step, kDone, offset);
+    return true;
+}
+
+SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& test) {
+    std::lock_guard finishing(finishMutexes_[std::hash<std::string>{}(token) % finishMutexes_.size()]);
+    {
+        std::lock_guard lock(dbMutex_);
+        Statement saved(db_, "SELECT saved, reason FROM tests WHERE token = ?");
+        saved.bind(1, token);
+        if (!saved.step()) throw std::logic_error("finish: no such test");
+        if (!saved.isNull(0) && saved.integer(0) != 0) return SaveOutcome{true, {}};
+    }
+    std::string reason;
+    // As the desktop does: the item rows are written even when the result
+    // line failed, so that their data is not lost with it.
+    const bool line = saveFile(token, FileStep{"results_state", "results_offset", resultsPath_, {}}, test.resultLine,
+                               reason);
+    const bool rows = saveFile(token,
+                               FileStep{"items_state", "items_offset", itemLogPath_,
+                                        std::string(kItemLogHeader) + "\r\n"},
+                               test.itemRows, reason);
+    SaveOutcome outcome{line && rows, reason};
+    std::lock_guard lock(dbMutex_);
+    Statement update(db_, "UPDATE tests SET saved = ?, reason = ? WHERE token = ?");
+    update.bind(1, static_cast<long long>(outcome.saved)).bind(2, outcome.reason).bind(3, token);
+    update.step();
+    return outcome;
+}
+
+std::vector<std::string> SqliteStore::unfinishedSaves() {
+    std::lock_guard lock(dbMutex_);
+    Statement select(db_, "SELECT token FROM tests WHERE (saved IS NULL OR saved = 0)"
+                          " AND (SELECT count(*) FROM sets WHERE sets.token = tests.token) = ?");
+    select.bind(1, static_cast<long long>(kSetsPerTest));
+    std::vector<std::string> tokens;
+    while (select.step()) tokens.push_back(select.text(0));
+    return tokens;
+}
+
+}  // namespace qvox::server
