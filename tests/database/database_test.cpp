@@ -84,6 +84,26 @@ void storeAll(const std::string& url, const std::vector<Finished>& tests) {
         });
 }
 
+TEST(DatabaseUrl, IsToldFromAFileAndNeverShowsItsPassword) {
+    const struct {
+        const char* text;
+        bool url;
+        const char* shown;
+    } cases[] = {
+        {"postgresql://qvox:s3cret@db.example:5432/qvox", true, "postgresql://qvox:***@db.example:5432/qvox"},
+        {"postgres://qvox@db.example/qvox", true, "postgres://qvox@db.example/qvox"},
+        {"postgresql:///qvox?host=/run/postgresql&password=s3cret&sslmode=require", true,
+         "postgresql:///qvox?host=/run/postgresql&password=***&sslmode=require"},
+        {"postgresql://a:b@c/d?password=e", true, "postgresql://a:***@c/d?password=***"},
+        {"q_vox_dat.txt", false, "q_vox_dat.txt"},
+        {"postgresql:notaurl.txt", false, "postgresql:notaurl.txt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(database::isDatabaseUrl(c.text), c.url) << c.text;
+        EXPECT_EQ(database::redactedUrl(c.text), c.shown) << c.text;
+    }
+}
+
 const std::vector<std::pair<std::string, int>> kTakers = {
     {"Orla Fenwickham", 1234}, {"=Zo\xEB \"Ann\", Jr.", 9999}, {"Tab\tbed", 0}};
 
