@@ -119,7 +119,9 @@ TEST_F(ServerTest, AWholeTestAlternatingBetweenTwoProcessesIsTheEnginesRecord) {
         const HttpReply reply = to.post("/api/tests/" + token + "/sets/" + std::to_string(set), setBody(set, code));
         ASSERT_EQ(reply.status, 200u) << set << reply.body;
         // Where the test stands reads the same from either process.
-        if (set == 10) EXPECT_EQ(a->get("/api/tests/" + token).body, b->get("/api/tests/" + token).body);
+        if (set == 10) {
+            EXPECT_EQ(a->get("/api/tests/" + token).body, b->get("/api/tests/" + token).body);
+        }
         last = reply.body;
     }
     EXPECT_EQ(Json::parse(last)["saved"], true);
