@@ -16,8 +16,8 @@ cmake --build "$build" -j"$(nproc)"
 status=0
 # Inputs up to a few kilobytes: enough for many records, or for two whole
 # tests of an item log (the KR-20 path); longer ones only slow the search.
-declare -A max_len=([record_fuzz]=4096 [item_log_fuzz]=8192)
-for target in record_fuzz item_log_fuzz; do
+declare -A max_len=([record_fuzz]=4096 [item_log_fuzz]=8192 [server_body_fuzz]=4096)
+for target in record_fuzz item_log_fuzz server_body_fuzz; do
   seeds="$root/fuzz/corpus/${target%_fuzz}"
   corpus="$build/corpus/$target"
   mkdir -p "$corpus" "$build/artifacts"

@@ -71,6 +71,7 @@ done
 # --- manual pages: they parse without a warning and name this prefix's files
 pages="q_vox q-vox-launch"
 [ ! -e "$prefix/bin/q_vox_results" ] || pages="$pages q_vox_results"
+[ ! -e "$prefix/bin/q_vox_server" ] || pages="$pages q_vox_server"
 for page in $pages; do
     file=$prefix/share/man/man1/$page.1.gz
     [ -s "$file" ] || fail "manual page $page(1) missing"
@@ -81,6 +82,20 @@ for page in $pages; do
     (cd "$prefix/share/man" && groff -man -z -ww -Tutf8 "$work/$page.1") >"$work/groff.log" 2>&1
     [ ! -s "$work/groff.log" ] || { cat "$work/groff.log" >&2; fail "groff warns about $page(1)"; }
 done
+if [ -e "$prefix/bin/q_vox_server" ]; then
+    unit=$prefix/lib/systemd/system/q-vox-server.service
+    grep -qx "ExecStart=$prefix/bin/q_vox_server /var/lib/q-vox-server --listen 127.0.0.1:8080" "$unit" \
+        || fail "the server's systemd unit does not start the installed q_vox_server"
+    ok "the server's systemd unit is installed"
+    if [ -d "$prefix/share/q-vox/web" ]; then
+        mkdir "$work/served"
+        timeout 3 "$prefix/bin/q_vox_server" "$work/served" --listen 127.0.0.1:0 >"$work/server.log" 2>&1 || true
+        grep -q 'open http://127.0.0.1:' "$work/server.log" \
+            || { cat "$work/server.log" >&2; fail "the installed q_vox_server does not start"; }
+        [ -e "$work/served/q_vox_dat.txt" ] || fail "the installed q_vox_server did not create q_vox_dat.txt"
+        ok "the installed q_vox_server starts with its page and word file"
+    fi
+fi
 grep -qx '.so man1/q_vox.1' "$work/q-vox-launch.1" || fail "q-vox-launch(1) does not lead to q_vox(1)"
 grep -qF "$prefix/share/q-vox/q_vox_res" "$work/q_vox.1" \
     || fail "q_vox(1) does not name the installed word file folder"

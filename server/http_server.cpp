@@ -133,7 +133,13 @@ private:
         }
         auto request = std::make_shared<Request>(parser_->release());
         net::post(server_.workers, [self = shared_from_this(), request] {
-            Response res = self->server_.respond(*request);
+            Response res;
+            try {
+                res = self->server_.respond(*request);
+            } catch (const std::exception&) {
+                // Out of memory, say: this request fails, the server goes on.
+                res = errorResponse(500, "internal error", request->version(), false);
+            }
             net::post(self->stream_.get_executor(),
                       [self, res = std::move(res)]() mutable { self->write(std::move(res)); });
         });

@@ -1,4 +1,4 @@
-// q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections-per-address N]
+// q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections-per-address N] [--idle-timeout S]
 // q_vox_server [DIR] --database postgresql://... [options]
 // q_vox_server export --database postgresql://... DIR [--replace]
 #include <sys/stat.h>
@@ -33,6 +33,7 @@ using namespace qvox::server;
 
 constexpr const char* kUsage =
     "usage: q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections-per-address N]\n"
+    "                      [--idle-timeout SECONDS]\n"
     "       q_vox_server [DIR] --database postgresql://... [--listen ADDR:PORT] [...]\n"
     "       q_vox_server export --database postgresql://... DIR [--replace]\n"
     "\n"
@@ -150,6 +151,13 @@ int main(int argc, char** argv) {
             if (!hasValue || !qvox::database::isDatabaseUrl(argv[i + 1]))
                 return usageError("--database needs a postgresql:// URL");
             options.database = argv[++i];
+        } else if (arg == "--idle-timeout") {
+            unsigned value = 0;
+            const std::string text = hasValue ? argv[++i] : "";
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0)
+                return usageError("--idle-timeout needs a whole number of seconds, at least 1");
+            options.server.idleTimeout = std::chrono::seconds(value);
         } else if (arg == "--web") {
             if (!hasValue) return usageError("--web needs a folder");
             options.web = argv[++i];

@@ -74,10 +74,13 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// BEGIN IMMEDIATE .. COMMIT, rolled back when left by a throw.
+// BEGIN .. COMMIT, rolled back when left by a throw. A writing transaction
+// takes the write lock at once, so that its check and its write see the same
+// state.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) { run("BEGIN IMMEDIATE"); }
+    enum Kind { Read, Write };
+    Transaction(sqlite3* db, Kind kind) : db_(db) { run(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN"); }
     ~Transaction() {
         if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -95,10 +98,12 @@ private:
 };
 
 // Creates the file when no entry of that name exists; never truncates.
-void createIfMissing(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
+// Returns 0 or the errno.
+int createIfMissing(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd < 0) return errno;
     ::close(fd);
+    return 0;
 }
 
 long long fileSize(const std::string& path) {
@@ -170,8 +175,8 @@ SqliteStore::SqliteStore(const std::string& folder)
              " token TEXT NOT NULL, n INTEGER NOT NULL, answers TEXT NOT NULL,"
              " rt1 REAL, rt2 REAL, rt3 REAL, rt4 REAL, rt5 REAL, rt6 REAL, answered_ms INTEGER NOT NULL,"
              " PRIMARY KEY (token, n)) WITHOUT ROWID");
-        createIfMissing(resultsPath_);
-        createIfMissing(itemLogPath_);
+        for (const std::string* path : {&resultsPath_, &itemLogPath_})
+            if (const int err = createIfMissing(*path)) throw std::runtime_error(*path + ": " + std::strerror(err));
     } catch (...) {
         sqlite3_close(db_);
         ::close(ownerFd_);
@@ -213,7 +218,7 @@ void SqliteStore::createTest(const std::string& token, const std::string& identi
 
 std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
     std::lock_guard lock(dbMutex_);
-    Transaction read(db_);  // the test and its sets as of one moment
+    Transaction read(db_, Transaction::Read);  // the test and its sets as of one moment
     Statement test(db_, "SELECT identity, code, saved, reason FROM tests WHERE token = ?");
     test.bind(1, token);
     if (!test.step()) return std::nullopt;
@@ -238,7 +243,7 @@ std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
 
 RecordResult SqliteStore::recordSet(const std::string& token, int set, const SetAnswers& answers) {
     std::lock_guard lock(dbMutex_);
-    Transaction write(db_);
+    Transaction write(db_, Transaction::Write);
     Statement exists(db_, "SELECT (SELECT count(*) FROM sets WHERE token = ?1) FROM tests WHERE token = ?1");
     exists.bind(1, token);
     if (!exists.step()) return RecordResult::NotFound;
@@ -298,7 +303,7 @@ bool SqliteStore::saveFile(const std::string& token, const FileStep& step, const
     }
     try {
         // The server collects: a file removed while it runs is made again.
-        createIfMissing(step.path);
+        if (const int err = createIfMissing(step.path)) throw EInOutError(ioCodeForErrno(err));
         offset = fileSize(step.path);
         setFileState(token, step, kPending, offset);
         if (!appendToExistingFile(step.path, body, step.header)) throw EInOutError(2);
@@ -306,11 +311,6 @@ bool SqliteStore::saveFile(const std::string& token, const FileStep& step, const
         setFileState(token, step, kNotBegun, 0);
         // The taker sees the reason: the file's name, not where the server keeps it.
         if (reason.empty()) reason = step.path.substr(step.path.rfind('/') + 1) + ": " + failure.what();
-        return false;
-    } catch (const std::runtime_error& failure) {
-        if (dynamic_cast<const StoreUnavailable*>(&failure)) throw;
-        setFileState(token, step, kNotBegun, 0);
-        if (reason.empty()) reason = failure.what();
         return false;
     }
     setFileState(token, step, kDone, offset);
@@ -327,11 +327,12 @@ SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& te
         if (!saved.isNull(0) && saved.integer(0) != 0) return SaveOutcome{true, {}};
     }
     std::string reason;
-    // As the desktop does: the item rows are written even when the result
-    // line failed, so that their data is not lost with it.
+    // The desktop writes the item rows even when the result line failed, lest
+    // their data be lost; here the database keeps both, so a failure leaves
+    // both files as they were and the next finish tries again.
     const bool line = saveFile(token, FileStep{"results_state", "results_offset", resultsPath_, {}}, test.resultLine,
                                reason);
-    const bool rows = saveFile(token,
+    const bool rows = line && saveFile(token,
                                FileStep{"items_state", "items_offset", itemLogPath_,
                                         std::string(kItemLogHeader) + "\r\n"},
                                test.itemRows, reason);

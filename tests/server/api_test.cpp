@@ -1,0 +1,249 @@
+// The API and the page's files as a client meets them, over HTTP.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "tests/server/server_process.h"
+#include "tests/support/work_dir.h"
+
+namespace qvox::testing {
+namespace {
+
+using nlohmann::json;
+
+void write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A working folder with the web root inside it, so that a path that climbed
+// out of the root would reach the results files and the database.
+class ServerApi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        web = dir.file("web");
+        std::filesystem::create_directory(web);
+        write(web + "/index.html", "<p>fixture</p>");
+        write(web + "/app.js", "let x;");
+        write(web + "/.hidden.js", "secret");
+        write(web + "/notes.txt", "not an asset");
+        std::filesystem::create_symlink(dir.file("q_vox_dat.txt"), web + "/link.js");
+        server.emplace(QVOX_SERVER_PROGRAM, dir.path().string(), std::vector<std::string>{"--web", web});
+    }
+
+    std::string create(const std::string& identity = "Ana", int code = 17) {
+        const Reply reply =
+            request(server->port(), "POST", "/api/tests", json{{"identity", identity}, {"code", code}}.dump());
+        EXPECT_EQ(reply.status, 201u) << reply.body;
+        return json::parse(reply.body).at("test").get<std::string>();
+    }
+
+    TempDir dir;
+    std::string web;
+    std::optional<ServerProcess> server;
+};
+
+const std::string kSet = R"({"answers":"yynyny","rt_ms":[512.5,null,700,0,1e3,88.25]})";
+const std::string kUnknown = "/api/tests/0123456789abcdef0123456789abcdef";
+
+TEST_F(ServerApi, RequestsAndTheirStatuses) {
+    const std::string token = create();
+    struct Case {
+        const char* method;
+        std::string target;  // {T} stands for the token of a test at set 1
+        std::string body;
+        unsigned status;
+    };
+    const Case cases[] = {
+        {"GET", "/", "", 200},
+        {"GET", "/index.html?code=12", "", 200},
+        {"HEAD", "/app.js", "", 200},
+        // Nothing but the page's own files: no climbing out, no decoding, no
+        // absolute paths, no dotfiles, no links out, no other types.
+        {"GET", "/../q_vox_dat.txt", "", 404},
+        {"GET", "/../../etc/passwd", "", 404},
+        {"GET", "/%2e%2e/q_vox_dat.txt", "", 404},
+        {"GET", "/%2E%2E%2Fq_vox_dat.txt", "", 404},
+        {"GET", "/..%2fq_vox_items.csv", "", 404},
+        {"GET", "/web/../q_vox_dat.txt", "", 404},
+        {"GET", "//etc/passwd", "", 404},
+        {"GET", "/etc/passwd", "", 404},
+        {"GET", "http://127.0.0.1/../q_vox_dat.txt", "", 404},
+        {"GET", "/../q_vox_tests.sqlite", "", 404},
+        {"GET", "/q_vox_tests.sqlite", "", 404},
+        {"GET", "/.hidden.js", "", 404},
+        {"GET", "/link.js", "", 404},
+        {"GET", "/notes.txt", "", 404},
+        {"GET", "/missing.css", "", 404},
+        {"POST", "/", "", 405},
+        {"GET", "/api/tests", "", 405},
+        {"DELETE", "/api/tests/{T}", "", 405},
+        {"GET", "/api/elsewhere", "", 404},
+        // Creating a test.
+        {"POST", "/api/tests", R"({"identity":"Bo","code":0})", 201},
+        {"POST", "/api/tests", R"({"identity":"Bo","code":9999,"extra":true})", 201},
+        {"POST", "/api/tests", "not json", 400},
+        {"POST", "/api/tests", "", 400},
+        {"POST", "/api/tests", R"(["Bo",1])", 400},
+        {"POST", "/api/tests", R"({"identity":5,"code":1})", 400},
+        {"POST", "/api/tests", R"({"identity":"   ","code":1})", 400},
+        {"POST", "/api/tests", R"({"code":1})", 400},
+        {"POST", "/api/tests", R"({"identity":"Bo","code":"1"})", 400},
+        {"POST", "/api/tests", R"({"identity":"Bo","code":10000})", 400},
+        {"POST", "/api/tests", R"({"identity":"Bo","code":-1})", 400},
+        {"POST", "/api/tests", R"({"identity":"Bo","code":1.5})", 400},
+        {"POST", "/api/tests", R"({"identity":"Bo","code":18446744073709551617})", 400},
+        {"POST", "/api/tests", "{\"identity\":\"\xff\",\"code\":1}", 400},
+        // Tokens.
+        {"GET", kUnknown, "", 404},
+        {"GET", "/api/tests/not-a-token", "", 404},
+        {"GET", "/api/tests/{T}/../{T}", "", 404},
+        {"POST", kUnknown + "/sets/1", kSet, 404},
+        // Answers, in order, once.
+        {"POST", "/api/tests/{T}/sets/2", kSet, 409},
+        {"POST", "/api/tests/{T}/sets/0", kSet, 409},
+        {"POST", "/api/tests/{T}/sets/21", kSet, 409},
+        {"POST", "/api/tests/{T}/sets/one", kSet, 404},
+        {"POST", "/api/tests/{T}/sets/1", R"({"answers":"yynyn","rt_ms":[1,2,3,4,5,6]})", 400},
+        {"POST", "/api/tests/{T}/sets/1", R"({"answers":"yynynx","rt_ms":[1,2,3,4,5,6]})", 400},
+        {"POST", "/api/tests/{T}/sets/1", R"({"answers":"YYNYNY","rt_ms":[1,2,3,4,5,6]})", 400},
+        {"POST", "/api/tests/{T}/sets/1", R"({"answers":["y","y","n","y","n","y"],"rt_ms":[1,2,3,4,5,6]})", 400},
+        {"POST", "/api/tests/{T}/sets/1", R"({"answers":"yynyny","rt_ms":[1,2,3,4,5]})", 400},
+        {"POST", "/api/tests/{T}/sets/1", R"({"answers":"yynyny","rt_ms":[1,2,3,4,5,-0.1]})", 400},
+        {"POST", "/api/tests/{T}/sets/1", R"({"answers":"yynyny","rt_ms":[1,2,3,4,5,"6"]})", 400},
+        {"POST", "/api/tests/{T}/sets/1", R"({"answers":"yynyny"})", 400},
+        {"POST", "/api/tests/{T}/sets/1", kSet, 200},
+        {"POST", "/api/tests/{T}/sets/1", kSet, 200},
+        {"POST", "/api/tests/{T}/sets/1", R"({"answers":"yynyny","rt_ms":[512.5,null,700,0,1e3,88.3]})", 409},
+        {"POST", "/api/tests/{T}/sets/1", R"({"answers":"nynyny","rt_ms":[512.5,null,700,0,1e3,88.25]})", 409},
+        {"POST", "/api/tests/{T}/sets/3", kSet, 409},
+        {"GET", "/api/tests/{T}", "", 200},
+        {"POST", "/api/tests", std::string(16 * 1024 + 1, ' '), 413},
+    };
+    for (const Case& c : cases) {
+        std::string target = c.target;
+        for (std::size_t at; (at = target.find("{T}")) != std::string::npos;) target.replace(at, 3, token);
+        SCOPED_TRACE(std::string(c.method) + " " + target + " " + c.body.substr(0, 80));
+        Reply reply = request(server->port(), c.method, target, c.body);
+        EXPECT_EQ(reply.status, c.status) << reply.body;
+        EXPECT_EQ(reply.headers["content-security-policy"], "default-src 'self'");
+        EXPECT_EQ(reply.headers["x-content-type-options"], "nosniff");
+        EXPECT_EQ(reply.headers["referrer-policy"], "no-referrer");
+        if (c.status >= 400 && c.method != std::string("HEAD")) {
+            const json body = json::parse(reply.body, nullptr, false);
+            EXPECT_TRUE(body.is_object() && body.contains("error") && body["error"].is_string()) << reply.body;
+        }
+    }
+}
+
+TEST_F(ServerApi, ARepeatedSetAnswersAsTheFirstTimeAndTheTestResumesWhereItStands) {
+    const std::string token = create();
+    const Reply first = request(server->port(), "POST", "/api/tests/" + token + "/sets/1", kSet);
+    const Reply second = request(server->port(), "POST", "/api/tests/" + token + "/sets/2", kSet);
+    const Reply again = request(server->port(), "POST", "/api/tests/" + token + "/sets/1", kSet);
+    ASSERT_EQ(first.status, 200u);
+    ASSERT_EQ(second.status, 200u);
+    EXPECT_EQ(again.body, first.body);
+    EXPECT_EQ(json::parse(first.body)["set"], 2);
+
+    const json state = json::parse(request(server->port(), "GET", "/api/tests/" + token).body);
+    const json after = json::parse(second.body);
+    EXPECT_EQ(state["set"], 3);
+    EXPECT_EQ(state["words"], after["words"]);
+    EXPECT_EQ(state["gauges"], after["gauges"]);
+    EXPECT_EQ(state["identity"], "Ana");
+    EXPECT_EQ(state["code"], 17);
+    EXPECT_FALSE(state.contains("finished"));
+}
+
+TEST_F(ServerApi, TheIdentityComesBackAsTheRecordHoldsIt) {
+    // Windows-1252: ë stays, Ω has no byte and becomes '?', a tab a blank.
+    const std::string token = create("Zo\xc3\xab\t\xce\xa9 <script>alert(1)</script>");
+    const json state = json::parse(request(server->port(), "GET", "/api/tests/" + token).body);
+    EXPECT_EQ(state["identity"], "Zo\xc3\xab ? <script>alert(1)</script>");
+    Reply reply = request(server->port(), "GET", "/api/tests/" + token);
+    EXPECT_EQ(reply.headers["content-type"], "application/json");
+}
+
+TEST_F(ServerApi, FilesGoOutWithTheirTypes) {
+    const std::pair<const char*, const char*> types[] = {
+        {"a.html", "text/html; charset=utf-8"}, {"a.css", "text/css; charset=utf-8"},
+        {"a.js", "text/javascript; charset=utf-8"}, {"a.svg", "image/svg+xml"},
+        {"a.png", "image/png"}, {"a.ico", "image/x-icon"}, {"a.woff2", "font/woff2"},
+    };
+    std::filesystem::create_directory(web + "/sub");
+    for (const auto& [name, type] : types) {
+        write(web + "/sub/" + name, name);
+        Reply reply = request(server->port(), "GET", std::string("/sub/") + name);
+        EXPECT_EQ(reply.status, 200u) << name;
+        EXPECT_EQ(reply.headers["content-type"], type) << name;
+        EXPECT_EQ(reply.body, name);
+    }
+}
+
+TEST(ServerStart, RefusesBadArgumentsAndASecondServerOnTheSameFolder) {
+    TempDir dir;
+    TempDir web;
+    const std::string folder = dir.path().string();
+    const std::string webRoot = web.path().string();
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{}, 2},
+        {{folder, "--listen", "nowhere"}, 2},
+        {{folder, "--listen", "127.0.0.1:99999"}, 2},
+        {{folder, "--idle-timeout", "0"}, 2},
+        {{folder, "--max-connections-per-address", "-1"}, 2},
+        {{folder, "--bogus"}, 2},
+        {{dir.file("missing"), "--web", webRoot}, 1},
+        {{folder, "--web", dir.file("missing")}, 1},
+        {{folder, "--web", webRoot, "--listen", "10.255.255.1:0"}, 1},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = runProgram(QVOX_SERVER_PROGRAM, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find("q_vox_server: "), std::string::npos) << run.output;
+    }
+
+    ServerProcess first(QVOX_SERVER_PROGRAM, folder);
+    const RunResult second = runProgram(QVOX_SERVER_PROGRAM, {folder, "--web", webRoot, "--listen", "127.0.0.1:0"});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.output.find("another q_vox_server"), std::string::npos) << second.output;
+    // The one that runs creates the results files empty.
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("q_vox_dat.txt")));
+    EXPECT_EQ(readAll(dir.file("q_vox_dat.txt")), "");
+    EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), "");
+}
+
+TEST(ServerConnections, IdleOnesCloseAndOneAddressCannotCrowdOutOthers) {
+    TempDir dir;
+    ServerProcess server(QVOX_SERVER_PROGRAM, dir.path().string(),
+                         {"--idle-timeout", "1", "--max-connections-per-address", "2"});
+    const int a = openIdleConnection(server.port());
+    const int b = openIdleConnection(server.port());
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ::usleep(200'000);  // both accepted and counted
+    const Reply crowded = request(server.port(), "GET", "/api/tests/" + std::string(32, 'a'));
+    EXPECT_EQ(crowded.status, 429u);
+    const Reply other = request(server.port(), "GET", kUnknown, "", "127.0.0.2");
+    EXPECT_EQ(other.status, 404u);
+    // Sending nothing, both are closed by the server (well within the limit).
+    EXPECT_TRUE(closedByServer(a, 20));
+    EXPECT_TRUE(closedByServer(b, 20));
+    ::usleep(200'000);  // their slots are given back
+    EXPECT_EQ(request(server.port(), "GET", kUnknown).status, 404u);
+}
+
+}  // namespace
+}  // namespace qvox::testing

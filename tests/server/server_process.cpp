@@ -1,0 +1,175 @@
+#include "tests/server/server_process.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <utility>  // Boost 1.74's Asio uses std::exchange without it
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <chrono>
+#include <stdexcept>
+
+namespace qvox::testing {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+pid_t spawn(const std::string& program, const std::vector<std::string>& args, int outFd) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(outFd, 1);
+        ::dup2(outFd, 2);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Reads what comes until the pipe closes or the time is up.
+std::string readFor(int fd, std::chrono::milliseconds limit, bool untilNewline) {
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (::poll(&p, 1, static_cast<int>(std::max<long long>(1, left.count()))) <= 0) continue;
+        char buffer[512];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (untilNewline && text.find('\n') != std::string::npos) break;
+    }
+    return text;
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(const std::string& program, const std::string& folder, std::vector<std::string> extra) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> args{folder, "--listen", "127.0.0.1:0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    if (std::find(extra.begin(), extra.end(), "--web") == extra.end()) {
+        std::ofstream(web_.file("index.html")) << "<p>fixture</p>";
+        args.push_back("--web");
+        args.push_back(web_.path().string());
+    }
+    pid_ = spawn(program, args, fds[1]);
+    ::close(fds[1]);
+    const std::string line = readFor(fds[0], std::chrono::seconds(20), true);
+    ::close(fds[0]);  // later output is not read; the server never blocks on it
+    const std::size_t at = line.find("http://127.0.0.1:");
+    if (at == std::string::npos) {
+        kill();
+        throw std::runtime_error("the server did not start: " + line);
+    }
+    port_ = static_cast<unsigned short>(std::stoi(line.substr(at + 17)));
+}
+
+ServerProcess::~ServerProcess() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+        ::usleep(50'000);
+    }
+    kill();
+}
+
+void ServerProcess::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+Reply request(unsigned short port, const std::string& method, const std::string& target, const std::string& body,
+              const std::string& source) {
+    net::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.expires_after(std::chrono::seconds(30));
+    stream.socket().open(net::ip::tcp::v4());
+    stream.socket().bind(net::ip::tcp::endpoint(net::ip::make_address(source), 0));
+    stream.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    http::request<http::string_body> req{http::string_to_verb(method), target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    if (!body.empty()) req.set(http::field::content_type, "application/json");
+    req.body() = body;
+    req.prepare_payload();
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.skip(method == "HEAD");
+    parser.body_limit(1 << 24);
+    http::read(stream, buffer, parser);
+    Reply reply;
+    const auto& res = parser.get();
+    reply.status = res.result_int();
+    for (const auto& field : res) {
+        std::string name(field.name_string());
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        reply.headers[name] = std::string(field.value());
+    }
+    reply.body = res.body();
+    return reply;
+}
+
+int openIdleConnection(unsigned short port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool closedByServer(int fd, int limitSeconds) {
+    pollfd p{fd, POLLIN, 0};
+    bool closed = false;
+    if (::poll(&p, 1, limitSeconds * 1000) > 0) {
+        char buffer[256];
+        closed = ::read(fd, buffer, sizeof buffer) <= 0;
+    }
+    ::close(fd);
+    return closed;
+}
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    const pid_t pid = spawn(program, args, fds[1]);
+    ::close(fds[1]);
+    RunResult result;
+    result.output = readFor(fds[0], std::chrono::seconds(20), false);
+    ::close(fds[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) != pid) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+}  // namespace qvox::testing

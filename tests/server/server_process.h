@@ -1,0 +1,60 @@
+// The server as the tests meet it: a child process on 127.0.0.1, on a port it
+// picks itself, reached over real HTTP. It is stopped when the object goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/work_dir.h"
+
+namespace qvox::testing {
+
+class ServerProcess {
+public:
+    // Starts q_vox_server on folder with the extra arguments and waits for the
+    // address it prints. Without a --web among them it serves a web root of
+    // its own with one small index.html. Throws std::runtime_error when it does not come up.
+    ServerProcess(const std::string& program, const std::string& folder, std::vector<std::string> extra = {});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    unsigned short port() const noexcept { return port_; }
+    pid_t pid() const noexcept { return pid_; }
+    // Ends the process with SIGKILL, as a crash would, and waits for it.
+    void kill();
+
+private:
+    TempDir web_;
+    pid_t pid_ = -1;
+    unsigned short port_ = 0;
+};
+
+struct Reply {
+    unsigned status = 0;
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+};
+
+// One request on its own connection from source (a loopback address).
+// target goes out exactly as given.
+Reply request(unsigned short port, const std::string& method, const std::string& target,
+              const std::string& body = {}, const std::string& source = "127.0.0.1");
+
+// A connection that is open and sends nothing; -1 when it cannot connect.
+int openIdleConnection(unsigned short port);
+// Whether the server closes the connection within the limit (the descriptor is closed).
+bool closedByServer(int fd, int limitSeconds);
+
+// What program run with args printed and its exit code; one that is still
+// running after 20 s is killed (exit code -1).
+struct RunResult {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace qvox::testing

@@ -1,0 +1,191 @@
+// The folder's store: answers kept once, and a finished test saved exactly
+// once whatever happens between the append and marking it done.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/item_log.h"
+#include "engine/locked_append.h"
+#include "server/replay.h"
+#include "server/sqlite_store.h"
+#include "tests/support/work_dir.h"
+
+namespace qvox::server {
+namespace {
+
+using qvox::testing::TempDir;
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+SetAnswers answers(const std::string& yn, double rt = 400) {
+    SetAnswers set;
+    set.answers = yn;
+    set.rtMs.fill(rt);
+    set.answeredAt = std::chrono::system_clock::from_time_t(1'800'000'000);
+    return set;
+}
+
+// A test with all 20 sets in the store, and what finish is to append.
+FinishedTest answerAll(Store& store, const std::string& token) {
+    store.createTest(token, "Ana", 17);
+    for (int set = 1; set <= kSetsPerTest; ++set)
+        EXPECT_EQ(store.recordSet(token, set, answers(set % 2 ? "yynyny" : "nyyyny")), RecordResult::Recorded);
+    return replay(QVOX_WORD_FILE, *store.loadTest(token)).saved;
+}
+
+// What a crash leaves when it comes after the append of a file, before the
+// store marked it done: the size before, the append, a pending mark.
+void appendAsIfCrashed(const TempDir& dir, const std::string& token, const char* column, const std::string& file,
+                       const std::string& body, const std::string& header = {}) {
+    const auto before = std::filesystem::file_size(dir.file(file));
+    if (!body.empty()) {
+        ASSERT_TRUE(appendToExistingFile(dir.file(file), body, header));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file(kDatabaseName).c_str(), &db), SQLITE_OK);
+    const std::string sql = std::string("UPDATE tests SET ") + column + "_state = 1, " + column +
+                            "_offset = " + std::to_string(before) + " WHERE token = '" + token + "'";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+const std::string kToken = "00112233445566778899aabbccddeeff";
+const std::string kHeader = std::string(kItemLogHeader) + "\r\n";
+
+TEST(SqliteStore, SetsAreKeptOnceInOrderAndSurviveReopening) {
+    TempDir dir;
+    {
+        SqliteStore store(dir.path().string());
+        store.createTest(kToken, "Ana", 17);
+        EXPECT_THROW(store.createTest(kToken, "Bo", 1), std::logic_error);
+        EXPECT_EQ(store.recordSet(kToken, 2, answers("yyyyyy")), RecordResult::OutOfOrder);
+        EXPECT_EQ(store.recordSet(kToken, 1, answers("yyyyyy", 512.25)), RecordResult::Recorded);
+        EXPECT_EQ(store.recordSet(kToken, 1, answers("yyyyyy", 512.25)), RecordResult::Repeated);
+        EXPECT_EQ(store.recordSet(kToken, 1, answers("yyyyyy", 512.5)), RecordResult::Conflict);
+        EXPECT_EQ(store.recordSet(std::string(32, 'f'), 1, answers("yyyyyy")), RecordResult::NotFound);
+        EXPECT_FALSE(store.loadTest(std::string(32, 'f')));
+    }
+    SqliteStore store(dir.path().string());
+    const auto test = store.loadTest(kToken);
+    ASSERT_TRUE(test);
+    EXPECT_EQ(test->identity, "Ana");
+    EXPECT_EQ(test->code, 17);
+    ASSERT_EQ(test->sets.size(), 1u);
+    EXPECT_TRUE(test->sets[0].sameBody(answers("yyyyyy", 512.25)));
+    EXPECT_FALSE(test->outcome);
+}
+
+TEST(SqliteStore, RacingRequestsForOneSetRecordItOnce) {
+    TempDir dir;
+    SqliteStore store(dir.path().string());
+    store.createTest(kToken, "Ana", 17);
+    std::vector<RecordResult> results(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = store.recordSet(kToken, 1, answers("ynynyn")); });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(std::count(results.begin(), results.end(), RecordResult::Recorded), 1);
+    EXPECT_EQ(std::count(results.begin(), results.end(), RecordResult::Repeated), 7);
+    EXPECT_EQ(store.recordSet(kToken, 3, answers("ynynyn")), RecordResult::OutOfOrder);
+}
+
+TEST(SqliteStore, FinishSavesOnceAndAgainAppendsNothing) {
+    TempDir dir;
+    SqliteStore store(dir.path().string());
+    const FinishedTest test = answerAll(store, kToken);
+    EXPECT_EQ(store.recordSet(kToken, 21, answers("yyyyyy")), RecordResult::Finished);
+    EXPECT_EQ(store.unfinishedSaves(), std::vector<std::string>{kToken});
+    const SaveOutcome first = store.finish(kToken, test);
+    EXPECT_TRUE(first.saved) << first.reason;
+    EXPECT_TRUE(store.finish(kToken, test).saved);
+    EXPECT_EQ(readAll(dir.file("q_vox_dat.txt")), test.resultLine);
+    EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), kHeader + test.itemRows);
+    EXPECT_TRUE(store.unfinishedSaves().empty());
+    EXPECT_TRUE(store.loadTest(kToken)->outcome->saved);
+}
+
+// A crash between an append and its mark, for each file and for "the append
+// never happened": the next finish completes the save with every byte once.
+TEST(SqliteStore, ACrashBetweenAppendAndMarkNeitherLosesNorDoublesTheSave) {
+    struct Case {
+        const char* name;
+        bool lineLanded;
+        bool rowsPending;  // the line done, the rows' append cut short
+        bool rowsLanded;
+    };
+    const Case cases[] = {
+        {"line appended, not marked", true, false, false},
+        {"line pending, never appended", false, false, false},
+        {"rows appended, not marked", true, true, true},
+        {"rows pending, never appended", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FinishedTest test;
+        const std::string other = "Someone else: 50: 0: English 10K 1 0 0 0 0: 0 \r\n";
+        {
+            SqliteStore store(dir.path().string());
+            test = answerAll(store, kToken);
+            // A desktop copy saved before, and one between the size and the append.
+            ASSERT_TRUE(appendToExistingFile(dir.file("q_vox_dat.txt"), other));
+            appendAsIfCrashed(dir, kToken, "results", "q_vox_dat.txt", "");
+            ASSERT_TRUE(appendToExistingFile(dir.file("q_vox_dat.txt"), other));
+            if (c.lineLanded) {
+                ASSERT_TRUE(appendToExistingFile(dir.file("q_vox_dat.txt"), test.resultLine));
+            }
+            if (c.rowsPending) {
+                sqlite3* db = nullptr;
+                sqlite3_open(dir.file(kDatabaseName).c_str(), &db);
+                sqlite3_exec(db, "UPDATE tests SET results_state = 2", nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+                appendAsIfCrashed(dir, kToken, "items", "q_vox_items.csv", c.rowsLanded ? test.itemRows : "",
+                                  kHeader);
+            }
+        }
+        SqliteStore store(dir.path().string());  // the restart
+        EXPECT_EQ(store.unfinishedSaves(), std::vector<std::string>{kToken});
+        EXPECT_TRUE(store.finish(kToken, test).saved);
+        const std::string results = readAll(dir.file("q_vox_dat.txt"));
+        EXPECT_EQ(count(results, test.resultLine), 1u);
+        EXPECT_EQ(count(results, other), 2u);
+        EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), kHeader + test.itemRows);
+    }
+}
+
+TEST(SqliteStore, AFailedSaveLeavesBothFilesAsTheyWereAndIsCompletedLater) {
+    TempDir dir;
+    SqliteStore store(dir.path().string());
+    const FinishedTest test = answerAll(store, kToken);
+    // The results file's name taken by a folder: no append can reach it.
+    std::filesystem::remove(dir.file("q_vox_dat.txt"));
+    std::filesystem::create_directory(dir.file("q_vox_dat.txt"));
+    const SaveOutcome failed = store.finish(kToken, test);
+    EXPECT_FALSE(failed.saved);
+    EXPECT_NE(failed.reason.find("q_vox_dat.txt"), std::string::npos) << failed.reason;
+    EXPECT_EQ(failed.reason.find(dir.path().string()), std::string::npos) << "no server paths for the taker";
+    EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), "");
+    EXPECT_FALSE(store.loadTest(kToken)->outcome->saved);
+    EXPECT_EQ(store.unfinishedSaves(), std::vector<std::string>{kToken});
+
+    std::filesystem::remove(dir.file("q_vox_dat.txt"));
+    const SaveOutcome later = store.finish(kToken, test);
+    EXPECT_TRUE(later.saved) << later.reason;
+    EXPECT_EQ(readAll(dir.file("q_vox_dat.txt")), test.resultLine);
+    EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), kHeader + test.itemRows);
+}
+
+}  // namespace
+}  // namespace qvox::server
