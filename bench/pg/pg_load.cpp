@@ -32,7 +32,7 @@
 #include "engine/test_run.h"
 #include "tests/support/bytes.h"
 #include "tests/support/pg_cluster.h"
-#include "tests/support/server_process.h"
+#include "tests/server/server_process.h"
 #include "tests/support/silent_window.h"
 #include "tests/support/work_dir.h"
 
@@ -46,6 +46,15 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kScenarioDeadline = std::chrono::minutes(10);
 
 std::string program, wordFile;
+
+// One request; no answer at all (a killed process, a cut connection) is status 0.
+Reply post(unsigned short port, const std::string& target, const std::string& body) {
+    try {
+        return request(port, "POST", target, body);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
 char answerAt(int taker, int position) { return (taker * 31 + position * 7) % 5 < 2 ? 'n' : 'y'; }
 double timeAt(int taker, int position) { return 350.5 + (taker * 13 + position * 17) % 900; }
@@ -92,12 +101,12 @@ Figures drive(const std::vector<ServerProcess*>& servers, int takers, int concur
                 std::lock_guard lock(mutex);
                 if (!alive[which]) continue;
             }
-            HttpReply reply = httpRequest(servers[which]->port(), "POST", target, body, 30000);
+            Reply reply = post(servers[which]->port(), target, body);
             if (reply.status != 0 && reply.status != 503) return reply;
             ++retries;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return HttpReply{};
+        return Reply{};
     };
 
     const auto start = Clock::now();
@@ -107,7 +116,7 @@ Figures drive(const std::vector<ServerProcess*>& servers, int takers, int concur
             std::vector<double> mine;
             long long retries = 0, failed = 0;
             for (int taker; (taker = next++) < takers && Clock::now() < deadline;) {
-                const HttpReply created =
+                const Reply created =
                     send("/api/tests", Json{{"identity", identityOf(taker)}, {"code", codeOf(taker)}}.dump(), retries);
                 if (created.status != 201) {
                     ++failed;
@@ -118,7 +127,7 @@ Figures drive(const std::vector<ServerProcess*>& servers, int takers, int concur
                 for (int set = 1; set <= 20 && ok; ++set) {
                     if (thinkMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(thinkMs));
                     const auto sent = Clock::now();
-                    const HttpReply reply =
+                    const Reply reply =
                         send("/api/tests/" + token + "/sets/" + std::to_string(set), setBody(taker, set), retries);
                     ok = reply.status == 200;
                     if (ok) mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
@@ -248,7 +257,7 @@ int main(int argc, char** argv) {
         TempDir folder;
         Figures figures;
         {
-            ServerProcess one(program, {folder.path().string()});
+            ServerProcess one(program, folder.path().string());
             figures = drive({&one}, takers, concurrent, thinkMs);
         }
         report("file store, 1 process", figures,
@@ -257,12 +266,14 @@ int main(int argc, char** argv) {
 
     // PostgreSQL as shipped: durable commits (fsync on).
     PgCluster cluster(PgClusterOptions{true, 100});
+    TempDir noWordFile;  // the servers take the shipped word file
     const auto scenario = [&](const char* name, const std::string& database, int processes, bool kill) {
         const std::string url = cluster.createDatabase(database);
         std::vector<std::unique_ptr<ServerProcess>> owned;
         std::vector<ServerProcess*> servers;
         for (int i = 0; i < processes; ++i) {
-            owned.push_back(std::make_unique<ServerProcess>(program, std::vector<std::string>{"--database", url}));
+            owned.push_back(std::make_unique<ServerProcess>(program, noWordFile.path().string(),
+                                                            std::vector<std::string>{"--database", url}));
             servers.push_back(owned.back().get());
         }
         ServerProcess* victim = servers.back();

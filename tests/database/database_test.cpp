@@ -15,7 +15,7 @@
 #include "engine/test_run.h"
 #include "tests/results/run_program.h"
 #include "tests/support/bytes.h"
-#include "tests/support/pg_cluster.h"
+#include "tests/database/cluster_suite.h"
 #include "tests/support/silent_window.h"
 #include "tests/support/word_file.h"
 #include "tests/support/work_dir.h"
@@ -26,20 +26,7 @@ namespace {
 using database::Connection;
 using database::DatabaseError;
 
-class DatabaseTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { cluster_ = std::make_unique<PgCluster>(); }
-    static void TearDownTestSuite() { cluster_.reset(); }
-
-    // A new, empty database for each test.
-    std::string freshDatabase() {
-        static int count = 0;
-        return cluster_->createDatabase("t" + std::to_string(++count));
-    }
-
-    static std::unique_ptr<PgCluster> cluster_;
-};
-std::unique_ptr<PgCluster> DatabaseTest::cluster_;
+using DatabaseTest = ClusterSuite;
 
 // A finished test as the file store keeps it: the bytes it appended to the
 // results file and to the item log (header left out).

@@ -10,7 +10,7 @@
 
 #include "database/connection.h"
 #include "server/pg_store.h"
-#include "tests/support/pg_cluster.h"
+#include "tests/database/cluster_suite.h"
 
 namespace qvox::testing {
 namespace {
@@ -19,17 +19,7 @@ using server::PgStore;
 using server::RecordResult;
 using server::SetAnswers;
 
-class PgStoreTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { cluster_ = std::make_unique<PgCluster>(); }
-    static void TearDownTestSuite() { cluster_.reset(); }
-    std::string freshDatabase() {
-        static int count = 0;
-        return cluster_->createDatabase("s" + std::to_string(++count));
-    }
-    static std::unique_ptr<PgCluster> cluster_;
-};
-std::unique_ptr<PgCluster> PgStoreTest::cluster_;
+using PgStoreTest = ClusterSuite;
 
 SetAnswers answers(const std::string& yn, double first = 612.3) {
     SetAnswers set;

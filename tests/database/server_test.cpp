@@ -13,10 +13,10 @@
 
 #include "database/connection.h"
 #include "engine/test_run.h"
-#include "tests/support/server_process.h"
+#include "tests/server/server_process.h"
 #include "tests/results/run_program.h"
 #include "tests/support/bytes.h"
-#include "tests/support/pg_cluster.h"
+#include "tests/database/cluster_suite.h"
 #include "tests/support/silent_window.h"
 #include "tests/support/work_dir.h"
 
@@ -25,23 +25,29 @@ namespace {
 
 using Json = nlohmann::json;
 
+// A request that may find no server (killed) or be cut off: status 0 then.
+Reply post(const ServerProcess& to, const std::string& target, const std::string& body) {
+    try {
+        return request(to.port(), "POST", target, body);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+Reply get(const ServerProcess& to, const std::string& target) { return request(to.port(), "GET", target); }
+
 constexpr const char* kIdentityUtf8 = "Zo\xC3\xAB O'Brien";  // Zoë: é in the record's code page
 constexpr const char* kIdentity1252 = "Zo\xEB O'Brien";
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public ClusterSuite {
 protected:
-    static void SetUpTestSuite() { cluster_ = std::make_unique<PgCluster>(); }
-    static void TearDownTestSuite() { cluster_.reset(); }
-    std::string freshDatabase() {
-        static int count = 0;
-        return cluster_->createDatabase("w" + std::to_string(++count));
+    // A server process on the database; its folder holds nothing, so it
+    // takes the shipped word file.
+    std::unique_ptr<ServerProcess> server(const std::string& url) {
+        return std::make_unique<ServerProcess>(QVOX_SERVER_PROGRAM, emptyFolder_.path().string(),
+                                               std::vector<std::string>{"--database", url});
     }
-    static std::unique_ptr<ServerProcess> server(const std::string& url) {
-        return std::make_unique<ServerProcess>(QVOX_SERVER_PROGRAM, std::vector<std::string>{"--database", url});
-    }
-    static std::unique_ptr<PgCluster> cluster_;
+    TempDir emptyFolder_;
 };
-std::unique_ptr<PgCluster> ServerTest::cluster_;
 
 // The scripted taker: answer and response time of each position.
 char answerAt(int position, int code) { return (position * 7 + code) % 5 < 2 ? 'n' : 'y'; }
@@ -110,23 +116,23 @@ TEST_F(ServerTest, AWholeTestAlternatingBetweenTwoProcessesIsTheEnginesRecord) {
     const ServerProcess* servers[] = {a.get(), b.get()};
     const int code = 4321;
 
-    const HttpReply created = a->post("/api/tests", createBody(code));
+    const Reply created = post(*a, "/api/tests", createBody(code));
     ASSERT_EQ(created.status, 201u) << created.body;
     const std::string token = Json::parse(created.body)["test"];
     std::string last;
     for (int set = 1; set <= 20; ++set) {
         const ServerProcess& to = *servers[set % 2];
-        const HttpReply reply = to.post("/api/tests/" + token + "/sets/" + std::to_string(set), setBody(set, code));
+        const Reply reply = post(to, "/api/tests/" + token + "/sets/" + std::to_string(set), setBody(set, code));
         ASSERT_EQ(reply.status, 200u) << set << reply.body;
         // Where the test stands reads the same from either process.
         if (set == 10) {
-            EXPECT_EQ(a->get("/api/tests/" + token).body, b->get("/api/tests/" + token).body);
+            EXPECT_EQ(get(*a, "/api/tests/" + token).body, get(*b, "/api/tests/" + token).body);
         }
         last = reply.body;
     }
     EXPECT_EQ(Json::parse(last)["saved"], true);
     // The same last set again, on the other process: the same reply, no second result.
-    EXPECT_EQ(servers[1]->post("/api/tests/" + token + "/sets/20", setBody(20, code)).body, last);
+    EXPECT_EQ(post(*servers[1], "/api/tests/" + token + "/sets/20", setBody(20, code)).body, last);
 
     const auto stored = storedResults(url);
     ASSERT_EQ(stored.size(), 1u);
@@ -140,23 +146,23 @@ TEST_F(ServerTest, AKilledProcessLosesNothingAndTheOtherFinishes) {
     const int codes[] = {17, 9999, 0};
     std::vector<std::string> tokens;
     for (const int code : codes) {
-        const HttpReply created = a->post("/api/tests", createBody(code));
+        const Reply created = post(*a, "/api/tests", createBody(code));
         ASSERT_EQ(created.status, 201u);
         tokens.push_back(Json::parse(created.body)["test"]);
     }
     for (int set = 1; set <= 10; ++set)
         for (std::size_t t = 0; t < tokens.size(); ++t)
-            ASSERT_EQ(a->post("/api/tests/" + tokens[t] + "/sets/" + std::to_string(set), setBody(set, codes[t])).status,
+            ASSERT_EQ(post(*a, "/api/tests/" + tokens[t] + "/sets/" + std::to_string(set), setBody(set, codes[t])).status,
                       200u);
     // Set 11 of the first taker goes to a, which dies before (or while) it
     // answers; the taker's retry goes to b.
-    std::thread request([&] { a->post("/api/tests/" + tokens[0] + "/sets/11", setBody(11, codes[0])); });
+    std::thread inFlight([&] { post(*a, "/api/tests/" + tokens[0] + "/sets/11", setBody(11, codes[0])); });
     a->kill();
-    request.join();
+    inFlight.join();
     for (int set = 11; set <= 20; ++set)
         for (std::size_t t = 0; t < tokens.size(); ++t) {
-            const HttpReply reply =
-                b->post("/api/tests/" + tokens[t] + "/sets/" + std::to_string(set), setBody(set, codes[t]));
+            const Reply reply =
+                post(*b, "/api/tests/" + tokens[t] + "/sets/" + std::to_string(set), setBody(set, codes[t]));
             ASSERT_EQ(reply.status, 200u) << reply.body;
         }
     const auto stored = storedResults(url);
@@ -168,13 +174,13 @@ TEST_F(ServerTest, TheDatabaseRestartedMidTestAnswers503ThenEverythingFinishesOn
     const std::string url = freshDatabase();
     const auto a = server(url), b = server(url);
     const int code = 2024;
-    const std::string token = Json::parse(a->post("/api/tests", createBody(code)).body)["test"];
+    const std::string token = Json::parse(post(*a, "/api/tests", createBody(code)).body)["test"];
     for (int set = 1; set <= 12; ++set)
-        ASSERT_EQ(b->post("/api/tests/" + token + "/sets/" + std::to_string(set), setBody(set, code)).status, 200u);
+        ASSERT_EQ(post(*b, "/api/tests/" + token + "/sets/" + std::to_string(set), setBody(set, code)).status, 200u);
 
     cluster_->stop();
     for (const ServerProcess* to : {a.get(), b.get()}) {
-        const HttpReply reply = to->post("/api/tests/" + token + "/sets/13", setBody(13, code));
+        const Reply reply = post(*to, "/api/tests/" + token + "/sets/13", setBody(13, code));
         EXPECT_EQ(reply.status, 503u) << reply.body;
         EXPECT_TRUE(Json::parse(reply.body, nullptr, false).contains("error")) << reply.body;
     }
@@ -182,7 +188,7 @@ TEST_F(ServerTest, TheDatabaseRestartedMidTestAnswers503ThenEverythingFinishesOn
     // The page's retry of set 13, then the rest; the old connections broke
     // with the restart and are replaced.
     for (int set = 13; set <= 20; ++set) {
-        const HttpReply reply = a->post("/api/tests/" + token + "/sets/" + std::to_string(set), setBody(set, code));
+        const Reply reply = post(*a, "/api/tests/" + token + "/sets/" + std::to_string(set), setBody(set, code));
         ASSERT_EQ(reply.status, 200u) << set << reply.body;
     }
     const auto stored = storedResults(url);
@@ -195,18 +201,18 @@ TEST_F(ServerTest, ExportAndTheResultsProgramGiveTheSameClass) {
     {
         const auto a = server(url);
         for (const int code : {1, 2, 3}) {
-            const std::string token = Json::parse(a->post("/api/tests", createBody(code)).body)["test"];
+            const std::string token = Json::parse(post(*a, "/api/tests", createBody(code)).body)["test"];
             for (int set = 1; set <= 20; ++set)
-                ASSERT_EQ(a->post("/api/tests/" + token + "/sets/" + std::to_string(set), setBody(set, code)).status,
+                ASSERT_EQ(post(*a, "/api/tests/" + token + "/sets/" + std::to_string(set), setBody(set, code)).status,
                           200u);
         }
     }
     TempDir out;
-    ProgramRun exported = runProgram(QVOX_SERVER_PROGRAM, {"export", "--database", url, out.path().string()});
-    ASSERT_EQ(exported.status, 0) << exported.err;
+    const RunResult exported = runProgram(QVOX_SERVER_PROGRAM, {"export", "--database", url, out.path().string()});
+    ASSERT_EQ(exported.exitCode, 0) << exported.output;
     // A second export does not overwrite what is there unless told to.
-    EXPECT_EQ(runProgram(QVOX_SERVER_PROGRAM, {"export", "--database", url, out.path().string()}).status, 1);
-    EXPECT_EQ(runProgram(QVOX_SERVER_PROGRAM, {"export", "--database", url, out.path().string(), "--replace"}).status,
+    EXPECT_EQ(runProgram(QVOX_SERVER_PROGRAM, {"export", "--database", url, out.path().string()}).exitCode, 1);
+    EXPECT_EQ(runProgram(QVOX_SERVER_PROGRAM, {"export", "--database", url, out.path().string(), "--replace"}).exitCode,
               0);
 
     const ProgramRun fromUrl = runResults({"--csv", url});

@@ -22,8 +22,8 @@ struct ProgramRun {
 };
 
 // outFile: where standard output goes, if not to a private capture file.
-inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& workDir = ".", const std::string& outFile = {}) {
+inline ProgramRun runResults(const std::vector<std::string>& args, const std::string& workDir = ".",
+                             const std::string& outFile = {}) {
     TempDir capture;
     const std::string outPath = outFile.empty() ? capture.file("out") : outFile, errPath = capture.file("err");
     const pid_t child = ::fork();
@@ -32,8 +32,8 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(workDir.c_str()) != 0) _exit(127);
         std::vector<char*> argv;
-        std::string name = program;
-        argv.push_back(name.data());
+        std::string program = QVOX_RESULTS_PROGRAM;
+        argv.push_back(program.data());
         std::vector<std::string> copies = args;
         for (std::string& arg : copies) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -48,12 +48,5 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     run.err = readBytes(errPath);
     return run;
 }
-
-#ifdef QVOX_RESULTS_PROGRAM
-inline ProgramRun runResults(const std::vector<std::string>& args, const std::string& workDir = ".",
-                             const std::string& outFile = {}) {
-    return runProgram(QVOX_RESULTS_PROGRAM, args, workDir, outFile);
-}
-#endif
 
 }  // namespace qvox::testing
