@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 
 namespace qvox::database {
@@ -37,27 +39,24 @@ bool isDatabaseUrl(std::string_view text) {
 }
 
 std::string redactedUrl(std::string_view url) {
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string_view::npos) return std::string(url);
+    std::string out(url);
+    const std::size_t scheme = out.find("://");
+    if (scheme == std::string::npos) return out;
+    // user:password@host: the password is what lies between the first ':'
+    // and the last '@' of the part before the path.
     const std::size_t start = scheme + 3;
-    const std::size_t end = url.find_first_of("/?", start);
-    const std::string_view authority = url.substr(start, end == std::string_view::npos ? url.npos : end - start);
+    const std::size_t stop = std::min(out.find_first_of("/?", start), out.size());
+    const std::string authority = out.substr(start, stop - start);
     const std::size_t at = authority.rfind('@');
-    if (at == std::string_view::npos) return std::string(url);
-    const std::size_t colon = authority.substr(0, at).find(':');
-    std::string out(url.substr(0, start));
-    if (colon == std::string_view::npos) {
-        out += authority.substr(0, at);
-    } else {
-        out += authority.substr(0, colon);
-        out += ":***";
-    }
-    out += url.substr(start + at);
-    // A password may also come as a query parameter.
-    if (const std::size_t password = out.find("password=", end == std::string_view::npos ? out.size() : 0);
-        password != std::string::npos) {
-        const std::size_t valueEnd = out.find('&', password);
-        out.replace(password + 9, valueEnd == std::string::npos ? std::string::npos : valueEnd - password - 9, "***");
+    const std::size_t colon = authority.find(':');
+    if (at != std::string::npos && colon < at) out.replace(start + colon + 1, at - colon - 1, "***");
+    // ...?password=secret&...
+    const std::size_t query = out.find('?');
+    for (std::size_t key = query; key != std::string::npos && key < out.size(); key = out.find('&', key + 1)) {
+        if (out.compare(key + 1, 9, "password=") != 0) continue;
+        const std::size_t value = key + 10;
+        const std::size_t end = std::min(out.find('&', value), out.size());
+        out.replace(value, end - value, "***");
     }
     return out;
 }
