@@ -13,6 +13,7 @@
 #include "database/results_table.h"
 #include "database/schema.h"
 #include "engine/test_run.h"
+#include "tests/database/same_as_files.h"
 #include "tests/results/run_program.h"
 #include "tests/support/bytes.h"
 #include "tests/database/cluster_suite.h"
@@ -192,23 +193,7 @@ TEST_F(DatabaseTest, ResultsProgramReadsAUrlAsTheFilesItStandsFor) {
     const std::string url = freshDatabase();
     storeAll(url, tests);
 
-    const std::string shown = url;  // no password here, so the name is the URL itself
-    const ProgramRun fromUrl = runResults({"--csv", url});
-    const ProgramRun fromFile = runResults({"--csv", "q_vox_dat.txt"}, files.path().string());
-    ASSERT_EQ(fromUrl.status, 0) << fromUrl.err;
-    std::string expected = fromFile.out;
-    for (std::size_t at; (at = expected.find("\nq_vox_dat.txt,")) != std::string::npos;)
-        expected.replace(at + 1, 13, shown);
-    EXPECT_EQ(fromUrl.out, expected);
-
-    for (const char* option : {"--summary", "--items"}) {
-        const char* file = std::string(option) == "--items" ? "q_vox_items.csv" : "q_vox_dat.txt";
-        const ProgramRun a = runResults({option, url});
-        const ProgramRun b = runResults({option, file}, files.path().string());
-        EXPECT_EQ(a.status, 0) << option << a.err;
-        EXPECT_EQ(a.out, b.out) << option;
-        EXPECT_EQ(a.err, b.err) << option;
-    }
+    expectUrlReadsAsFiles(url, files.path().string());
 }
 
 TEST_F(DatabaseTest, AnUnreachableDatabaseIsAnInputErrorWithoutItsPassword) {

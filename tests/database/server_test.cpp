@@ -14,7 +14,7 @@
 #include "database/connection.h"
 #include "engine/test_run.h"
 #include "tests/server/server_process.h"
-#include "tests/results/run_program.h"
+#include "tests/database/same_as_files.h"
 #include "tests/support/bytes.h"
 #include "tests/database/cluster_suite.h"
 #include "tests/support/silent_window.h"
@@ -215,14 +215,7 @@ TEST_F(ServerTest, ExportAndTheResultsProgramGiveTheSameClass) {
     EXPECT_EQ(runProgram(QVOX_SERVER_PROGRAM, {"export", "--database", url, out.path().string(), "--replace"}).exitCode,
               0);
 
-    const ProgramRun fromUrl = runResults({"--csv", url});
-    const ProgramRun fromFiles = runResults({"--csv", "q_vox_dat.txt"}, out.path().string());
-    ASSERT_EQ(fromUrl.status, 0) << fromUrl.err;
-    std::string expected = fromFiles.out;
-    for (std::size_t at; (at = expected.find("\nq_vox_dat.txt,")) != std::string::npos;)
-        expected.replace(at + 1, 13, url);
-    EXPECT_EQ(fromUrl.out, expected);
-    EXPECT_EQ(runResults({"--items", url}).out, runResults({"--items", "q_vox_items.csv"}, out.path().string()).out);
+    expectUrlReadsAsFiles(url, out.path().string());
 }
 
 }  // namespace
