@@ -12,15 +12,15 @@ int runCsv(const Arguments& args, Output& out) {
     out.append(header);
     const bool allRead = readEachInput(args.files, [&out](const std::string& path) {
         // File names are bytes; shown as they are, which is UTF-8 on any
-        // current system.
-        const std::string fileField = results::csvTextField(path);
+        // current system. A database is named by its URL without password.
+        const std::string fileField = results::csvTextField(inputName(path));
         results::ResultsReader reader(
             [&](std::int64_t line, const results::RecordFields& record) {
                 out.commit(
                     results::writeCsvRow(out.room(results::csvRowBound(fileField, record)), fileField, line, record));
             },
-            [&](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
-        results::readResultsFile(path, reader);
+            [&](const results::Problem& problem) { reportLineProblem(inputName(path), problem.line, problem.reason); });
+        readResultsInput(path, reader);
     });
     out.flush();
     return allRead ? kExitDone : kExitInput;

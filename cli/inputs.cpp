@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "database/connection.h"
+#include "database/results_table.h"
 #include "results/file_input.h"
 
 namespace qvox::cli {
@@ -16,7 +18,40 @@ bool isStandardOutput(const std::string& path) {
     return S_ISREG(out.st_mode) && out.st_dev == in.st_dev && out.st_ino == in.st_ino;
 }
 
+// Runs read against the database at url; a database error becomes the
+// input's error, named without the password.
+void fromDatabase(const std::string& url, const std::function<void(database::Connection&)>& read) {
+    try {
+        // One statement, so one snapshot; not retried, since the reader has
+        // already been fed what came before a failure.
+        database::Connection db(url);
+        read(db);
+    } catch (const database::DatabaseError& error) {
+        throw results::InputError(database::redactedUrl(url), error.what());
+    }
+}
+
 }  // namespace
+
+void readResultsInput(const std::string& input, results::ResultsReader& reader) {
+    if (!database::isDatabaseUrl(input)) return results::readResultsFile(input, reader);
+    fromDatabase(input, [&reader](database::Connection& db) {
+        database::readResultBytes(db, [&reader](std::string_view bytes) { reader.feed(bytes); });
+    });
+    reader.finish();
+}
+
+void readItemLogInput(const std::string& input, results::ItemLogReader& reader) {
+    if (!database::isDatabaseUrl(input)) return results::readItemLogFile(input, reader);
+    fromDatabase(input, [&reader](database::Connection& db) {
+        database::readItemLogBytes(db, [&reader](std::string_view bytes) { reader.feed(bytes); });
+    });
+    reader.finish();
+}
+
+std::string inputName(const std::string& input) {
+    return database::isDatabaseUrl(input) ? database::redactedUrl(input) : input;
+}
 
 bool readEachInput(const std::vector<std::string>& paths, const std::function<void(const std::string&)>& read) {
     bool allRead = true;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "results/item_log.h"
+#include "results/results_reader.h"
+
 namespace qvox::cli {
 
 // Calls read(path) for every path; read throws results::InputError for a
@@ -14,6 +17,15 @@ namespace qvox::cli {
 // that is also the standard output (--csv a.txt >> a.txt) is refused, since
 // reading it would never end and would write to a file being read.
 bool readEachInput(const std::vector<std::string>& paths, const std::function<void(const std::string&)>& read);
+
+// An input is a file name or a postgresql:// URL; a URL reads the results
+// stored there, as the bytes of the files a file store would have written
+// (result lines and item rows in finish order). Both throw InputError.
+void readResultsInput(const std::string& input, results::ResultsReader& reader);
+void readItemLogInput(const std::string& input, results::ItemLogReader& reader);
+
+// How an input is named in output and messages: a URL without its password.
+std::string inputName(const std::string& input);
 
 // "FILE:LINE: reason" on standard error.
 void reportLineProblem(const std::string& path, long long line, const std::string& reason);

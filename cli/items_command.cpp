@@ -13,8 +13,8 @@ int runItems(const Arguments& args, Output& out) {
     const bool allRead = readEachInput(args.files, [&stats](const std::string& path) {
         results::ItemLogReader reader(
             [&stats](const results::ItemResponse& response) { stats.add(response); },
-            [&path](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
-        results::readItemLogFile(path, reader);
+            [&path](const results::Problem& problem) { reportLineProblem(inputName(path), problem.line, problem.reason); });
+        readItemLogInput(path, reader);
     });
     out.append(results::itemCsv(stats));
     out.flush();

@@ -12,8 +12,8 @@ int runSummary(const Arguments& args, Output& out) {
             [&summary](std::int64_t, const results::RecordFields& record) {
                 summary.add(record.counts, record.raw, record.adjusted);
             },
-            [&path](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
-        results::readResultsFile(path, reader);
+            [&path](const results::Problem& problem) { reportLineProblem(inputName(path), problem.line, problem.reason); });
+        readResultsInput(path, reader);
     });
     out.append(results::summaryText(summary));
     out.flush();

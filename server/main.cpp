@@ -1,4 +1,6 @@
 // q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections-per-address N] [--idle-timeout S]
+// q_vox_server [DIR] --database postgresql://... [options]
+// q_vox_server export --database postgresql://... DIR [--replace]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,14 +11,19 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <system_error>
 
 #include "engine/codepage.h"
 #include "engine/errors.h"
 #include "engine/version.h"
 #include "engine/word_list.h"
+#include "database/connection.h"
+#include "database/results_table.h"
 #include "server/api.h"
 #include "server/http_server.h"
+#include "server/pg_store.h"
 #include "server/replay.h"
 #include "server/sqlite_store.h"
 #include "server/static_files.h"
@@ -28,13 +35,21 @@ using namespace qvox::server;
 constexpr const char* kUsage =
     "usage: q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections-per-address N]\n"
     "                      [--idle-timeout SECONDS]\n"
+    "       q_vox_server [DIR] --database postgresql://... [--listen ADDR:PORT] [...]\n"
+    "       q_vox_server export --database postgresql://... DIR [--replace]\n"
     "\n"
     "Gives the Q_Vox test to browsers and appends finished tests to DIR/q_vox_dat.txt\n"
     "and DIR/q_vox_items.csv (created when missing). Tests in progress are kept in\n"
-    "DIR/q_vox_tests.sqlite. The default address is 127.0.0.1:8080; port 0 picks a free one.\n";
+    "DIR/q_vox_tests.sqlite. The default address is 127.0.0.1:8080; port 0 picks a free one.\n"
+    "\n"
+    "With --database, tests in progress and finished results are kept in PostgreSQL\n"
+    "instead, shared by any number of server processes; DIR then only supplies a word\n"
+    "file. export writes DIR/q_vox_dat.txt and DIR/q_vox_items.csv from the database,\n"
+    "in finish order (--replace: replace files already there).\n";
 
 struct Options {
     std::string folder;
+    std::string database;
     ServerOptions server;
     std::string web;
 };
@@ -78,9 +93,48 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+// q_vox_server export --database URL DIR [--replace]
+int runExport(int argc, char** argv) {
+    std::string url, folder;
+    bool replace = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--database") {
+            if (i + 1 >= argc || !qvox::database::isDatabaseUrl(argv[i + 1]))
+                return usageError("--database needs a postgresql:// URL");
+            url = argv[++i];
+        } else if (arg == "--replace") {
+            replace = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usageError("unknown option " + arg);
+        } else if (folder.empty()) {
+            folder = arg;
+        } else {
+            return usageError("one folder only");
+        }
+    }
+    if (url.empty()) return usageError("export needs --database URL");
+    if (folder.empty()) return usageError("export needs the folder to write into");
+    try {
+        const auto counts = qvox::database::exportResults(url, folder, replace);
+        std::cout << "Exported " << counts.results << " results from " << qvox::database::redactedUrl(url) << " to "
+                  << folder << "/q_vox_dat.txt and q_vox_items.csv" << std::endl;
+        return 0;
+    } catch (const std::system_error& error) {
+        if (error.code() == std::errc::file_exists)
+            std::cerr << "q_vox_server: " << error.what() << ": already there (--replace replaces it)\n";
+        else
+            std::cerr << "q_vox_server: " << error.what() << "\n";
+    } catch (const std::exception& error) {
+        std::cerr << "q_vox_server: " << qvox::database::redactedUrl(url) << ": " << error.what() << "\n";
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "export") return runExport(argc, argv);
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -94,6 +148,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--listen") {
             if (!hasValue || !parseListen(argv[++i], options.server))
                 return usageError("--listen needs ADDR:PORT, such as 127.0.0.1:8080 or [::1]:8080");
+        } else if (arg == "--database") {
+            if (!hasValue || !qvox::database::isDatabaseUrl(argv[i + 1]))
+                return usageError("--database needs a postgresql:// URL");
+            options.database = argv[++i];
         } else if (arg == "--idle-timeout") {
             unsigned value = 0;
             const std::string text = hasValue ? argv[++i] : "";
@@ -119,14 +177,14 @@ int main(int argc, char** argv) {
             return usageError("one working folder only");
         }
     }
-    if (options.folder.empty()) return usageError("the working folder is missing");
+    if (options.folder.empty() && options.database.empty()) return usageError("the working folder is missing");
     // Whoever started the server may stop reading its output; a message
     // written then must not end it.
     std::signal(SIGPIPE, SIG_IGN);
 
     try {
-        std::string wordFile = options.folder + "/" + qvox::kWordFilePath;
-        if (!exists(wordFile)) wordFile = sharedPath(qvox::kWordFilePath, QVOX_SOURCE_WORD_FILE);
+        std::string wordFile = options.folder.empty() ? "" : options.folder + "/" + qvox::kWordFilePath;
+        if (wordFile.empty() || !exists(wordFile)) wordFile = sharedPath(qvox::kWordFilePath, QVOX_SOURCE_WORD_FILE);
         // Checked now, so that a bad word file stops the start, not a taker.
         qvox::WordList check;
         check.load(wordFile);
@@ -134,7 +192,13 @@ int main(int argc, char** argv) {
 
         const std::string web = options.web.empty() ? sharedPath("web", QVOX_SOURCE_WEB_ROOT) : options.web;
         const StaticFiles files(web);
-        SqliteStore store(options.folder);
+        // Every worker may hold one database connection at a time.
+        std::unique_ptr<Store> stored;
+        if (options.database.empty())
+            stored = std::make_unique<SqliteStore>(options.folder);
+        else
+            stored = std::make_unique<PgStore>(options.database, options.server.workers);
+        Store& store = *stored;
         Api api(store, wordFile);
 
         // Tests whose last set came in but whose save did not complete: a
@@ -147,7 +211,9 @@ int main(int argc, char** argv) {
         }
 
         HttpServer server(api, files, options.server);
-        std::cout << "Q_Vox server for " << options.folder << ": open " << server.url() << std::endl;
+        const std::string place =
+            options.database.empty() ? options.folder : qvox::database::redactedUrl(options.database);
+        std::cout << "Q_Vox server for " << place << ": open " << server.url() << std::endl;
         server.run();
     } catch (const qvox::EngineError& error) {
         std::cerr << "q_vox_server: " << qvox::codepage::toUtf8(error.what()) << "\n";

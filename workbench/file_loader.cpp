@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include "database/connection.h"
+#include "database/results_table.h"
 #include "results/file_input.h"
 
 namespace qvox::workbench {
@@ -38,6 +40,21 @@ void FileLoader::start(const QStringList& paths) {
     worker_ = std::thread([this, paths, generation] { run(paths, generation); });
 }
 
+// The results stored in a database, in finish order, page by page; the feed
+// remembers the last finish number, from which the live view goes on.
+void FileLoader::readDatabase(FileFeed& feed, LoadResult& result) {
+    database::Connection db(feed.path());
+    constexpr long long kPage = 20000;
+    for (long long before = -1; before != feed.finishSeen;) {
+        if (cancel_) throw Cancelled{};
+        before = feed.finishSeen;
+        feed.finishSeen = database::readResultsAfter(db, feed.finishSeen, kPage, [&](std::string_view line) {
+            feed.feed(line, result.store, result.problems);
+            done_bytes_ += static_cast<qint64>(line.size());
+        });
+    }
+}
+
 void FileLoader::run(QStringList paths, unsigned generation) {
     auto result = std::make_shared<LoadResult>();
     // About 60 bytes a line, up to 20 of them the identity: one allocation
@@ -47,15 +64,22 @@ void FileLoader::run(QStringList paths, unsigned generation) {
     try {
         for (const QString& path : paths) {
             auto feed = std::make_unique<FileFeed>(path.toStdString());
-            feed->identity = identityOf(path);
             try {
-                results::readFileChunks(feed->path(), [&](std::string_view chunk) {
-                    if (cancel_) throw Cancelled{};
-                    feed->feed(chunk, result->store, result->problems);
-                    done_bytes_ += static_cast<qint64>(chunk.size());
-                });
+                if (database::isDatabaseUrl(feed->path())) {
+                    readDatabase(*feed, *result);
+                } else {
+                    feed->identity = identityOf(path);
+                    results::readFileChunks(feed->path(), [&](std::string_view chunk) {
+                        if (cancel_) throw Cancelled{};
+                        feed->feed(chunk, result->store, result->problems);
+                        done_bytes_ += static_cast<qint64>(chunk.size());
+                    });
+                }
                 feed->finish(result->store, result->problems);
                 result->feeds.push_back(std::move(feed));
+            } catch (const database::DatabaseError& error) {
+                result->errors << QStringLiteral("%1: %2").arg(
+                    QString::fromStdString(database::redactedUrl(path.toStdString())), QString::fromUtf8(error.what()));
             } catch (const results::InputError& error) {
                 result->errors << QStringLiteral("%1: %2").arg(path, QString::fromStdString(error.reason()));
             } catch (const std::bad_alloc&) {

@@ -41,6 +41,7 @@ signals:
 
 private:
     void run(QStringList paths, unsigned generation);
+    void readDatabase(FileFeed& feed, LoadResult& result);
 
     std::thread worker_;
     std::atomic<bool> cancel_{false};

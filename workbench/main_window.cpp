@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "workbench/class_page.h"
+#include "database/connection.h"
 #include "workbench/class_table.h"
 #include "workbench/csv_export.h"
 #include "workbench/items_page.h"
@@ -108,13 +109,24 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
+namespace {
+
+// A file by its name; a database by its URL, never with its password.
+QString shownName(const QString& path) {
+    const std::string text = path.toStdString();
+    if (database::isDatabaseUrl(text)) return QString::fromStdString(database::redactedUrl(text));
+    return QFileInfo(path).fileName();
+}
+
+}  // namespace
+
 void MainWindow::openFiles(const QStringList& paths) {
     if (paths.isEmpty()) return;
     open_->clear();
     paths_ = paths;
-    rememberFolder(paths.front());
+    if (!database::isDatabaseUrl(paths.front().toStdString())) rememberFolder(paths.front());
     updateTitle();
-    status_->setText(tr("Reading %1 …").arg(QFileInfo(paths.front()).fileName()));
+    status_->setText(tr("Reading %1 …").arg(shownName(paths.front())));
     loadStartedMs_ = QDateTime::currentMSecsSinceEpoch();
     progress_->setValue(0);
     progressTimer_->start();
@@ -192,10 +204,10 @@ void MainWindow::refreshPages() {
 
 void MainWindow::updateTitle() {
     QStringList names;
-    for (const QString& p : paths_) names << QFileInfo(p).fileName();
+    for (const QString& p : paths_) names << shownName(p);
     setWindowTitle(names.isEmpty() ? tr("Q_Vox results")
                                    : tr("%1 – Q_Vox results").arg(names.join(QStringLiteral(", "))));
-    setWindowFilePath(paths_.value(0));
+    if (!paths_.isEmpty() && !database::isDatabaseUrl(paths_.front().toStdString())) setWindowFilePath(paths_.front());
 }
 
 void MainWindow::showError(const QString& what, const QString& reason) {

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "database/connection.h"
+
 namespace qvox::workbench {
 
 OpenFiles::OpenFiles(Callbacks callbacks, QObject* parent) : QObject(parent), callbacks_(std::move(callbacks)) {}
@@ -12,6 +14,14 @@ void OpenFiles::adopt(std::vector<std::unique_ptr<FileFeed>> feeds) {
         auto f = std::make_unique<Followed>();
         Followed* raw = f.get();
         f->feed = std::move(feed);
+        if (database::isDatabaseUrl(raw->feed->path())) {
+            f->database = std::make_unique<LiveDatabase>(
+                raw->feed->path(), [this, raw](const QByteArray& bytes) { takeBytes(*raw, bytes); }, this);
+            f->database->setPollInterval(pollMs_);
+            files_.push_back(std::move(f));
+            raw->database->follow(raw->feed->finishSeen);
+            continue;
+        }
         LiveFile::Callbacks cb;
         cb.appended = [this, raw](const QByteArray& bytes) { takeBytes(*raw, bytes); };
         // A fresh read replaces these objects: leave the callback first.
@@ -31,7 +41,10 @@ void OpenFiles::adopt(std::vector<std::unique_ptr<FileFeed>> feeds) {
 }
 
 void OpenFiles::clear() {
-    for (auto& f : files_) f->live->stop();
+    for (auto& f : files_) {
+        if (f->live) f->live->stop();
+        if (f->database) f->database->stop();
+    }
     files_.clear();
 }
 
@@ -43,17 +56,23 @@ QStringList OpenFiles::paths() const {
 
 void OpenFiles::setPollInterval(int ms) {
     pollMs_ = ms;
-    for (auto& f : files_) f->live->setPollInterval(ms);
+    for (auto& f : files_) {
+        if (f->live) f->live->setPollInterval(ms);
+        if (f->database) f->database->setPollInterval(ms);
+    }
 }
 
 void OpenFiles::checkNow() {
-    for (auto& f : files_) f->live->check();
+    for (auto& f : files_) {
+        if (f->live) f->live->check();
+        if (f->database) f->database->check();
+    }
 }
 
 void OpenFiles::takeBytes(Followed& f, const QByteArray& bytes) {
     if (f.feed->continuesFinishedLine()) {
         // The first read counted an unfinished last line; these bytes belong to it.
-        f.live->stop();
+        if (f.live) f.live->stop();
         QTimer::singleShot(0, this, [this] {
             if (callbacks_.reloadNeeded) callbacks_.reloadNeeded();
         });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "workbench/file_feed.h"
+#include "workbench/live_database.h"
 #include "workbench/live_file.h"
 
 namespace qvox::workbench {
@@ -35,7 +36,8 @@ public:
 private:
     struct Followed {
         std::unique_ptr<FileFeed> feed;
-        std::unique_ptr<LiveFile> live;
+        std::unique_ptr<LiveFile> live;          // a file
+        std::unique_ptr<LiveDatabase> database;  // or a postgresql:// URL
     };
     void takeBytes(Followed& f, const QByteArray& bytes);
 

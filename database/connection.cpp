@@ -1,0 +1,179 @@
+#include "database/connection.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+
+#include <cstdlib>
+
+namespace qvox::database {
+
+namespace {
+
+// SQLSTATEs after which the same request may succeed later: connection
+// exceptions (08), a database shutting down or starting (57P01-57P03),
+// insufficient resources such as a full disk or too many connections (53),
+// a system I/O error (58030), serialization conflicts and deadlocks (40001,
+// 40P01), and a standby that does not take writes (25006), as after a
+// fail-over that has not reached this client's address yet.
+bool passingState(const std::string& state) {
+    if (state.size() != 5) return false;
+    return state.starts_with("08") || state.starts_with("53") || state == "57P01" || state == "57P02" ||
+           state == "57P03" || state == "58030" || state == "40001" || state == "40P01" || state == "25006";
+}
+
+std::string firstLine(const char* text) {
+    std::string message = text ? text : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    if (const auto end = message.find('\n'); end != std::string::npos) message.resize(end);
+    return message;
+}
+
+}  // namespace
+
+DatabaseError::DatabaseError(const std::string& message, bool unavailable, std::string sqlState)
+    : std::runtime_error(message), unavailable_(unavailable), sqlState_(std::move(sqlState)) {}
+
+bool isDatabaseUrl(std::string_view text) {
+    return text.starts_with("postgresql://") || text.starts_with("postgres://");
+}
+
+std::string redactedUrl(std::string_view url) {
+    std::string out(url);
+    const std::size_t scheme = out.find("://");
+    if (scheme == std::string::npos) return out;
+    // user:password@host: the password is what lies between the first ':'
+    // and the last '@' of the part before the path.
+    const std::size_t start = scheme + 3;
+    const std::size_t stop = std::min(out.find_first_of("/?", start), out.size());
+    const std::string authority = out.substr(start, stop - start);
+    const std::size_t at = authority.rfind('@');
+    const std::size_t colon = authority.find(':');
+    if (at != std::string::npos && colon < at) out.replace(start + colon + 1, at - colon - 1, "***");
+    // ...?password=secret&...
+    const std::size_t query = out.find('?');
+    for (std::size_t key = query; key != std::string::npos && key < out.size(); key = out.find('&', key + 1)) {
+        if (out.compare(key + 1, 9, "password=") != 0) continue;
+        const std::size_t value = key + 10;
+        const std::size_t end = std::min(out.find('&', value), out.size());
+        out.replace(value, end - value, "***");
+    }
+    return out;
+}
+
+long long Rows::number(int row, int column) const { return std::atoll(std::string(value(row, column)).c_str()); }
+
+Connection::Connection(std::string url) : url_(std::move(url)) { connect(); }
+
+Connection::~Connection() {
+    if (connection_) PQfinish(connection_);
+}
+
+void Connection::connect() {
+    if (connection_) PQfinish(connection_);
+    // Ours come first, so that the URL's own settings win. The timeouts make
+    // a database that went away (not just refused) an error within seconds
+    // instead of a request that hangs.
+    const char* keys[] = {"connect_timeout", "tcp_user_timeout", "keepalives_idle", "keepalives_interval",
+                          "keepalives_count", "application_name", "dbname", nullptr};
+    const char* values[] = {"5", "10000", "10", "5", "2", "q_vox", url_.c_str(), nullptr};
+    connection_ = PQconnectdbParams(keys, values, 1);
+    if (PQstatus(connection_) != CONNECTION_OK) {
+        const std::string message = firstLine(PQerrorMessage(connection_));
+        PQfinish(connection_);
+        connection_ = nullptr;
+        throw DatabaseError(message, true);
+    }
+    // NOTICEs ("relation already exists, skipping") are for people at a psql
+    // prompt; a program's standard error is no place for them.
+    PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
+}
+
+void Connection::ensureOpen() {
+    if (!connection_ || PQstatus(connection_) != CONNECTION_OK) connect();
+}
+
+void Connection::fail(const PGresult* result) {
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string sqlState = state ? state : "";
+    std::string message = firstLine(result ? PQresultErrorMessage(result) : nullptr);
+    if (message.empty()) message = firstLine(PQerrorMessage(connection_));
+    const bool broken = PQstatus(connection_) != CONNECTION_OK;
+    if (broken) {
+        PQfinish(connection_);
+        connection_ = nullptr;
+    }
+    throw DatabaseError(message, broken || passingState(sqlState), sqlState);
+}
+
+Rows Connection::query(const std::string& sql, const std::vector<Param>& params, bool resultsBinary) {
+    ensureOpen();
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (const Param& param : params) {
+        values.push_back(param.null ? nullptr : param.value.data());
+        lengths.push_back(static_cast<int>(param.value.size()));
+        formats.push_back(param.binary ? 1 : 0);
+    }
+    PGresult* result = PQexecParams(connection_, sql.c_str(), static_cast<int>(params.size()), nullptr,
+                                    values.data(), lengths.data(), formats.data(), resultsBinary ? 1 : 0);
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        Rows owner(result);
+        fail(result);
+    }
+    return Rows(result);
+}
+
+void Connection::execute(const std::string& sql) {
+    ensureOpen();
+    PGresult* result = PQexec(connection_, sql.c_str());
+    Rows owner(result);
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(result);
+}
+
+void Connection::transaction(const std::function<void(Connection&)>& body, const std::string& isolation) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            query("BEGIN ISOLATION LEVEL " + isolation);
+            body(*this);
+            query("COMMIT");
+            return;
+        } catch (const DatabaseError& error) {
+            if (connection_ && PQtransactionStatus(connection_) != PQTRANS_IDLE) {
+                PGresult* rollback = PQexec(connection_, "ROLLBACK");
+                PQclear(rollback);
+            }
+            if (!error.unavailable() || attempt == 1) throw;
+        } catch (...) {
+            if (connection_ && PQtransactionStatus(connection_) != PQTRANS_IDLE) PQclear(PQexec(connection_, "ROLLBACK"));
+            throw;
+        }
+    }
+}
+
+void Connection::eachRow(const std::string& sql, const std::function<void(const Rows& row)>& onRow) {
+    ensureOpen();
+    if (!PQsendQueryParams(connection_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1))
+        fail(nullptr);
+    PQsetSingleRowMode(connection_);
+    try {
+        while (PGresult* result = PQgetResult(connection_)) {
+            Rows rows(result);
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_SINGLE_TUPLE)
+                onRow(rows);
+            else if (status != PGRES_TUPLES_OK)
+                fail(result);
+        }
+    } catch (...) {
+        // A reader that stopped half-way leaves the connection in the middle
+        // of a result; a fresh one is cheaper than draining unknown rows.
+        if (connection_) PQfinish(connection_);
+        connection_ = nullptr;
+        throw;
+    }
+}
+
+}  // namespace qvox::database

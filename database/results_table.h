@@ -1,0 +1,55 @@
+// Finished tests in the database: each is one row holding the bytes the file
+// store would have appended, the result line (with its CR LF) and the item
+// log's 120 rows (each with its CR LF, no header), numbered in finish order.
+// Reading them back gives the very bytes of q_vox_dat.txt and
+// q_vox_items.csv, so the file readers and the export need nothing else.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "database/connection.h"
+
+namespace qvox::database {
+
+struct StoredResult {
+    long long finishSeq = 0;  // 1, 2, ... in the order the results were stored
+    bool inserted = false;    // false: this token's result was stored before
+    std::string resultLine;   // the stored bytes (the earlier ones when !inserted)
+};
+
+// Inside a transaction: stores a test's result unless its token has one
+// already, which it then returns instead. Finish numbers are handed out under
+// a row lock held to the commit, so they are gapless and in commit order: a
+// reader that has seen number n has seen every number below it.
+StoredResult storeResult(Connection& tx, const std::string& token, std::chrono::system_clock::time_point finished,
+                         const std::string& resultLine, const std::string& itemRows);
+
+// The bytes of the results file, in finish order, in chunks (one a result).
+void readResultBytes(Connection& db, const std::function<void(std::string_view)>& onChunk);
+
+// The bytes of the item log: the header line and the rows of every result in
+// finish order; nothing at all when there is no result, as an item log that
+// no test has written to yet.
+void readItemLogBytes(Connection& db, const std::function<void(std::string_view)>& onChunk);
+
+// The results stored after finish number `after`, in order, at most `limit`:
+// what a live view has not seen yet. Returns the last number delivered, or
+// `after` when there was none.
+long long readResultsAfter(Connection& db, long long after, long long limit,
+                           const std::function<void(std::string_view resultLine)>& onResult);
+
+// Writes q_vox_dat.txt and q_vox_items.csv into dir from one snapshot of the
+// database. Each file is written to a temporary name, synced and renamed into
+// place, so a failure leaves no half file. Existing files are replaced only
+// when `replace`, else it throws before writing anything. Throws
+// DatabaseError or std::system_error.
+struct ExportCounts {
+    long long results = 0;
+};
+ExportCounts exportResults(const std::string& url, const std::filesystem::path& dir, bool replace);
+
+}  // namespace qvox::database

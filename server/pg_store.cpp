@@ -1,0 +1,227 @@
+#include "server/pg_store.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "database/results_table.h"
+#include "database/schema.h"
+
+namespace qvox::server {
+
+using database::Connection;
+using database::DatabaseError;
+using database::Param;
+using database::Rows;
+
+namespace {
+
+// Microseconds since the epoch, exact both ways (timestamptz keeps
+// microseconds; extract(epoch ...) is numeric, not a float).
+long long microsOf(std::chrono::system_clock::time_point moment) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(moment.time_since_epoch()).count();
+}
+std::chrono::system_clock::time_point momentOf(long long micros) {
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::microseconds(micros)));
+}
+
+// The six times as a PostgreSQL array literal. Shortest round-trip digits,
+// which PostgreSQL also prints, so a stored time reads back as the same double
+// and a repeated body compares equal.
+std::string arrayText(const std::array<std::optional<double>, kAnswersPerSet>& times) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        if (i) text += ',';
+        if (!times[i]) {
+            text += "NULL";
+            continue;
+        }
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, *times[i]).ptr;
+        text.append(buffer, end);
+    }
+    return text + "}";
+}
+
+std::array<std::optional<double>, kAnswersPerSet> timesOf(std::string_view text) {
+    std::array<std::optional<double>, kAnswersPerSet> times;
+    if (text.size() >= 2 && text.front() == '{') text = text.substr(1, text.size() - 2);
+    for (std::size_t i = 0; i < times.size() && !text.empty(); ++i) {
+        const std::size_t comma = text.find(',');
+        const std::string_view field = text.substr(0, comma);
+        if (field != "NULL") {
+            double value = 0;
+            std::from_chars(field.data(), field.data() + field.size(), value);
+            times[i] = value;
+        }
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    return times;
+}
+
+}  // namespace
+
+PgStore::PgStore(std::string url, int maxConnections) : url_(std::move(url)), maxConnections_(maxConnections) {
+    try {
+        auto first = std::make_unique<Connection>(url_);
+        database::migrate(*first);
+        idle_.push_back(std::move(first));
+        open_ = 1;
+    } catch (const DatabaseError& error) {
+        if (error.unavailable()) throw StoreUnavailable(database::redactedUrl(url_) + ": " + error.what());
+        throw;
+    }
+}
+
+PgStore::~PgStore() = default;
+
+void PgStore::transaction(const std::function<void(Connection&)>& body) {
+    std::unique_ptr<Connection> connection;
+    {
+        std::unique_lock lock(mutex_);
+        returned_.wait(lock, [this] { return !idle_.empty() || open_ < maxConnections_; });
+        if (!idle_.empty()) {
+            connection = std::move(idle_.back());
+            idle_.pop_back();
+        } else {
+            ++open_;
+        }
+    }
+    const auto giveBack = [this, &connection] {
+        std::lock_guard lock(mutex_);
+        if (connection)
+            idle_.push_back(std::move(connection));
+        else
+            --open_;
+        returned_.notify_one();
+    };
+    try {
+        if (!connection) connection = std::make_unique<Connection>(url_);
+        connection->transaction(body);
+    } catch (const DatabaseError& error) {
+        giveBack();
+        // Whether the database is away or refused the statement, nothing of
+        // this transaction was kept; the client may try again.
+        throw StoreUnavailable(std::string("database: ") + error.what());
+    } catch (...) {
+        giveBack();
+        throw;
+    }
+    giveBack();
+}
+
+void PgStore::createTest(const std::string& token, const std::string& identity, std::int32_t code) {
+    transaction([&](Connection& tx) {
+        const Rows inserted = tx.query(
+            "INSERT INTO tests (token, identity, code) VALUES ($1, $2, $3) ON CONFLICT (token) DO NOTHING "
+            "RETURNING 1",
+            {token, Param::bytes(identity), static_cast<int>(code)});
+        if (inserted.size() == 1) return;
+        // The same test again is a retry whose first reply was lost (the
+        // commit went through, the answer did not): that is no clash.
+        const Rows earlier = tx.query(
+            "SELECT identity, code::text, EXISTS (SELECT 1 FROM answered_sets s WHERE s.token = t.token)::text "
+            "FROM tests t WHERE token = $1",
+            {token}, true);
+        if (earlier.size() == 1 && earlier.value(0, 0) == identity && earlier.text(0, 1) == std::to_string(code) &&
+            earlier.value(0, 2) == "false")
+            return;
+        throw std::logic_error("a test with this token exists already");
+    });
+}
+
+std::optional<StoredTest> PgStore::loadTest(const std::string& token) {
+    std::optional<StoredTest> test;
+    transaction([&](Connection& tx) {
+        test.reset();
+        const Rows row = tx.query("SELECT identity, code::text, saved::text, save_reason FROM tests WHERE token = $1",
+                                  {token}, true);
+        if (row.size() == 0) return;
+        test.emplace();
+        test->token = token;
+        test->identity = row.text(0, 0);
+        test->code = std::atoi(row.text(0, 1).c_str());
+        if (!row.isNull(0, 2)) test->outcome = SaveOutcome{row.value(0, 2) == "true", row.text(0, 3)};
+        const Rows sets = tx.query(
+            "SELECT answers, rt_ms::text, ((extract(epoch FROM answered_at) * 1000000)::bigint)::text "
+            "FROM answered_sets WHERE token = $1 ORDER BY set_number",
+            {token});
+        for (int i = 0; i < sets.size(); ++i)
+            test->sets.push_back(
+                {sets.text(i, 0), timesOf(sets.value(i, 1)), momentOf(std::atoll(sets.text(i, 2).c_str()))});
+    });
+    return test;
+}
+
+RecordResult PgStore::recordSet(const std::string& token, int set, const SetAnswers& answers) {
+    RecordResult result = RecordResult::NotFound;
+    transaction([&](Connection& tx) {
+        // The test's row lock makes every request for this test, from any
+        // process, wait for the one before it to commit.
+        if (tx.query("SELECT 1 FROM tests WHERE token = $1 FOR UPDATE", {token}).size() == 0) {
+            result = RecordResult::NotFound;
+            return;
+        }
+        const Rows stored = tx.query("SELECT answers, rt_ms::text FROM answered_sets WHERE token = $1 AND set_number = $2",
+                                     {token, set});
+        if (stored.size() == 1) {
+            const SetAnswers before{stored.text(0, 0), timesOf(stored.value(0, 1)), {}};
+            result = before.sameBody(answers) ? RecordResult::Repeated : RecordResult::Conflict;
+            return;
+        }
+        const long long count = tx.query("SELECT count(*) FROM answered_sets WHERE token = $1", {token}).number(0, 0);
+        if (count >= kSetsPerTest) {
+            result = RecordResult::Finished;
+            return;
+        }
+        if (set != count + 1) {
+            result = RecordResult::OutOfOrder;
+            return;
+        }
+        tx.query(
+            "INSERT INTO answered_sets (token, set_number, answers, rt_ms, answered_at) "
+            "VALUES ($1, $2, $3, $4::double precision[], 'epoch'::timestamptz + $5::bigint * interval '1 microsecond')",
+            {token, set, answers.answers, arrayText(answers.rtMs), microsOf(answers.answeredAt)});
+        result = RecordResult::Recorded;
+    });
+    return result;
+}
+
+SaveOutcome PgStore::finish(const std::string& token, const FinishedTest& finished) {
+    SaveOutcome outcome;
+    transaction([&](Connection& tx) {
+        const Rows test = tx.query("SELECT saved::text, save_reason FROM tests WHERE token = $1 FOR UPDATE", {token});
+        if (test.size() == 0) throw std::logic_error("finish of an unknown test");
+        if (!test.isNull(0, 0) && test.value(0, 0) == "true") {
+            outcome = {true, ""};
+            return;
+        }
+        const Rows last = tx.query(
+            "SELECT ((extract(epoch FROM answered_at) * 1000000)::bigint)::text FROM answered_sets "
+            "WHERE token = $1 AND set_number = $2",
+            {token, kSetsPerTest});
+        if (last.size() == 0) throw std::logic_error("finish of a test without all its sets");
+        // The result and the mark "saved" commit together or not at all.
+        database::storeResult(tx, token, momentOf(std::atoll(last.text(0, 0).c_str())), finished.resultLine,
+                              finished.itemRows);
+        tx.query("UPDATE tests SET saved = true, save_reason = '' WHERE token = $1", {token});
+        outcome = {true, ""};
+    });
+    return outcome;
+}
+
+std::vector<std::string> PgStore::unfinishedSaves() {
+    std::vector<std::string> tokens;
+    transaction([&](Connection& tx) {
+        tokens.clear();
+        const Rows rows = tx.query(
+            "SELECT t.token FROM tests t WHERE t.saved IS NOT TRUE "
+            "AND (SELECT count(*) FROM answered_sets s WHERE s.token = t.token) = $1 ORDER BY t.started_at",
+            {kSetsPerTest});
+        for (int i = 0; i < rows.size(); ++i) tokens.push_back(rows.text(i, 0));
+    });
+    return tokens;
+}
+
+}  // namespace qvox::server

@@ -1,0 +1,55 @@
+// The Store in PostgreSQL (q_vox_server --database postgresql://...): tests
+// in progress, their answered sets and the finished results live in one
+// database that any number of server processes share. docs/database.md has
+// the schema.
+//
+// Every method is one transaction that first locks the test's row, so that
+// requests for one test from different processes take turns and the check
+// and the write of recordSet and finish are one step. A finished result (its
+// result line, its 120 item rows and the finish time) is stored in the same
+// transaction that marks the test saved: there is never half a result.
+//
+// Connections come from a small pool, one per request under way; a broken
+// one is replaced on its next use. When the database cannot be reached every
+// method throws StoreUnavailable and has changed nothing.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "database/connection.h"
+#include "server/store.h"
+
+namespace qvox::server {
+
+class PgStore : public Store {
+public:
+    // Connects, and brings the schema up to date (see database/schema.h).
+    // Throws StoreUnavailable when the database cannot be reached, and
+    // database::DatabaseError for a schema this program must not touch.
+    explicit PgStore(std::string url, int maxConnections = 8);
+    ~PgStore() override;
+
+    void createTest(const std::string& token, const std::string& identity, std::int32_t code) override;
+    std::optional<StoredTest> loadTest(const std::string& token) override;
+    RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) override;
+    SaveOutcome finish(const std::string& token, const FinishedTest& test) override;
+    std::vector<std::string> unfinishedSaves() override;
+
+private:
+    // Runs body in a transaction on a pooled connection; DatabaseError that
+    // means "not now" becomes StoreUnavailable.
+    void transaction(const std::function<void(database::Connection&)>& body);
+
+    std::string url_;
+    int maxConnections_;
+    std::mutex mutex_;
+    std::condition_variable returned_;
+    std::vector<std::unique_ptr<database::Connection>> idle_;
+    int open_ = 0;
+};
+
+}  // namespace qvox::server

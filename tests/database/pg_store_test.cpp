@@ -1,0 +1,159 @@
+// The PostgreSQL store's contract against a real cluster: sets recorded once
+// under racing processes, results stored once, the database away and back.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/connection.h"
+#include "server/pg_store.h"
+#include "tests/database/cluster_suite.h"
+
+namespace qvox::testing {
+namespace {
+
+using server::PgStore;
+using server::RecordResult;
+using server::SetAnswers;
+
+using PgStoreTest = ClusterSuite;
+
+SetAnswers answers(const std::string& yn, double first = 612.3) {
+    SetAnswers set;
+    set.answers = yn;
+    set.rtMs = {first, std::nullopt, 0.1, 1e-7, 123456.789, 1.0 / 3};
+    set.answeredAt = std::chrono::system_clock::time_point(std::chrono::microseconds(1'765'000'000'123'456LL));
+    return set;
+}
+
+void fillSets(PgStore& store, const std::string& token, int upTo) {
+    for (int set = 1; set <= upTo; ++set) ASSERT_EQ(store.recordSet(token, set, answers("yynnyn")), RecordResult::Recorded);
+}
+
+TEST_F(PgStoreTest, SetsFollowTheContract) {
+    PgStore store(freshDatabase());
+    EXPECT_FALSE(store.loadTest("none"));
+    EXPECT_EQ(store.recordSet("none", 1, answers("yyyyyy")), RecordResult::NotFound);
+
+    store.createTest("t1", std::string("Zo\xC3\xAB\0x", 5), 1234);
+    store.createTest("t1", std::string("Zo\xC3\xAB\0x", 5), 1234);  // a retry of the same create
+    EXPECT_THROW(store.createTest("t1", "someone else", 1234), std::logic_error);
+
+    const struct {
+        int set;
+        SetAnswers body;
+        RecordResult expected;
+    } steps[] = {
+        {2, answers("yyyyyy"), RecordResult::OutOfOrder}, {1, answers("ynynyn"), RecordResult::Recorded},
+        {1, answers("ynynyn"), RecordResult::Repeated},   {1, answers("ynynyy"), RecordResult::Conflict},
+        {1, answers("ynynyn", 612.4), RecordResult::Conflict}, {3, answers("yyyyyy"), RecordResult::OutOfOrder},
+        {2, answers("nnnnnn"), RecordResult::Recorded},
+    };
+    for (const auto& step : steps) EXPECT_EQ(store.recordSet("t1", step.set, step.body), step.expected) << step.set;
+
+    const auto test = store.loadTest("t1");
+    ASSERT_TRUE(test);
+    EXPECT_EQ(test->identity, std::string("Zo\xC3\xAB\0x", 5));
+    EXPECT_EQ(test->code, 1234);
+    ASSERT_EQ(test->sets.size(), 2u);
+    EXPECT_TRUE(test->sets[0].sameBody(answers("ynynyn")));
+    EXPECT_EQ(test->sets[0].answeredAt, answers("ynynyn").answeredAt);
+    EXPECT_FALSE(test->outcome);
+
+    for (int set = 3; set <= 20; ++set) ASSERT_EQ(store.recordSet("t1", set, answers("yynnyn")), RecordResult::Recorded);
+    EXPECT_EQ(store.recordSet("t1", 21, answers("yyyyyy")), RecordResult::Finished);
+    EXPECT_EQ(store.recordSet("t1", 20, answers("yynnyn")), RecordResult::Repeated);
+}
+
+TEST_F(PgStoreTest, AResultIsSavedExactlyOnce) {
+    const std::string url = freshDatabase();
+    PgStore store(url);
+    store.createTest("a", "Ann", 1);
+    store.createTest("b", "Bo", 2);
+    fillSets(store, "a", 20);
+    fillSets(store, "b", 19);
+    EXPECT_EQ(store.unfinishedSaves(), std::vector<std::string>{"a"});
+    EXPECT_THROW(store.finish("b", {"B\r\n", "rows\r\n"}), std::logic_error);
+
+    EXPECT_TRUE(store.finish("a", {"Ann: 1\r\n", "rows a\r\n"}).saved);
+    EXPECT_TRUE(store.finish("a", {"Ann: 1\r\n", "rows a\r\n"}).saved);
+    EXPECT_TRUE(store.unfinishedSaves().empty());
+    EXPECT_TRUE(store.loadTest("a")->outcome->saved);
+
+    database::Connection db(url);
+    EXPECT_EQ(db.query("SELECT count(*) FROM results").number(0, 0), 1);
+    // The finish is dated by the last set's answer.
+    EXPECT_EQ(db.query("SELECT (extract(epoch FROM finished_at) * 1000000)::bigint FROM results").number(0, 0),
+              1'765'000'000'123'456LL);
+}
+
+// Two processes, each with its own store, send the same requests at the same
+// moment, as a client's retry landing on another server: one set row, one
+// result, both told the same.
+TEST_F(PgStoreTest, RacingProcessesRecordOneSetAndOneResult) {
+    const std::string url = freshDatabase();
+    {
+        PgStore store(url);
+        for (int t = 0; t < 20; ++t) store.createTest("r" + std::to_string(t), "Racer", t);
+    }
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[1]);
+            int failures = 0;
+            try {
+                PgStore store(url);
+                char go;
+                if (::read(ready[0], &go, 1) != 0) ::_exit(3);  // both start when the pipe closes
+                for (int t = 0; t < 20; ++t) {
+                    const std::string token = "r" + std::to_string(t);
+                    for (int set = 1; set <= 20; ++set) {
+                        const RecordResult result = store.recordSet(token, set, answers("ynnyny"));
+                        failures += result != RecordResult::Recorded && result != RecordResult::Repeated;
+                    }
+                    failures += !store.finish(token, {"Racer: " + token + "\r\n", "rows\r\n"}).saved;
+                }
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(failures ? 1 : 0);
+        }
+        children.push_back(pid);
+    }
+    ::close(ready[0]);
+    ::close(ready[1]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    database::Connection db(url);
+    EXPECT_EQ(db.query("SELECT count(*) FROM answered_sets").number(0, 0), 20 * 20);
+    EXPECT_EQ(db.query("SELECT count(*), count(DISTINCT token), max(finish_seq) FROM results").text(0, 0), "20");
+    EXPECT_EQ(db.query("SELECT max(finish_seq) FROM results").number(0, 0), 20);
+}
+
+TEST_F(PgStoreTest, ZTheDatabaseAwayIsUnavailableAndNothingIsLost) {
+    const std::string url = freshDatabase();
+    PgStore store(url);
+    store.createTest("d", "Dee", 7);
+    fillSets(store, "d", 10);
+    cluster_->stop();
+    EXPECT_THROW(store.recordSet("d", 11, answers("yyyyyy")), server::StoreUnavailable);
+    EXPECT_THROW(store.loadTest("d"), server::StoreUnavailable);
+    EXPECT_THROW(PgStore{url}, server::StoreUnavailable);
+    cluster_->start();
+    // The retry after the outage is taken once.
+    EXPECT_EQ(store.recordSet("d", 11, answers("yyyyyy")), RecordResult::Recorded);
+    EXPECT_EQ(store.recordSet("d", 11, answers("yyyyyy")), RecordResult::Repeated);
+    EXPECT_EQ(store.loadTest("d")->sets.size(), 11u);
+}
+
+}  // namespace
+}  // namespace qvox::testing

@@ -1,0 +1,46 @@
+// Follows the results in a PostgreSQL database (a postgresql:// URL opened in
+// the window) as servers store new ones: a thread of its own asks every half
+// second for the results after the last one seen, and hands their lines to
+// the window's thread in finish order. Finish numbers have no gaps and are
+// handed out in commit order (docs/database.md), so "after the last one seen"
+// misses none. A database that cannot be reached is asked again on the next
+// tick; the window does not wait on it.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace qvox::workbench {
+
+class LiveDatabase : public QObject {
+public:
+    LiveDatabase(std::string url, std::function<void(const QByteArray& lines)> appended, QObject* parent = nullptr);
+    ~LiveDatabase() override;
+
+    // Starts following after finish number `seen`, the last one already read.
+    void follow(long long seen);
+    void stop();
+    void setPollInterval(int ms) { pollMs_ = ms; }
+    // Asks now instead of at the next tick.
+    void check();
+
+private:
+    void run(long long seen);
+
+    std::string url_;
+    std::function<void(const QByteArray&)> appended_;
+    std::atomic<int> pollMs_{500};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool checkNow_ = false;
+    std::thread thread_;
+};
+
+}  // namespace qvox::workbench
