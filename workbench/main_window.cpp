@@ -172,10 +172,19 @@ void MainWindow::takeAppended(RecordStore&& records, std::vector<FileProblem>&& 
 const ClassStats& MainWindow::stats() {
     if (!statsValid_) {
         stats_.clear();
+        stats_.setLeaveOutFlagged(leaveOutFlagged_);
         stats_.addAll(model_->store());
         statsValid_ = true;
     }
     return stats_;
+}
+
+void MainWindow::setLeaveOutFlagged(bool leaveOut) {
+    if (leaveOut == leaveOutFlagged_) return;
+    leaveOutFlagged_ = leaveOut;
+    statsValid_ = false;
+    items_->setLeaveOutFlagged(leaveOut);
+    refreshPages();
 }
 
 void MainWindow::refreshPages() {
