@@ -92,6 +92,15 @@ MainWindow::MainWindow(QWidget* parent)
     }
     if (!restoreState(settings.value(QStringLiteral("window/state")).toByteArray()))
         resizeDocks({problems_}, {110}, Qt::Vertical);
+    // A size remembered on a larger screen, or at another scale factor, must
+    // not push the window past this one's edges.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        const QSize most = room.size() - frame;
+        if (width() > most.width() || height() > most.height()) resize(size().boundedTo(most));
+        if (!room.contains(frameGeometry())) move(room.topLeft());
+    }
     updateTitle();
 }
 
@@ -199,11 +208,13 @@ void MainWindow::refreshPages() {
 }
 
 void MainWindow::updateTitle() {
-    QStringList names;
-    for (const QString& p : paths_) names << QFileInfo(p).fileName();
+    std::vector<std::string> files;
+    for (const QString& p : paths_) files.push_back(p.toStdString());
+    const QStringList names = classNames(files);
     setWindowTitle(names.isEmpty() ? tr("Q_Vox results")
                                    : tr("%1 – Q_Vox results").arg(names.join(QStringLiteral(", "))));
     setWindowFilePath(paths_.value(0));
+    if (paths_.isEmpty()) status_->setText(tr("No file open"));
 }
 
 void MainWindow::showError(const QString& what, const QString& reason) {
@@ -213,6 +224,8 @@ void MainWindow::showError(const QString& what, const QString& reason) {
 }
 
 QString MainWindow::lastFolder() const {
+    // Reports and exports belong with the class they come from.
+    if (!paths_.isEmpty()) return QFileInfo(paths_.front()).absolutePath();
     return QSettings().value(QStringLiteral("lastFolder"), QDir::currentPath()).toString();
 }
 

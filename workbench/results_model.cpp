@@ -27,8 +27,8 @@ bool isTextColumn(Column c) {
     return c == Column::File || c == Column::Identity || c == Column::WordList;
 }
 
-// Each file's folder and name; where two would read the same, more of their
-// folders until they differ (or the whole path).
+}  // namespace
+
 QStringList classNames(const std::vector<std::string>& files) {
     QStringList names;
     std::vector<QStringList> parts;
@@ -49,6 +49,8 @@ QStringList classNames(const std::vector<std::string>& files) {
     for (std::size_t i = 0; i < files.size(); ++i) names << tail(i);
     return names;
 }
+
+namespace {
 
 QString text1252(std::string_view bytes) {
     return QString::fromStdString(codepage::toUtf8(bytes));

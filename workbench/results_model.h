@@ -19,6 +19,11 @@
 
 namespace qvox::workbench {
 
+// The names files go by in the Class column and the title: each one's folder
+// and name; where two would read the same, more of their folders until they
+// differ (or the whole path).
+QStringList classNames(const std::vector<std::string>& files);
+
 // Record indices in the order shown.
 using RecordOrder = HugeVector<std::uint32_t>;
 

@@ -1,6 +1,8 @@
 // The window over a results file: rows, problems, sort, filter, the live
 // view of a growing file, and exports identical to the command line's.
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -179,14 +181,25 @@ private slots:
         qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         {
             MainWindow w;
-            w.resize(900, 600);
+            w.resize(700, 500);
             w.show();
             open(w);
             w.close();
         }
         MainWindow again;
-        QCOMPARE(again.width(), 900);  // the offscreen platform may add a frame's height
-        QVERIFY(again.height() >= 600 && again.height() < 700);
+        QCOMPARE(again.width(), 700);  // the offscreen platform may add a frame's height
+        QVERIFY(again.height() >= 500);
+        // A size remembered on a larger screen is cut to this one.
+        {
+            MainWindow w;
+            w.resize(3000, 2000);
+            w.show();
+            w.close();
+        }
+        MainWindow large;
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QVERIFY2(large.width() <= room.width() && large.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(large.width()).arg(large.height()).arg(room.width()).arg(room.height())));
         QCOMPARE(QSettings().value("lastFolder").toString(), QDir::current().absolutePath());
     }
 
