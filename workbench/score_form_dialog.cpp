@@ -16,7 +16,7 @@
 #include "engine/codepage.h"
 #include "engine/errors.h"
 #include "engine/scoring.h"
-#include "workbench/columns.h"
+#include "reports/score_texts.h"
 #include "engine/word_list.h"
 #include "results/forms.h"
 #include "workbench/paper_form_check.h"
