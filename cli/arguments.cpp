@@ -60,7 +60,16 @@ void setOnce(std::optional<std::string>& slot, const std::string& option, const 
 Arguments parseFiles(CommandKind kind, Cursor& cursor, const std::string& option) {
     Arguments a;
     a.kind = kind;
-    while (!cursor.done()) a.files.push_back(cursor.take());
+    const bool statistics = kind == CommandKind::Summary || kind == CommandKind::Items;
+    while (!cursor.done()) {
+        const std::string& arg = cursor.take();
+        if (arg == "--leave-out-flagged" && statistics) {
+            if (a.leaveOutFlagged) throw UsageError(arg + " is given twice");
+            a.leaveOutFlagged = true;
+        } else {
+            a.files.push_back(arg);
+        }
+    }
     if (a.files.empty()) throw UsageError(option + " needs at least one file");
     return a;
 }
@@ -120,6 +129,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (command == "--csv") return parseFiles(CommandKind::Csv, cursor, command);
     if (command == "--summary") return parseFiles(CommandKind::Summary, cursor, command);
     if (command == "--items") return parseFiles(CommandKind::Items, cursor, command);
+    if (command == "--matrix") return parseFiles(CommandKind::Matrix, cursor, command);
     if (command == "--form") return parseForm(cursor);
     if (command == "--score") return parseScore(cursor);
     throw UsageError("unknown command '" + command + "'");
@@ -127,16 +137,22 @@ Arguments parseArguments(const std::vector<std::string>& args) {
 
 const char* usageText() {
     return "usage: q_vox_results --csv FILE...\n"
-           "       q_vox_results --summary FILE...\n"
-           "       q_vox_results --items FILE...\n"
+           "       q_vox_results --summary [--leave-out-flagged] FILE...\n"
+           "       q_vox_results --items [--leave-out-flagged] FILE...\n"
+           "       q_vox_results --matrix FILE...\n"
            "       q_vox_results --form CODE [--key] [--pdf OUT.pdf] [--word-file PATH]\n"
            "       q_vox_results --score CODE --identity NAME --answers YN --append FILE [--word-file PATH]\n"
            "\n"
-           "  --csv      one CSV row per result record of results files (q_vox_dat.txt)\n"
+           "  --csv      one CSV row per result record of results files (q_vox_dat.txt), with\n"
+           "             finish time and code from the q_vox_items.csv beside each\n"
            "  --summary  the class at a glance: every score's mean, SD, median, min and max,\n"
            "             the yes rate of each band and of pseudo-words, the flags\n"
-           "  --items    one CSV row per item of item logs (q_vox_items.csv); the KR-20\n"
-           "             reliability of each form taken by 2 or more takers on standard error\n"
+           "  --items    one CSV row per item of item logs (q_vox_items.csv) with its item-total\n"
+           "             correlation and weak-item mark; the KR-20 of each form (with its 95%\n"
+           "             interval, from 10 complete takers) on standard error\n"
+           "  --leave-out-flagged  leaves takers with a scoring flag out of every figure\n"
+           "  --matrix   one CSV row per test of item logs: identity, code, finish time, word\n"
+           "             list, then p1..p120, 1 right, 0 wrong, empty not answered\n"
            "  --form     the 120 items of test form CODE in the order the test shows them;\n"
            "             --key adds each item's band; --pdf writes a paper form instead\n"
            "  --score    scores a paper form: YN is 120 letters y/n in form order (blanks may\n"

@@ -20,13 +20,15 @@ enum class CommandKind {
     Csv,
     Summary,
     Items,
+    Matrix,
     Form,
     Score
 };
 
 struct Arguments {
     CommandKind kind = CommandKind::Help;
-    std::vector<std::string> files;  // --csv, --summary, --items
+    std::vector<std::string> files;  // --csv, --summary, --items, --matrix
+    bool leaveOutFlagged = false;    // --summary, --items
     std::int32_t code = 0;           // --form, --score
     bool key = false;                // --form
     std::optional<std::string> pdf;  // --form

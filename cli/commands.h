@@ -11,6 +11,7 @@ namespace qvox::cli {
 int runCsv(const Arguments& args, Output& out);
 int runSummary(const Arguments& args, Output& out);
 int runItems(const Arguments& args, Output& out);
+int runMatrix(const Arguments& args, Output& out);
 int runForm(const Arguments& args, Output& out);
 int runScore(const Arguments& args, Output& out);
 

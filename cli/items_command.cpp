@@ -16,10 +16,14 @@ int runItems(const Arguments& args, Output& out) {
             [&path](const results::Problem& problem) { reportLineProblem(inputName(path), problem.line, problem.reason); });
         readItemLogInput(path, reader);
     });
+    stats.setLeaveOutFlagged(args.leaveOutFlagged);
     out.append(results::itemCsv(stats));
     out.flush();
     for (const results::FormReliability& form : stats.reliabilities())
         std::fprintf(stderr, "%s\n", results::reliabilityText(form).c_str());
+    if (args.leaveOutFlagged)
+        std::fprintf(stderr, "flagged takers left out: %lld of %lld\n", static_cast<long long>(stats.leftOut()),
+                     static_cast<long long>(stats.takers()));
     return allRead ? kExitDone : kExitInput;
 }
 

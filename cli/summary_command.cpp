@@ -7,14 +7,22 @@ namespace qvox::cli {
 
 int runSummary(const Arguments& args, Output& out) {
     results::ClassSummary summary;
-    const bool allRead = readEachInput(args.files, [&summary](const std::string& path) {
+    std::int64_t leftOut = 0;
+    const bool allRead = readEachInput(args.files, [&](const std::string& path) {
         results::ResultsReader reader(
-            [&summary](std::int64_t, const results::RecordFields& record) {
+            [&](std::int64_t, const results::RecordFields& record) {
+                if (args.leaveOutFlagged &&
+                    results::recordFlags(scoreCounts(record.counts), record.raw, record.adjusted) != 0) {
+                    ++leftOut;
+                    return;
+                }
                 summary.add(record.counts, record.raw, record.adjusted);
             },
             [&path](const results::Problem& problem) { reportLineProblem(inputName(path), problem.line, problem.reason); });
         readResultsInput(path, reader);
     });
+    if (args.leaveOutFlagged)
+        out.append("Flagged takers left out: " + std::to_string(leftOut) + (leftOut == 1 ? " record\n\n" : " records\n\n"));
     out.append(results::summaryText(summary));
     out.flush();
     return allRead ? kExitDone : kExitInput;

@@ -1,6 +1,7 @@
 #include "reports/class_histogram.h"
 
 #include <QObject>
+#include <algorithm>
 #include <cmath>
 
 namespace qvox::workbench {
@@ -14,17 +15,26 @@ constexpr double kAdjustedBin = 250;
 
 charts::HistogramData adjustedHistogram(const ClassStats& stats) {
     charts::HistogramData h;
-    h.title = QObject::tr("Adjusted scores of the class");
+    h.title = stats.leftOut().empty()
+                  ? QObject::tr("Adjusted scores of the class")
+                  : stats.leftOut().size() == 1
+                        ? QObject::tr("Adjusted scores of the class (1 flagged taker left out)")
+                        : QObject::tr("Adjusted scores of the class (%1 flagged takers left out)")
+                              .arg(stats.leftOut().size());
     h.valueTitle = QObject::tr("Adjusted score (stored)");
     h.countTitle = QObject::tr("Takers");
     h.binWidth = kAdjustedBin;
     h.emptyText = QObject::tr("No records yet");
     const auto& scores = stats.adjustedScores();
     if (scores.empty()) return h;
-    h.start = std::floor(scores.begin()->first / kAdjustedBin) * kAdjustedBin;
-    const auto last = static_cast<std::size_t>((scores.rbegin()->first - h.start) / kAdjustedBin);
-    h.counts.assign(last + 1, 0);
-    for (const auto& [score, n] : scores) h.counts[static_cast<std::size_t>((score - h.start) / kAdjustedBin)] += n;
+    // The whole scale, 0 to 5000, whatever the class reached: one taker or
+    // a class bunched at the top still reads against the full range.
+    h.start = std::min(0.0, std::floor(scores.begin()->first / kAdjustedBin) * kAdjustedBin);
+    const double end = std::max(5000.0, std::floor(scores.rbegin()->first / kAdjustedBin) * kAdjustedBin);
+    const auto bins = static_cast<std::size_t>(std::ceil((end - h.start) / kAdjustedBin));
+    h.counts.assign(bins, 0);
+    for (const auto& [score, n] : scores)
+        h.counts[std::min(bins - 1, static_cast<std::size_t>((score - h.start) / kAdjustedBin))] += n;
     const results::Distribution& d = stats.summary().distribution(results::SummaryScore::Adjusted);
     if (const auto mean = d.mean()) {
         h.markers.push_back({QObject::tr("mean %1").arg(std::lround(*mean)), *mean, QColor(20, 20, 20), Qt::SolidLine});

@@ -1,12 +1,14 @@
 #include "reports/class_report.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
 #include <memory>
 
 #include "engine/version.h"
 #include "results/number_text.h"
+#include "results/score_glossary.h"
 #include "reports/charts/bar_chart.h"
 #include "reports/charts/histogram.h"
 #include "reports/class_histogram.h"
@@ -25,7 +27,9 @@ QString number(const std::optional<double>& v, int decimals) {
 }
 
 struct ClassPages {
+    QString title;
     QString sources;
+    QString leftOut;
     std::int64_t records = 0;
     charts::HistogramData histogram;
     charts::BarChartData profile;
@@ -34,7 +38,12 @@ struct ClassPages {
     std::vector<QStringList> roster;  // without its header
     std::size_t rosterOf = 0;         // records in the table
     int pages = 1;
+    int glossaryPage = 1;
 };
+
+QString isoToday() {
+    return QDate::currentDate().toString(Qt::ISODate);
+}
 
 std::vector<QStringList> scoreRows(const ClassStats& stats) {
     std::vector<QStringList> rows{{QObject::tr("Score"), QObject::tr("n"), QObject::tr("Mean"), QObject::tr("SD"),
@@ -54,36 +63,68 @@ void paintPage(QPainter& p, const QRectF& page, double point, const ClassPages& 
     const charts::ChartFonts fonts(9 * point, QStringLiteral("Liberation Sans"));
     if (index == 0) {
         w.paragraph(QObject::tr("Vocabulary test · class report"), 10, false, QColor(90, 90, 90));
-        w.heading(QObject::tr("%1 records").arg(c.records), 20);
+        w.heading(c.title, 18);
         w.paragraph(c.sources, 10);
+        if (!c.leftOut.isEmpty()) w.paragraph(c.leftOut, 10, false, QColor(170, 40, 0));
         w.block(175, [&](QPainter& q, const QRectF& box) { charts::paintHistogram(q, box, c.histogram, fonts); });
         w.block(175, [&](QPainter& q, const QRectF& box) { charts::paintBarChart(q, box, c.profile, fonts); });
         w.table(c.scores, {0.22, 0.13, 0.13, 0.13, 0.13, 0.13, 0.13}, {false, true, true, true, true, true, true}, 9);
         w.table(c.flags, {0.24, 0.1, 0.66}, {false, true, false}, 9);
+    } else if (index == c.glossaryPage) {
+        w.heading(QObject::tr("What the scores mean"), 14);
+        for (const results::ScoreExplanation& e : results::scoreGlossary()) {
+            w.paragraph(QString::fromStdString(e.name), 10, true);
+            QString text = QString::fromStdString(e.meaning) + QLatin1Char(' ') + QObject::tr("Formula: %1").arg(QString::fromStdString(e.formula));
+            if (!e.undefined.empty()) text += QLatin1Char(' ') + QObject::tr("Undefined %1").arg(QString::fromStdString(e.undefined));
+            w.paragraph(text, 8.5);
+            w.paragraph(QString::fromStdString(e.source), 7.5, false, QColor(90, 90, 90));
+        }
     } else {
         const std::size_t first = static_cast<std::size_t>(index - 1) * kRowsPerPage;
         w.heading(index == 1 ? QObject::tr("Takers") : QObject::tr("Takers (continued)"), 14);
-        std::vector<QStringList> rows{{QObject::tr("Identity"), QObject::tr("Raw"), QObject::tr("Adjusted"),
-                                       QObject::tr("h"), QObject::tr("f"), QObject::tr("Flags")}};
+        std::vector<QStringList> rows{{QObject::tr("Identity"), QObject::tr("Finished (UTC)"), QObject::tr("Raw"),
+                                       QObject::tr("Adjusted"), QObject::tr("h"), QObject::tr("f"), QObject::tr("Flags")}};
         for (std::size_t i = first; i < c.roster.size() && i < first + kRowsPerPage; ++i) rows.push_back(c.roster[i]);
-        w.table(rows, {0.32, 0.09, 0.11, 0.09, 0.09, 0.30}, {false, true, true, true, true, false}, 9);
-        if (c.rosterOf > c.roster.size() && index == c.pages - 1)
+        w.table(rows, {0.27, 0.13, 0.08, 0.1, 0.08, 0.08, 0.26}, {false, false, true, true, true, true, false}, 9);
+        if (c.rosterOf > c.roster.size() && index == c.glossaryPage - 1)
             w.paragraph(QObject::tr("The first %1 of %2 records are listed.").arg(c.roster.size()).arg(c.rosterOf), 9);
     }
-    w.footer(
-        QObject::tr("q_vox_results %1 · %2")
-            .arg(QString::fromLatin1(qvox::kVersion), QLocale().toString(QDate::currentDate(), QLocale::LongFormat)),
-        QObject::tr("page %1 of %2").arg(index + 1).arg(c.pages));
+    w.footer(QObject::tr("q_vox_results %1 · %2").arg(QString::fromLatin1(qvox::kVersion), isoToday()),
+             QObject::tr("page %1 of %2").arg(index + 1).arg(c.pages));
 }
 
 }  // namespace
 
 PagedDocument classReport(const RecordStore& store, const ClassStats& stats, const HugeVector<std::uint32_t>& roster) {
     auto c = std::make_shared<ClassPages>();
-    QStringList names;
-    for (const std::string& f : store.files()) names << QFileInfo(QString::fromStdString(f)).fileName();
+    QStringList names, classes;
+    for (const std::string& f : store.files()) {
+        const QFileInfo info(QString::fromStdString(f));
+        names << info.fileName();
+        classes << QFileInfo(info.absolutePath()).fileName();
+    }
     c->sources = QObject::tr("From %1").arg(names.join(QStringLiteral(", ")));
     c->records = static_cast<std::int64_t>(stats.records());
+    // The class is the folder its results file sits in; the dates are the
+    // first and last finish times the item logs give for the takers listed.
+    std::int64_t first = -1, last = -1;
+    for (const std::uint32_t r : roster) {
+        const std::int64_t t = store[r].finished;
+        if (t < 0) continue;
+        if (first < 0 || t < first) first = t;
+        if (t > last) last = t;
+    }
+    auto date = [](std::int64_t t) { return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).date().toString(Qt::ISODate); };
+    const QString range = first < 0 ? QString() : date(first) == date(last) ? date(first) : QObject::tr("%1 to %2").arg(date(first), date(last));
+    c->title = QObject::tr("Class %1").arg(classes.join(QStringLiteral(", ")));
+    if (!range.isEmpty()) c->title += QStringLiteral(" · ") + range;
+    c->sources = (c->records == 1 ? QObject::tr("1 record") : QObject::tr("%1 records").arg(c->records)) +
+                 QStringLiteral(" · ") + c->sources;
+    if (!stats.leftOut().empty()) {
+        QStringList who;
+        for (const std::size_t r : stats.leftOut()) who << displayIdentity(store, r);
+        c->leftOut = QObject::tr("Left out of every figure as flagged (%1): %2").arg(who.size()).arg(who.join(QStringLiteral(", ")));
+    }
     c->histogram = adjustedHistogram(stats);
     c->profile = profileChart(store, stats, {});
     c->profile.title = QObject::tr("Yes answers by band, class mean ± 1 SD");
@@ -92,20 +133,25 @@ PagedDocument classReport(const RecordStore& store, const ClassStats& stats, con
     for (const unsigned f : knownFlags()) {
         const QString why = flagExplanations(f).value(0);
         c->flags.push_back({flagWords(f).value(0), QString::number(stats.summary().flagged(f)),
-                            why.mid(why.indexOf(QLatin1Char(':')) + 2).section(QLatin1Char(';'), 0, 0)});
+                            why.mid(why.indexOf(QLatin1Char(':')) + 2)});
     }
     c->rosterOf = roster.size();
     for (std::size_t k = 0; k < roster.size() && k < kMostRosterRows; ++k) {
         const std::size_t r = roster[k];
         const Scores s = store.scores(r);
-        c->roster.push_back({displayIdentity(store, r), QString::number(store[r].raw),
+        c->roster.push_back({displayIdentity(store, r),
+                             store[r].finished >= 0 ? QDateTime::fromSecsSinceEpoch(store[r].finished, Qt::UTC)
+                                                          .toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                                    : QString(),
+                             QString::number(store[r].raw),
                              QString::number(store[r].adjusted), QString::fromStdString(results::fixedText(s.h, 4)),
                              QString::fromStdString(results::fixedText(s.f, 4)),
                              flagWords(store.flags(r)).join(QStringLiteral(", "))});
     }
-    c->pages = 1 + static_cast<int>((c->roster.size() + kRowsPerPage - 1) / kRowsPerPage);
+    c->glossaryPage = 1 + static_cast<int>((c->roster.size() + kRowsPerPage - 1) / kRowsPerPage);
+    c->pages = c->glossaryPage + 1;
     PagedDocument doc;
-    doc.title = QObject::tr("Class report");
+    doc.title = QObject::tr("Class report: %1").arg(c->title);
     doc.pages = c->pages;
     doc.paint = [c](QPainter& p, const QRectF& page, int index, double point) { paintPage(p, page, point, *c, index); };
     return doc;

@@ -39,21 +39,38 @@ void PageWriter::table(const std::vector<QStringList>& rows, const std::vector<d
     const QFont bold = font(size, true);
     const double rowHeight = QFontMetricsF(plain).height() * 1.35;
     const double pad = size * point_ * 0.4;
+    // A left-aligned column after a right-aligned one gets more room, so that
+    // "f" and "Flags" never read as one word.
+    auto leftPad = [&](std::size_t c) {
+        const bool right = c < alignRight.size() && alignRight[c];
+        const bool afterRight = c > 0 && c - 1 < alignRight.size() && alignRight[c - 1];
+        return !right && afterRight ? 3 * pad : pad;
+    };
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (r % 2 == 0 && r > 0) p_.fillRect(QRectF(page_.left(), y_, page_.width(), rowHeight), QColor(242, 242, 242));
         p_.setFont(r == 0 ? bold : plain);
-        p_.setPen(Qt::black);
+        // Long texts wrap in their cell; nothing is cut short.
+        double height = rowHeight;
         double x = page_.left();
         for (std::size_t c = 0; c < widths.size(); ++c) {
             const double w = widths[c] * page_.width();
-            const QString text = rows[r].value(static_cast<qsizetype>(c));
-            const QRectF cell(x + pad, y_, w - 2 * pad, rowHeight);
-            const bool right = c < alignRight.size() && alignRight[c];
-            p_.drawText(cell, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                        QFontMetricsF(p_.font()).elidedText(text, Qt::ElideRight, cell.width()));
+            const QRectF cell(x + leftPad(c), y_, w - pad - leftPad(c), 1e6);
+            const QRectF used =
+                p_.boundingRect(cell, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, rows[r].value(static_cast<qsizetype>(c)));
+            height = std::max(height, used.height() + rowHeight - QFontMetricsF(p_.font()).height());
             x += w;
         }
-        y_ += rowHeight;
+        if (r % 2 == 0 && r > 0) p_.fillRect(QRectF(page_.left(), y_, page_.width(), height), QColor(242, 242, 242));
+        p_.setPen(Qt::black);
+        x = page_.left();
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            const double w = widths[c] * page_.width();
+            const QString text = rows[r].value(static_cast<qsizetype>(c));
+            const QRectF cell(x + leftPad(c), y_, w - pad - leftPad(c), height);
+            const bool right = c < alignRight.size() && alignRight[c];
+            p_.drawText(cell, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextWordWrap, text);
+            x += w;
+        }
+        y_ += height;
         if (r == 0) {
             p_.setPen(QPen(Qt::black, point_ * 0.6));
             p_.drawLine(QPointF(page_.left(), y_), QPointF(page_.right(), y_));

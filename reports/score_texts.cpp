@@ -70,7 +70,7 @@ QStringList flagExplanations(unsigned flags) {
 
 const ColumnInfo& columnInfo(Column column) {
     static const std::array<ColumnInfo, kColumnCount> info{{
-        {QObject::tr("File"), QObject::tr("The results file the record comes from"), false},
+        {QObject::tr("Class"), QObject::tr("The results file the record comes from: its folder and name"), false},
         {QObject::tr("Line"), QObject::tr("The record's line number in its file"), true},
         {QObject::tr("Identity"), QObject::tr("The name the taker typed"), false},
         {QObject::tr("Raw"),
@@ -97,6 +97,18 @@ const ColumnInfo& columnInfo(Column column) {
          true},
         {QObject::tr("% correct"), QObject::tr("Averaged percent correct: 50 (h + 1 − f)"), true},
         {QObject::tr("Flags"), QObject::tr("What to look at in this record; hover a cell for the reasons"), false},
+        {QObject::tr("Finished (UTC)"),
+         QObject::tr("When the test was finished, in UTC, from the item log beside the results file; empty where "
+                     "the log does not hold this test"),
+         false},
+        {QObject::tr("Code"),
+         QObject::tr("The code the test was started with: the form; from the item log, empty where it does not "
+                     "hold this test"),
+         true},
+        {QObject::tr("Attempt"),
+         QObject::tr("Which attempt of this name in its file this record is, when the name comes more than once "
+                     "(names compared without blanks at either end and without case)"),
+         true},
     }};
     return info[static_cast<std::size_t>(column)];
 }

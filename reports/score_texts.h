@@ -32,8 +32,11 @@ enum class Column {
     Isdt,
     CorrectAv,
     Flags,
+    Finished,
+    Code,
+    Attempt,
 };
-inline constexpr int kColumnCount = static_cast<int>(Column::Flags) + 1;
+inline constexpr int kColumnCount = static_cast<int>(Column::Attempt) + 1;
 
 struct ColumnInfo {
     QString header;

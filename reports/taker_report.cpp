@@ -25,8 +25,15 @@ QString fixed(const std::optional<double>& v, int decimals) {
     return v ? fixed(*v, decimals) : QObject::tr("undefined");
 }
 
+// ISO 8601 throughout: a localized date inside English text reads oddly,
+// and a class abroad reads the same digits.
 QString today() {
-    return QLocale().toString(QDate::currentDate(), QLocale::LongFormat);
+    return QDate::currentDate().toString(Qt::ISODate);
+}
+
+// 2550 as "2,550": the sentence is English.
+QString grouped(std::int64_t n) {
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(n));
 }
 
 QString footerLeft() {
@@ -42,6 +49,7 @@ void chart(PageWriter& w, double height, const charts::BarChartData& data) {
 struct TakerPage {
     QString identity;
     QString source;
+    QString sentence;
     std::vector<QStringList> scores;
     std::vector<QStringList> counts;
     QStringList flags;
@@ -53,10 +61,23 @@ TakerPage takerPage(const RecordStore& store, const ClassStats& stats, std::size
     const StoredRecord& rec = store[r];
     const Scores s = store.scores(r);
     t.identity = displayIdentity(store, r);
-    t.source = QObject::tr("%1, line %2 · word list %3")
-                   .arg(QFileInfo(QString::fromStdString(store.file(r))).fileName())
-                   .arg(rec.line)
-                   .arg(QString::fromStdString(codepage::toUtf8(store.label(r))));
+    const QString list = QString::fromStdString(codepage::toUtf8(store.label(r)));
+    const QString where = QObject::tr("%1, line %2")
+                              .arg(QFileInfo(QString::fromStdString(store.file(r))).fileName())
+                              .arg(rec.line);
+    if (rec.code >= 0) {
+        const QString when = rec.finished >= 0
+                                 ? QDateTime::fromSecsSinceEpoch(rec.finished, Qt::UTC)
+                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))
+                                 : QObject::tr("date unknown");
+        t.source = QObject::tr("Test of %1 · form %2 · word list %3 · %4").arg(when).arg(rec.code).arg(list, where);
+    } else {
+        t.source = QObject::tr("Date and form not known (the item log does not hold this test) · word list %1 · %2")
+                       .arg(list, where);
+    }
+    t.sentence = QObject::tr("You said yes to about %1 of the 5,000 words from the 6,000th to the 10,000th most "
+                             "frequent; after the correction for pseudo-words, about %2.")
+                     .arg(grouped(rec.raw), grouped(rec.adjusted));
     t.profile = profileChart(store, stats, {r});
     t.profile.title.clear();
     t.scores = {{QObject::tr("Score"), QObject::tr("Value"), QObject::tr("What it is")},
@@ -89,6 +110,8 @@ void paintTaker(QPainter& p, const QRectF& page, double point, const TakerPage& 
     w.heading(t.identity, 20);
     w.paragraph(t.source, 10);
     w.space(4);
+    w.paragraph(t.sentence, 12);
+    w.space(2);
     chart(w, 270, t.profile);
     w.table(t.counts, {0.28, 0.12, 0.12, 0.12, 0.12, 0.12, 0.12}, {false, true, true, true, true, true, true});
     w.table(t.scores, {0.17, 0.1, 0.73}, {false, true, false}, 9);

@@ -7,10 +7,16 @@ double ratePercent(std::int64_t count) {
 }
 
 void ClassStats::clear() {
+    const bool leaveOut = leaveOutFlagged_;
     *this = ClassStats();
+    leaveOutFlagged_ = leaveOut;
 }
 
 void ClassStats::add(const RecordStore& store, std::size_t i) {
+    if (leaveOutFlagged_ && store.flags(i) != 0) {
+        leftOut_.push_back(i);
+        return;
+    }
     const StoredRecord& r = store[i];
     const LevelCounts counts = store.counts(i);
     summary_.add(counts, r.raw, r.adjusted);

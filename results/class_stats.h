@@ -16,7 +16,13 @@ namespace qvox::workbench {
 
 class ClassStats {
 public:
+    // Clears the statistics, and keeps the switch.
     void clear();
+    // Leaves records with a flag out of every figure; clear() and add them again after a change.
+    void setLeaveOutFlagged(bool leaveOut) noexcept { leaveOutFlagged_ = leaveOut; }
+    bool leavesOutFlagged() const noexcept { return leaveOutFlagged_; }
+    // The records left out, in the order added.
+    const std::vector<std::size_t>& leftOut() const noexcept { return leftOut_; }
     void add(const RecordStore& store, std::size_t record);
     void addAll(const RecordStore& store, std::size_t from = 0);
 
@@ -32,6 +38,8 @@ private:
     std::array<results::Distribution, kLevels> levelRates_;
     std::map<std::int32_t, std::int64_t> adjusted_;
     std::size_t records_ = 0;
+    bool leaveOutFlagged_ = false;
+    std::vector<std::size_t> leftOut_;
 };
 
 // The yes rate in percent of a level's items on a standard form.

@@ -200,7 +200,7 @@ char* putLabel(char* p, std::string_view label) {
 void appendCsvHeader(std::string& out) {
     out.append(
         "file,line,identity,raw,adjusted,word_list,c1,c2,c3,c4,c5,c0,hits,false_alarms,"
-        "h,f,h_minus_f,cfg,delta_m,isdt,correct_av,flags\r\n");
+        "h,f,h_minus_f,cfg,delta_m,isdt,correct_av,flags,finished_utc,code\r\n");
 }
 
 void appendCsvText(std::string& out, std::string_view bytes) {
@@ -214,12 +214,21 @@ std::string csvTextField(std::string_view utf8) {
     return field;
 }
 
-std::size_t csvRowBound(std::string_view fileField, const RecordFields& record) {
-    return fileField.size() + csvTextBound(record.identity) + record.rawText.size() + record.adjustedText.size() +
+std::string testFieldsText(std::string_view finishedUtc, std::int32_t code) {
+    std::string text;
+    csv::appendField(text, finishedUtc);
+    text.push_back(',');
+    text.append(std::to_string(code));
+    return text;
+}
+
+std::size_t csvRowBound(std::string_view fileField, const RecordFields& record, std::string_view testFields) {
+    return fileField.size() + testFields.size() + csvTextBound(record.identity) + record.rawText.size() + record.adjustedText.size() +
            csvTextBound(record.label) + kRowNumbersBound;
 }
 
-char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const RecordFields& record) {
+char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const RecordFields& record,
+                  std::string_view testFields) {
     const Scores s = scoreCounts(record.counts);
     p = put(p, fileField);
     *p++ = ',';
@@ -251,15 +260,19 @@ char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const 
     flags.clear();
     appendFlagNames(flags, recordFlags(s, record.raw, record.adjusted));
     p = put(p, flags);
+    *p++ = ',';
+    if (testFields.empty()) *p++ = ',';
+    else p = put(p, testFields);
     *p++ = '\r';
     *p++ = '\n';
     return p;
 }
 
-void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line, const RecordFields& record) {
+void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line, const RecordFields& record,
+                  std::string_view testFields) {
     const std::size_t start = out.size();
-    out.resize(start + csvRowBound(fileField, record));
-    char* const end = writeCsvRow(out.data() + start, fileField, line, record);
+    out.resize(start + csvRowBound(fileField, record, testFields));
+    char* const end = writeCsvRow(out.data() + start, fileField, line, record, testFields);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 

@@ -7,7 +7,9 @@
 // counts (scoreCounts); h..isdt with 4 decimals, correct_av with 2, an
 // undefined score as an empty cell; flags joined by ';'. Text is decoded from
 // Windows-1252 to UTF-8 and written as RFC 4180 fields with the formula guard
-// of engine/csv.h. Rows end in CR LF, as RFC 4180 has it.
+// of engine/csv.h. Rows end in CR LF, as RFC 4180 has it. finished_utc and
+// code come from the item log (results/test_match.h); both are empty for a
+// record whose test the log does not hold.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +24,19 @@ void appendCsvHeader(std::string& out);
 
 // fileField: the file's name as already made a CSV field (csvTextField), so
 // that it is quoted once per file rather than once per row.
-void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line, const RecordFields& record);
+// testFields: the last two columns, "finished_utc,code" as CSV text
+// (testFieldsText); empty for a record without its test.
+void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line, const RecordFields& record,
+                  std::string_view testFields = {});
 
 // The same row written in place, for output that streams millions of rows:
 // writeCsvRow needs csvRowBound(...) bytes free at p and returns the row's end.
-std::size_t csvRowBound(std::string_view fileField, const RecordFields& record);
-char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const RecordFields& record);
+std::size_t csvRowBound(std::string_view fileField, const RecordFields& record, std::string_view testFields = {});
+char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const RecordFields& record,
+                  std::string_view testFields = {});
+
+// "finished_utc,code" of a matched test as two CSV fields.
+std::string testFieldsText(std::string_view finishedUtc, std::int32_t code);
 
 // A Windows-1252 text as one UTF-8 CSV field.
 void appendCsvText(std::string& out, std::string_view bytes);

@@ -30,7 +30,7 @@ std::uint16_t RecordStore::labelIndex(std::string_view label) {
 
 void RecordStore::add(std::uint16_t file, std::int64_t line, std::string_view identity, std::int32_t raw,
                       std::int32_t adjusted, std::string_view label, const LevelCounts& counts) {
-    // Offsets are 32-bit to keep a record at 40 bytes: 4 GB of names is
+    // Offsets are 32-bit to keep a record small: 4 GB of names is
     // far beyond any class.
     if (arena_.size() + identity.size() > 0xFFFFFFFFu) throw std::length_error("too many names to hold");
     StoredRecord r;

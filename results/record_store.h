@@ -24,6 +24,8 @@ struct StoredRecord {
     std::array<std::int16_t, kLevels> counts{};  // index = level
     std::uint16_t label = 0;                     // index into labels()
     std::uint16_t file = 0;                      // index into files()
+    std::int32_t code = -1;                      // the form, from the item log; -1 where it has no match
+    std::int64_t finished = -1;                  // seconds since 1970 UTC, from the item log; -1 unknown
 };
 
 class RecordStore {
@@ -34,6 +36,11 @@ public:
 
     void add(std::uint16_t file, std::int64_t line, std::string_view identity, std::int32_t raw, std::int32_t adjusted,
              std::string_view label, const LevelCounts& counts);
+    // The finish time and code of a record's test, from its item log.
+    void setTest(std::size_t i, std::int64_t finished, std::int32_t code) {
+        records_[i].finished = finished;
+        records_[i].code = code;
+    }
     // Moves every record of other behind these; files and labels are merged.
     void append(RecordStore&& other);
     void clear();

@@ -1,5 +1,6 @@
 #include "workbench/class_table.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,6 +18,7 @@ ClassTable::ClassTable(ResultsModel& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
       filter_(new QLineEdit(this)),
+      attempts_(new QComboBox(this)),
       view_(new QTableView(this)),
       count_(new QLabel(this)),
       filterDelay_(new QTimer(this)) {
@@ -28,8 +30,16 @@ ClassTable::ClassTable(ResultsModel& model, QWidget* parent)
     filter_->setPlaceholderText(tr("part of a name"));
     filter_->setToolTip(tr("Shows only the records whose identity contains this text (case is ignored)"));
     count_->setObjectName(QStringLiteral("recordCount"));
+    attempts_->setObjectName(QStringLiteral("attemptFilter"));
+    attempts_->addItems({tr("All attempts"), tr("First attempt only"), tr("Latest attempt only")});
+    attempts_->setToolTip(tr("A name that comes more than once in a file is a retake: show every attempt, each "
+                             "taker's first, or each taker's latest"));
+    auto* attemptsLabel = new QLabel(tr("&Retakes:"), this);
+    attemptsLabel->setBuddy(attempts_);
     bar->addWidget(label);
     bar->addWidget(filter_, 1);
+    bar->addWidget(attemptsLabel);
+    bar->addWidget(attempts_);
     bar->addWidget(count_);
 
     view_->setObjectName(QStringLiteral("classTable"));
@@ -48,6 +58,10 @@ ClassTable::ClassTable(ResultsModel& model, QWidget* parent)
     view_->horizontalHeader()->setSectionsMovable(true);
     // The flags say whom to look at: keep them in sight beside the scores.
     view_->horizontalHeader()->moveSection(static_cast<int>(Column::Flags), static_cast<int>(Column::WordList));
+    // When and which form: beside the name, as a teacher reads a register.
+    for (const Column c : {Column::Attempt, Column::Code, Column::Finished})
+        view_->horizontalHeader()->moveSection(view_->horizontalHeader()->visualIndex(static_cast<int>(c)),
+                                               view_->horizontalHeader()->visualIndex(static_cast<int>(Column::Identity)) + 1);
     view_->setToolTip(QString());
 
     auto* layout = new QVBoxLayout(this);
@@ -61,6 +75,8 @@ ClassTable::ClassTable(ResultsModel& model, QWidget* parent)
     filterDelay_->setInterval(200);
     connect(filter_, &QLineEdit::textChanged, filterDelay_, qOverload<>(&QTimer::start));
     connect(filterDelay_, &QTimer::timeout, this, [this] { model_.setIdentityFilter(filter_->text()); });
+    connect(attempts_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int index) { model_.setAttemptFilter(static_cast<ResultsModel::Attempts>(index)); });
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ClassTable::selectionChanged);
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
         updateCount();
@@ -75,6 +91,9 @@ ClassTable::ClassTable(ResultsModel& model, QWidget* parent)
 
 void ClassTable::updateColumns() {
     view_->setColumnHidden(static_cast<int>(Column::File), model_.store().files().size() < 2);
+    view_->setColumnHidden(static_cast<int>(Column::Finished), !model_.hasTests());
+    view_->setColumnHidden(static_cast<int>(Column::Code), !model_.hasTests());
+    view_->setColumnHidden(static_cast<int>(Column::Attempt), !model_.hasRetakes());
     // Widths from the header and a sample of rows, never from a million.
     QHeaderView* header = view_->horizontalHeader();
     header->setResizeContentsPrecision(200);
@@ -88,7 +107,8 @@ void ClassTable::updateColumns() {
 void ClassTable::updateCount() {
     const auto all = static_cast<int>(model_.store().size());
     const int shown = model_.rowCount();
-    count_->setText(shown == all ? tr("%1 records").arg(all) : tr("%1 of %2 records").arg(shown).arg(all));
+    count_->setText(shown == all ? (all == 1 ? tr("1 record") : tr("%1 records").arg(all))
+                                 : (all == 1 ? tr("%1 of 1 record").arg(shown) : tr("%1 of %2 records").arg(shown).arg(all)));
 }
 
 std::vector<std::size_t> ClassTable::selectedRecords() const {

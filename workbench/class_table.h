@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <vector>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -21,6 +22,7 @@ public:
 
     QTableView* view() const noexcept { return view_; }
     QLineEdit* filter() const noexcept { return filter_; }
+    QComboBox* attemptFilter() const noexcept { return attempts_; }
     // The selected records (store indices), in the order shown.
     std::vector<std::size_t> selectedRecords() const;
     // Shows the File column only when records come from more than one file.
@@ -34,6 +36,7 @@ private:
 
     ResultsModel& model_;
     QLineEdit* filter_;
+    QComboBox* attempts_;
     QTableView* view_;
     QLabel* count_;
     QTimer* filterDelay_;

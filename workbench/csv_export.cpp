@@ -7,6 +7,7 @@
 
 #include "results/csv_rows.h"
 #include "results/record.h"
+#include "results/test_match.h"
 #include "workbench/live_file.h"
 
 namespace qvox::workbench {
@@ -31,7 +32,10 @@ std::string csvText(const RecordStore& store, const std::vector<std::size_t>& re
         fields.raw = r.raw;
         fields.adjusted = r.adjusted;
         fields.counts = store.counts(i);
-        results::appendCsvRow(out, fileFields[r.file], r.line, fields);
+        const std::string test =
+            r.code >= 0 ? results::testFieldsText(r.finished >= 0 ? results::utcText(r.finished) : std::string(), r.code)
+                        : std::string();
+        results::appendCsvRow(out, fileFields[r.file], r.line, fields, test);
     }
     return out;
 }

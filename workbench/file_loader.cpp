@@ -6,12 +6,27 @@
 #include "database/connection.h"
 #include "database/results_table.h"
 #include "results/file_input.h"
+#include "results/test_match.h"
 
 namespace qvox::workbench {
 
 namespace {
 
 struct Cancelled {};
+
+// Dates and forms are an addition to the records: an item log that cannot
+// be read leaves them unknown, and the records are shown all the same.
+void matchTests(const std::string& resultsPath, RecordStore& store, std::size_t first) {
+    try {
+        const results::LoggedTests logged = results::loggedTestsBeside(resultsPath);
+        if (logged.tests().empty()) return;
+        results::TestMatcher matcher(logged.tests());
+        for (std::size_t i = first; i < store.size(); ++i)
+            if (const results::LoggedTest* test = matcher.match(store.identity(i), store.label(i), store.counts(i)))
+                store.setTest(i, results::utcSeconds(test->finishedUtc).value_or(-1), test->code);
+    } catch (const results::InputError&) {
+    }
+}
 
 }  // namespace
 
@@ -64,6 +79,7 @@ void FileLoader::run(QStringList paths, unsigned generation) {
     try {
         for (const QString& path : paths) {
             auto feed = std::make_unique<FileFeed>(path.toStdString());
+            const std::size_t first = result->store.size();
             try {
                 if (database::isDatabaseUrl(feed->path())) {
                     readDatabase(*feed, *result);
@@ -76,6 +92,7 @@ void FileLoader::run(QStringList paths, unsigned generation) {
                     });
                 }
                 feed->finish(result->store, result->problems);
+                matchTests(feed->path(), result->store, first);
                 result->feeds.push_back(std::move(feed));
             } catch (const database::DatabaseError& error) {
                 result->errors << QStringLiteral("%1: %2").arg(

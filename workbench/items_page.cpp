@@ -1,5 +1,6 @@
 #include "workbench/items_page.h"
 
+#include <QColor>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -67,12 +68,16 @@ ItemsPage::ItemsPage(QWidget* parent)
       source_(new QLabel(this)),
       items_(readOnlyTable(
           this, QStringLiteral("itemsTable"),
-          {tr("Word"), tr("Band"), tr("Answers"), tr("Yes"), tr("Yes rate"), tr("Mean RT (ms)"), tr("Median RT (ms)")},
-          tr("Every item of the log: how often it was answered yes, and how fast; click a header to sort"),
+          {tr("Word"), tr("Band"), tr("Answers"), tr("Yes"), tr("Yes rate"), tr("Mean RT (ms)"), tr("Median RT (ms)"),
+           tr("Complete takers"), tr("Item–total r"), tr("Weak")},
+          tr("Every item of the log: how often it was answered yes, how fast, and how well it agrees with the rest "
+             "of the test (the item–total correlation over the complete takers); click a header to sort"),
           QAbstractItemView::SelectRows)),
       forms_(readOnlyTable(
-          this, QStringLiteral("formsTable"), {tr("Code"), tr("Word list"), tr("Complete takers"), tr("KR-20")},
-          tr("Reliability (KR-20) of every form taken in full by two or more takers"), QAbstractItemView::SelectRows)),
+          this, QStringLiteral("formsTable"), {tr("Code"), tr("Word list"), tr("Complete takers"), tr("KR-20"), tr("95% interval")},
+          tr("Reliability (KR-20) of every form taken in full, with Feldt's 95% interval; shown from %1 takers of "
+             "one form on")
+              .arg(results::kMinReliabilityTakers), QAbstractItemView::SelectRows)),
       pseudo_(new charts::ChartView(this)),
       times_(new charts::ChartView(this)) {
     source_->setObjectName(QStringLiteral("itemLogSource"));
@@ -95,8 +100,15 @@ ItemsPage::ItemsPage(QWidget* parent)
     layout->addWidget(split, 1);
 }
 
+void ItemsPage::setLeaveOutFlagged(bool leaveOut) {
+    if (leaveOut == leaveOutFlagged_) return;
+    leaveOutFlagged_ = leaveOut;
+    if (hasLog()) open(path_);
+}
+
 QString ItemsPage::open(const QString& path) {
     results::ItemStatistics stats;
+    stats.setLeaveOutFlagged(leaveOutFlagged_);
     std::int64_t problems = 0;
     results::ItemLogReader reader([&](const results::ItemResponse& r) { stats.add(r); },
                                   [&](const results::Problem&) { ++problems; });
@@ -106,18 +118,21 @@ QString ItemsPage::open(const QString& path) {
         return QString::fromStdString(error.reason());
     }
     path_ = path;
-    source_->setText(problems == 0
+    QString source = problems == 0
                          ? tr("Item log: %1").arg(path)
-                         : tr("Item log: %1 (%2 rows that are not answers were left out)").arg(path).arg(problems));
+                         : tr("Item log: %1 (%2 rows that are not answers were left out)").arg(path).arg(problems);
+    if (leaveOutFlagged_)
+        source += QLatin1Char(' ') + tr("Flagged takers left out: %1 of %2.").arg(stats.leftOut()).arg(stats.takers());
+    source_->setText(source);
 
-    const std::vector<const results::ItemSummary*> items = stats.items();
+    const std::vector<results::ItemSummary> items = stats.items();
     items_->setSortingEnabled(false);
     items_->setRowCount(static_cast<int>(items.size()));
     std::array<double, 6> timeSum{};
     std::array<std::int64_t, 6> timeCount{};
     std::vector<std::pair<double, QString>> pseudo;
     for (std::size_t k = 0; k < items.size(); ++k) {
-        const results::ItemSummary& item = *items[k];
+        const results::ItemSummary& item = items[k];
         const int level = results::levelIndex(item.level).value_or(-1);
         const double rate = item.takers ? static_cast<double>(item.yes) / static_cast<double>(item.takers) : 0;
         const auto mean = item.responseTimes.mean();
@@ -130,6 +145,14 @@ QString ItemsPage::open(const QString& path) {
         items_->setItem(row, 4, numberCell(rate, 4));
         items_->setItem(row, 5, numberCell(mean, 1));
         items_->setItem(row, 6, numberCell(median, 1));
+        items_->setItem(row, 7, numberCell(static_cast<double>(item.correlationTakers), 0));
+        items_->setItem(row, 8, numberCell(item.itemTotal, 3));
+        QTableWidgetItem* weak = textCell(item.weak.empty() ? QString() : tr("weak"));
+        if (!item.weak.empty()) {
+            weak->setToolTip(QString::fromStdString(item.weak));
+            weak->setForeground(QColor(170, 40, 0));
+        }
+        items_->setItem(row, 9, weak);
         if (level >= 0 && mean) {
             timeSum[static_cast<std::size_t>(level)] += *mean * static_cast<double>(item.responseTimes.count());
             timeCount[static_cast<std::size_t>(level)] += item.responseTimes.count();
@@ -146,8 +169,16 @@ QString ItemsPage::open(const QString& path) {
         forms_->setItem(row, 0, numberCell(forms[k].code, 0));
         forms_->setItem(row, 1, textCell(QString::fromStdString(forms[k].wordList)));
         forms_->setItem(row, 2, numberCell(static_cast<double>(forms[k].takers), 0));
+        const results::FormReliability& form = forms[k];
         forms_->setItem(row, 3,
-                        forms[k].kr20 ? numberCell(*forms[k].kr20, 4) : textCell(tr("undefined (equal totals)")));
+                        !form.enough ? textCell(tr("too few takers (%1)").arg(form.takers))
+                        : form.kr20  ? numberCell(*form.kr20, 4)
+                                     : textCell(tr("undefined (equal totals)")));
+        forms_->setItem(row, 4,
+                        textCell(form.low && form.high ? tr("%1 to %2")
+                                                             .arg(QString::fromStdString(results::fixedText(*form.low, 4)),
+                                                                  QString::fromStdString(results::fixedText(*form.high, 4)))
+                                                       : QString()));
     }
     forms_->resizeColumnsToContents();
 

@@ -22,12 +22,15 @@ public:
     // Reads the log and shows it. Returns an empty string, or the reason.
     QString open(const QString& path);
     bool hasLog() const noexcept { return !path_.isEmpty(); }
+    // Leaves flagged takers out of every figure, and shows the log again.
+    void setLeaveOutFlagged(bool leaveOut);
 
     QTableWidget* itemsTable() const noexcept { return items_; }
     QTableWidget* formsTable() const noexcept { return forms_; }
 
 private:
     QString path_;
+    bool leaveOutFlagged_ = false;
     QLabel* source_;
     QTableWidget* items_;
     QTableWidget* forms_;

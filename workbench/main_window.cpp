@@ -94,6 +94,15 @@ MainWindow::MainWindow(QWidget* parent)
     }
     if (!restoreState(settings.value(QStringLiteral("window/state")).toByteArray()))
         resizeDocks({problems_}, {110}, Qt::Vertical);
+    // A size remembered on a larger screen, or at another scale factor, must
+    // not push the window past this one's edges.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        const QSize most = room.size() - frame;
+        if (width() > most.width() || height() > most.height()) resize(size().boundedTo(most));
+        if (!room.contains(frameGeometry())) move(room.topLeft());
+    }
     updateTitle();
 }
 
@@ -185,10 +194,19 @@ void MainWindow::takeAppended(RecordStore&& records, std::vector<FileProblem>&& 
 const ClassStats& MainWindow::stats() {
     if (!statsValid_) {
         stats_.clear();
+        stats_.setLeaveOutFlagged(leaveOutFlagged_);
         stats_.addAll(model_->store());
         statsValid_ = true;
     }
     return stats_;
+}
+
+void MainWindow::setLeaveOutFlagged(bool leaveOut) {
+    if (leaveOut == leaveOutFlagged_) return;
+    leaveOutFlagged_ = leaveOut;
+    statsValid_ = false;
+    items_->setLeaveOutFlagged(leaveOut);
+    refreshPages();
 }
 
 void MainWindow::refreshPages() {
@@ -203,11 +221,17 @@ void MainWindow::refreshPages() {
 }
 
 void MainWindow::updateTitle() {
-    QStringList names;
-    for (const QString& p : paths_) names << shownName(p);
+    std::vector<std::string> files;
+    // A database is named by its URL without its password, never shortened
+    // into folder-like parts.
+    for (const QString& p : paths_)
+        files.push_back(database::isDatabaseUrl(p.toStdString()) ? database::redactedUrl(p.toStdString())
+                                                                  : p.toStdString());
+    const QStringList names = classNames(files);
     setWindowTitle(names.isEmpty() ? tr("Q_Vox results")
                                    : tr("%1 – Q_Vox results").arg(names.join(QStringLiteral(", "))));
     if (!paths_.isEmpty() && !database::isDatabaseUrl(paths_.front().toStdString())) setWindowFilePath(paths_.front());
+    if (paths_.isEmpty()) status_->setText(tr("No file open"));
 }
 
 void MainWindow::showError(const QString& what, const QString& reason) {
@@ -217,6 +241,8 @@ void MainWindow::showError(const QString& what, const QString& reason) {
 }
 
 QString MainWindow::lastFolder() const {
+    // Reports and exports belong with the class they come from.
+    if (!paths_.isEmpty()) return QFileInfo(paths_.front()).absolutePath();
     return QSettings().value(QStringLiteral("lastFolder"), QDir::currentPath()).toString();
 }
 

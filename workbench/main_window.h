@@ -49,6 +49,9 @@ public:
     const ClassStats& stats();
     bool loading() const { return loader_.busy(); }
     QStringList openPaths() const { return paths_; }
+    // The switch of View › Leave out flagged takers: every statistic, chart and report figure.
+    void setLeaveOutFlagged(bool leaveOut);
+    bool leavesOutFlagged() const noexcept { return leaveOutFlagged_; }
 
     // The actions behind the menus, without their file dialogs. Each returns
     // an empty string, or the reason it failed.
@@ -98,6 +101,7 @@ private:
     OpenFiles* open_;
     ClassStats stats_;
     bool statsValid_ = false;
+    bool leaveOutFlagged_ = false;
     QStringList paths_;
     qint64 loadStartedMs_ = 0;
 };

@@ -1,6 +1,11 @@
 // The window's menus and the file dialogs behind them.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QKeySequence>
@@ -12,6 +17,7 @@
 #include <QTableView>
 
 #include "engine/version.h"
+#include "results/score_glossary.h"
 #include "workbench/class_table.h"
 #include "workbench/items_page.h"
 #include "workbench/main_window.h"
@@ -90,12 +96,49 @@ void MainWindow::createActions() {
                 table_->filter()->setFocus();
                 table_->filter()->selectAll();
             });
+    QAction* leaveOut = menuAction(view, tr("&Leave out flagged takers"), QKeySequence(tr("Ctrl+Shift+L")),
+                                   tr("Leave takers with a flag out of every statistic, chart, KR-20 and item "
+                                      "figure; the table still shows them"));
+    leaveOut->setObjectName(QStringLiteral("leaveOutFlagged"));
+    leaveOut->setCheckable(true);
+    connect(leaveOut, &QAction::toggled, this, &MainWindow::setLeaveOutFlagged);
+    view->addSeparator();
     QAction* toggle = problems_->toggleViewAction();
     toggle->setText(tr("P&roblems pane"));
     toggle->setShortcut(QKeySequence(tr("Ctrl+B")));
     view->addAction(toggle);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
+    QAction* scores = menuAction(help, tr("&Scores"), QKeySequence::HelpContents,
+                                 tr("What each score means, its formula, when it is undefined, and its source"));
+    scores->setObjectName(QStringLiteral("helpScores"));
+    connect(scores, &QAction::triggered, this, [this] {
+        QDialog dialog(this);
+        dialog.setObjectName(QStringLiteral("scoresHelp"));
+        dialog.setWindowTitle(tr("Scores – Q_Vox results"));
+        auto* text = new QTextBrowser(&dialog);
+        QString html;
+        for (const results::ScoreExplanation& e : results::scoreGlossary()) {
+            html += QStringLiteral("<h3>%1</h3><p>%2</p><p><b>%3</b> %4</p>")
+                        .arg(QString::fromStdString(e.name).toHtmlEscaped(),
+                             QString::fromStdString(e.meaning).toHtmlEscaped(), tr("Formula:"),
+                             QString::fromStdString(e.formula).toHtmlEscaped());
+            if (!e.undefined.empty())
+                html += QStringLiteral("<p><b>%1</b> %2</p>")
+                            .arg(tr("Undefined"), QString::fromStdString(e.undefined).toHtmlEscaped());
+            html += QStringLiteral("<p><i>%1</i> %2</p>")
+                        .arg(tr("Source:"), QString::fromStdString(e.source).toHtmlEscaped());
+        }
+        text->setHtml(html);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(text);
+        layout->addWidget(buttons);
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+        dialog.resize(std::min(640, screen.width() - 40), std::min(720, screen.height() - 80));
+        dialog.exec();
+    });
     connect(help->addAction(tr("&About")), &QAction::triggered, this, [this] {
         QMessageBox::about(this, tr("About q_vox_results"),
                            tr("q_vox_results %1\nThe results of the Q_Vox vocabulary test: the class table, "

@@ -54,14 +54,31 @@ PaperFormPdfDialog::PaperFormPdfDialog(const QString& folder, QWidget* parent)
             QFileDialog::getSaveFileName(this, tr("Save the paper form"), output_->text(), tr("PDF files (*.pdf)"));
         if (!path.isEmpty()) output_->setText(path);
     });
+    auto* browseWords = new QPushButton(tr("B&rowse…"), this);
+    browseWords->setObjectName(QStringLiteral("browseWordFile"));
+    connect(browseWords, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, tr("Choose the word file"), words_->text(),
+                                                          tr("Word files (*.txt);;All files (*)"));
+        if (!path.isEmpty()) words_->setText(path);
+    });
     auto* outRow = new QHBoxLayout;
     outRow->addWidget(output_, 1);
     outRow->addWidget(browse);
+    auto* wordsRow = new QHBoxLayout;
+    wordsRow->addWidget(words_, 1);
+    wordsRow->addWidget(browseWords);
+    // A row holding a layout gets no buddy by itself: without one the label
+    // would show its "&" instead of underlining the key.
+    auto buddyLabel = [this](const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(buddy);
+        return label;
+    };
     auto* form = new QFormLayout;
     form->addRow(tr("&Code:"), code_);
     form->addRow(QString(), key_);
-    form->addRow(tr("&Word file:"), words_);
-    form->addRow(tr("&Save as:"), outRow);
+    form->addRow(buddyLabel(tr("&Word file:"), words_), wordsRow);
+    form->addRow(buddyLabel(tr("&Save as:"), output_), outRow);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* save = buttons->addButton(tr("Save &PDF"), QDialogButtonBox::ActionRole);

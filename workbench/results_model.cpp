@@ -11,6 +11,7 @@
 #include "engine/codepage.h"
 #include "results/number_text.h"
 #include "results/record.h"
+#include "results/test_match.h"
 
 namespace qvox::workbench {
 
@@ -25,6 +26,31 @@ double orUndefined(const std::optional<double>& v) {
 bool isTextColumn(Column c) {
     return c == Column::File || c == Column::Identity || c == Column::WordList;
 }
+
+}  // namespace
+
+QStringList classNames(const std::vector<std::string>& files) {
+    QStringList names;
+    std::vector<QStringList> parts;
+    for (const std::string& f : files)
+        parts.push_back(QFileInfo(QString::fromStdString(f)).absoluteFilePath().split(QLatin1Char('/'), Qt::SkipEmptyParts));
+    std::vector<int> depth(files.size(), 2);
+    auto tail = [&](std::size_t i) { return QStringList(parts[i].mid(std::max<qsizetype>(0, parts[i].size() - depth[i]))).join(QLatin1Char('/')); };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            for (std::size_t j = i + 1; j < files.size(); ++j)
+                if (tail(i) == tail(j) && (depth[i] < parts[i].size() || depth[j] < parts[j].size())) {
+                    ++depth[i];
+                    ++depth[j];
+                    changed = true;
+                }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) names << tail(i);
+    return names;
+}
+
+namespace {
 
 QString text1252(std::string_view bytes) {
     return QString::fromStdString(codepage::toUtf8(bytes));
@@ -50,6 +76,14 @@ ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {
 void ResultsModel::resetRecords(RecordStore&& store) {
     beginResetModel();
     store_ = std::move(store);
+    attempt_.clear();
+    group_.clear();
+    groupSize_.clear();
+    groups_.clear();
+    hasRetakes_ = false;
+    hasTests_ = false;
+    countAttempts(0);
+    classNames_ = classNames(store_.files());
     sorted_.resize(store_.size());
     std::iota(sorted_.begin(), sorted_.end(), 0u);
     if (sortColumn_ >= 0) rebuildSorted();
@@ -61,6 +95,17 @@ void ResultsModel::appendRecords(RecordStore&& more) {
     const std::size_t first = store_.size();
     store_.append(std::move(more));
     const std::size_t added = store_.size() - first;
+    countAttempts(first);
+    if (attempts_ == Attempts::Latest) {
+        // A retake makes an earlier attempt no longer the latest.
+        beginResetModel();
+        for (std::size_t i = first; i < store_.size(); ++i) sorted_.push_back(static_cast<std::uint32_t>(i));
+        rebuildSorted();
+        refilter();
+        endResetModel();
+        if (added > 0) emit recordsAppended(static_cast<int>(added));
+        return;
+    }
     if (sortColumn_ < 0) {
         // In file order the new records all go at the end: one insertion.
         std::vector<std::uint32_t> shown;
@@ -90,6 +135,37 @@ void ResultsModel::appendRecords(RecordStore&& more) {
     if (added > 0) emit recordsAppended(static_cast<int>(added));
 }
 
+std::string_view ResultsModel::shownIdentity(std::size_t record) const {
+    return results::trimmedIdentity(store_.identity(record));
+}
+
+void ResultsModel::countAttempts(std::size_t from) {
+    std::string key;
+    for (std::size_t i = from; i < store_.size(); ++i) {
+        const StoredRecord& r = store_[i];
+        hasTests_ = hasTests_ || r.code >= 0;
+        key.assign(reinterpret_cast<const char*>(&r.file), sizeof r.file);
+        for (const char c : shownIdentity(i)) key.push_back(static_cast<char>(lower_[static_cast<unsigned char>(c)]));
+        const auto [at, fresh] = groups_.try_emplace(key, static_cast<std::uint32_t>(groupSize_.size()));
+        if (fresh) groupSize_.push_back(0);
+        std::uint16_t& size = groupSize_[at->second];
+        if (size < 0xFFFF) ++size;
+        hasRetakes_ = hasRetakes_ || size > 1;
+        attempt_.push_back(size);
+        group_.push_back(at->second);
+    }
+    if (!store_.files().empty() && static_cast<qsizetype>(store_.files().size()) != classNames_.size())
+        classNames_ = classNames(store_.files());
+}
+
+void ResultsModel::setAttemptFilter(Attempts attempts) {
+    if (attempts == attempts_) return;
+    beginResetModel();
+    attempts_ = attempts;
+    refilter();
+    endResetModel();
+}
+
 int ResultsModel::rowOf(std::size_t record) const {
     if (!passesFilter(record)) return -1;
     const auto r = static_cast<std::uint32_t>(record);
@@ -113,6 +189,9 @@ double ResultsModel::numericKey(std::size_t i) const {
         return r.counts[static_cast<std::size_t>(static_cast<int>(column) - static_cast<int>(Column::C1) + 1)];
     case Column::C0: return r.counts[0];
     case Column::Flags: return store_.flags(i);
+    case Column::Finished: return static_cast<double>(r.finished);
+    case Column::Code: return r.code;
+    case Column::Attempt: return attempt_[i];
     default: break;
     }
     const Scores s = store_.scores(i);
@@ -135,10 +214,10 @@ bool ResultsModel::less(std::size_t a, std::size_t b) const {
     const auto column = static_cast<Column>(sortColumn_);
     int c = 0;
     if (isTextColumn(column)) {
-        const std::string_view x = column == Column::Identity   ? store_.identity(a)
+        const std::string_view x = column == Column::Identity   ? shownIdentity(a)
                                    : column == Column::WordList ? store_.label(a)
                                                                 : std::string_view(store_.file(a));
-        const std::string_view y = column == Column::Identity   ? store_.identity(b)
+        const std::string_view y = column == Column::Identity   ? shownIdentity(b)
                                    : column == Column::WordList ? store_.label(b)
                                                                 : std::string_view(store_.file(b));
         const auto m = std::mismatch(x.begin(), x.end(), y.begin(), y.end(), [this](char p, char q) {
@@ -174,8 +253,10 @@ void ResultsModel::rebuildSorted() {
 }
 
 bool ResultsModel::passesFilter(std::size_t i) const {
+    if (attempts_ == Attempts::First && attempt_[i] != 1) return false;
+    if (attempts_ == Attempts::Latest && attempt_[i] != groupSize_[group_[i]]) return false;
     if (filterBytes_.empty()) return true;
-    const std::string_view id = store_.identity(i);
+    const std::string_view id = shownIdentity(i);
     const auto hit = std::search(
         id.begin(), id.end(), filterBytes_.begin(), filterBytes_.end(),
         [this](char p, char q) { return lower_[static_cast<unsigned char>(p)] == static_cast<unsigned char>(q); });
@@ -183,7 +264,7 @@ bool ResultsModel::passesFilter(std::size_t i) const {
 }
 
 void ResultsModel::refilter() {
-    if (filterBytes_.empty()) {
+    if (filterBytes_.empty() && attempts_ == Attempts::All) {
         order_ = sorted_;
         return;
     }
@@ -197,7 +278,8 @@ void ResultsModel::setIdentityFilter(const QString& text) {
     beginResetModel();
     filter_ = text;
     const QByteArray utf8 = text.toUtf8();
-    filterBytes_ = codepage::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    filterBytes_ = std::string(results::trimmedIdentity(
+        codepage::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())))));
     for (char& c : filterBytes_) c = static_cast<char>(lower_[static_cast<unsigned char>(c)]);
     refilter();
     endResetModel();
@@ -233,9 +315,14 @@ int ResultsModel::columnCount(const QModelIndex& parent) const {
 QVariant ResultsModel::display(std::size_t i, Column column) const {
     const StoredRecord& r = store_[i];
     switch (column) {
-    case Column::File: return QFileInfo(QString::fromStdString(store_.file(i))).fileName();
+    case Column::File: return className(r.file);
     case Column::Line: return QString::number(r.line);
-    case Column::Identity: return text1252(store_.identity(i));
+    case Column::Identity: return text1252(shownIdentity(i));
+    case Column::Finished:
+        return r.finished >= 0 ? QString::fromStdString(results::utcText(r.finished)) : QString();
+    case Column::Code: return r.code >= 0 ? QString::number(r.code) : QString();
+    case Column::Attempt:
+        return attempts(i) > 1 ? tr("%1 of %2").arg(attempt_[i]).arg(attempts(i)) : QString();
     case Column::Raw: return QString::number(r.raw);
     case Column::Adjusted: return QString::number(r.adjusted);
     case Column::WordList: return text1252(store_.label(i));
@@ -280,7 +367,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         if (column == Column::Adjusted && (flags & results::kFlagAdjustedMismatch))
             return tr("The counts give %1").arg(store_.scores(i).adjusted);
         if (column == Column::File) return QString::fromStdString(store_.file(i));
-        if (column == Column::Identity) return display(i, column);
+        if (column == Column::Identity) return tr("As stored: “%1”").arg(text1252(store_.identity(i)));
         return {};
     }
     case Qt::ForegroundRole: {

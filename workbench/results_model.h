@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QStringList>
 #include <array>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +18,11 @@
 #include "results/record_store.h"
 
 namespace qvox::workbench {
+
+// The names files go by in the Class column and the title: each one's folder
+// and name; where two would read the same, more of their folders until they
+// differ (or the whole path).
+QStringList classNames(const std::vector<std::string>& files);
 
 // Record indices in the order shown.
 using RecordOrder = HugeVector<std::uint32_t>;
@@ -40,6 +47,20 @@ public:
     // The visible records, in the order shown.
     const RecordOrder& visibleRecords() const noexcept { return order_; }
 
+    // Which attempts of a name show: every one, each name's first, or its latest.
+    enum class Attempts { All, First, Latest };
+    void setAttemptFilter(Attempts attempts);
+    Attempts attemptFilter() const noexcept { return attempts_; }
+    // The record's attempt of its trimmed, case-folded name in its file (1, 2,
+    // ...), and how many attempts that name has.
+    int attempt(std::size_t record) const { return attempt_[record]; }
+    int attempts(std::size_t record) const { return groupSize_[group_[record]]; }
+    bool hasRetakes() const noexcept { return hasRetakes_; }
+    bool hasTests() const noexcept { return hasTests_; }  // some record was matched to its item log
+    // The name a file goes by in the Class column and the title: its folder
+    // and name, or as few more folders as it takes to tell the files apart.
+    QString className(std::size_t file) const { return classNames_.value(static_cast<qsizetype>(file)); }
+
     void setIdentityFilter(const QString& text);
     QString identityFilter() const { return filter_; }
     int sortColumn() const noexcept { return sortColumn_; }
@@ -62,7 +83,18 @@ private:
     void refilter();
     QVariant display(std::size_t record, Column column) const;
 
+    void countAttempts(std::size_t from);
+    std::string_view shownIdentity(std::size_t record) const;
+
     RecordStore store_;
+    std::vector<std::uint16_t> attempt_;
+    std::vector<std::uint32_t> group_;
+    std::vector<std::uint16_t> groupSize_;
+    std::map<std::string, std::uint32_t, std::less<>> groups_;
+    Attempts attempts_ = Attempts::All;
+    bool hasRetakes_ = false;
+    bool hasTests_ = false;
+    QStringList classNames_;
     RecordOrder sorted_;   // every record, in the sort order
     RecordOrder order_;    // the visible ones, in the sort order
     int sortColumn_ = -1;  // -1: the files' own order

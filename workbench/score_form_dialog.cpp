@@ -2,6 +2,8 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -13,6 +15,8 @@
 
 #include "engine/codepage.h"
 #include "engine/errors.h"
+#include "engine/scoring.h"
+#include "reports/score_texts.h"
 #include "engine/word_list.h"
 #include "results/forms.h"
 #include "workbench/paper_form_check.h"
@@ -25,7 +29,11 @@ QString defaultWordFile(const QString& resultsFile) {
         const QString beside = QDir::cleanPath(QFileInfo(resultsFile).dir().filePath(relative));
         if (QFileInfo::exists(beside)) return beside;
     }
-    return relative;
+    if (QFileInfo::exists(relative)) return QFileInfo(relative).absoluteFilePath();
+    // The one the programs ship, in the installed data folder.
+    const QString shipped =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("q-vox/") + relative);
+    return shipped.isEmpty() ? relative : shipped;
 }
 
 QLabel* ScorePaperFormDialog::errorLabel(const QString& name) {
@@ -92,6 +100,19 @@ ScorePaperFormDialog::ScorePaperFormDialog(const QString& resultsFile, QWidget* 
     connect(score, &QPushButton::clicked, this, [this] { submit(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(answers_, &QPlainTextEdit::textChanged, this, &ScorePaperFormDialog::updateCount);
+    // An error goes as soon as its field is changed: it spoke of the old text.
+    connect(results_, &QLineEdit::textChanged, resultsError_, &QWidget::hide);
+    connect(words_, &QLineEdit::textChanged, wordsError_, &QWidget::hide);
+    connect(identity_, &QLineEdit::textChanged, identityError_, &QWidget::hide);
+    connect(code_, &QLineEdit::textChanged, codeError_, &QWidget::hide);
+    connect(answers_, &QPlainTextEdit::textChanged, answersError_, &QWidget::hide);
+    confirm_ = [this](const QString& what) {
+        QMessageBox box(QMessageBox::Question, windowTitle(), tr("Append this result?"),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setInformativeText(what);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes;
+    };
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -140,6 +161,26 @@ QString ScorePaperFormDialog::submit() {
     if (!check.form || !resultsError_->isHidden() || !wordsError_->isHidden()) return {};
 
     try {
+        // What will be written, from the form's items and the answers, shown once before the append.
+        const auto items = results::formItems(check.form->code, words_->text().toStdString());
+        LevelCounts counts{};
+        for (std::size_t i = 0; i < items.size() && i < check.form->answers.size(); ++i)
+            if (check.form->answers[i] == 'y' && items[i].level.size() == 1 && items[i].level[0] >= '0' &&
+                items[i].level[0] <= '5')
+                ++counts[static_cast<std::size_t>(items[i].level[0] - '0')];
+        const Scores s = scoreCounts(counts);
+        const QStringList flags = flagWords(s.flags);
+        const QString what =
+            tr("Name: %1\nYes answers 6k–10k: %2 %3 %4 %5 %6; pseudo-words: %7\nRaw: %8   Adjusted: %9\nFlags: %10\n\n"
+               "Appended to %11")
+                .arg(QString::fromStdString(codepage::toUtf8(check.form->identity)))
+                .arg(counts[1]).arg(counts[2]).arg(counts[3]).arg(counts[4]).arg(counts[5]).arg(counts[0])
+                .arg(s.raw).arg(s.adjusted)
+                .arg(flags.isEmpty() ? tr("none") : flags.join(QStringLiteral(", ")), results_->text());
+        if (confirm_ && !confirm_(what)) {
+            outcome_->setText(tr("Nothing was appended."));
+            return {};
+        }
         const std::string record =
             results::scorePaperForm(check.form->code, check.form->identity, check.form->answers,
                                     words_->text().toStdString(), results_->text().toStdString());

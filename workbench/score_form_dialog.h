@@ -4,6 +4,8 @@
 // stays open for the next form.
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 
 class QLabel;
@@ -21,6 +23,9 @@ public:
     // appended (UTF-8), or an empty string when something was wrong (the
     // reasons are shown beside the fields).
     QString submit();
+    // Asked once before the line is appended, with what will be written;
+    // appends only on true. By default a question box.
+    void setConfirm(std::function<bool(const QString& what)> confirm) { confirm_ = std::move(confirm); }
 
     QLineEdit* resultsFile() const noexcept { return results_; }
     QLineEdit* wordFile() const noexcept { return words_; }
@@ -30,6 +35,7 @@ public:
     QString errors() const;  // every message on show, one a line
 
 private:
+    std::function<bool(const QString&)> confirm_;
     void updateCount();
     QLabel* errorLabel(const QString& name);
 

@@ -36,7 +36,8 @@ best() {
   echo "$best_wall $best_cpu"
 }
 
-# Both must read the file whole and write the same table: the awk script
+# Both must read the file whole and write the same table (no item log lies
+# beside the generated file, so finished_utc and code stay empty): the awk script
 # is checked against the program on the first 20,000 rows (the program's
 # UTF-8 taken back to the file's code page).
 ours=$("$build/cli/q_vox_results" --csv "$data" | wc -l)

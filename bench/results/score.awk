@@ -7,7 +7,7 @@ function lim(c) { return c > 20 ? 20 : c }
 function opt(defined, value) { return defined ? sprintf("%.4f", value) : "" }
 BEGIN {
     FS = ": "
-    printf "file,line,identity,raw,adjusted,word_list,c1,c2,c3,c4,c5,c0,hits,false_alarms,h,f,h_minus_f,cfg,delta_m,isdt,correct_av,flags\r\n"
+    printf "file,line,identity,raw,adjusted,word_list,c1,c2,c3,c4,c5,c0,hits,false_alarms,h,f,h_minus_f,cfg,delta_m,isdt,correct_av,flags,finished_utc,code\r\n"
 }
 {
     sub(/\r$/, "")
@@ -52,7 +52,7 @@ BEGIN {
     if ($(n - 3) + 0 != limited * 50) flags = flags (flags == "" ? "" : ";") "raw_mismatch"
     if ($(n - 2) + 0 != adjusted * 50) flags = flags (flags == "" ? "" : ";") "adjusted_mismatch"
 
-    printf "%s,%d,%s,%s,%s,%s,%d,%d,%d,%d,%d,%d,%d,%d,%.4f,%.4f,%.4f,%s,%s,%s,%.2f,%s\r\n",
+    printf "%s,%d,%s,%s,%s,%s,%d,%d,%d,%d,%d,%d,%d,%d,%.4f,%.4f,%.4f,%s,%s,%s,%.2f,%s,,\r\n",
         FILENAME, FNR, id, $(n - 3), $(n - 2), label, c1, c2, c3, c4, c5, c0,
         c1 + c2 + c3 + c4 + c5, c0, h, f, hf, opt(f < 1, cfg), opt(f < 1 && h > 0, dm),
         opt(isdtDefined, isdt), 50 * (h + 1 - f), flags

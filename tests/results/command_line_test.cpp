@@ -166,11 +166,60 @@ TEST_F(CommandLine, SummaryAndItemsReadOnlyTheirOwnKindOfFile) {
 
     const ProgramRun items = run({"--items", "q_vox_items.csv"});
     EXPECT_EQ(items.status, 0);
-    EXPECT_EQ(items.out, "word,level,takers,yes,yes_rate,mean_rt_ms,median_rt_ms\r\n");
+    EXPECT_EQ(items.out, "word,level,takers,yes,yes_rate,mean_rt_ms,median_rt_ms,item_total_n,item_total_r,weak\r\n");
 
     const ProgramRun wrongKind = run({"--items", "q_vox_dat.txt"});
     EXPECT_EQ(wrongKind.status, 2);
     EXPECT_NE(wrongKind.err.find("q_vox_results: q_vox_dat.txt: not an item log"), std::string::npos);
+}
+
+// Item log rows of one test: position p is word wp of level p % 6, answered
+// yes where yes[p - 1] is 'y'.
+std::string logRows(const std::string& time, const std::string& who, int code, const std::string& yes) {
+    std::string rows;
+    for (std::size_t p = 1; p <= yes.size(); ++p)
+        rows += time + "," + who + "," + std::to_string(code) + ",English 10K," + std::to_string(p) + "," +
+                std::to_string((p - 1) / 6 + 1) + ",w" + std::to_string(p) + "," + std::to_string(p % 6) + "," +
+                (yes[p - 1] == 'y' ? "yes" : "no") + ",\r\n";
+    return rows;
+}
+
+// Ben's 100/100 (one yes in 6k and 7k, none else) is the second test of the
+// log; the first, with other counts, is a test whose result line was lost.
+TEST_F(CommandLine, CsvAddsFinishTimeAndCodeFromTheItemLogBeside) {
+    writeBytes(dir.file("q_vox_items.csv"),
+               "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n" +
+                   logRows("2026-12-17T09:00:00Z", "Ben", 3, "yyy") + logRows("2026-12-17T09:15:02Z", "Ben", 42, "yy"));
+    const ProgramRun r = run({"--csv", "q_vox_dat.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(",flags,finished_utc,code\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(",68.00,,,\r\n"), std::string::npos) << "Orla is not in the log: " << r.out;
+    const std::size_t ben = r.out.find("q_vox_dat.txt,3,Ben,");
+    ASSERT_NE(ben, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.find("\r\n", ben) - 24, 26), ",2026-12-17T09:15:02Z,42\r\n");
+
+    writeBytes(dir.file("q_vox_items.csv"), "not an item log\r\n");
+    const ProgramRun broken = run({"--csv", "q_vox_dat.txt"});
+    EXPECT_EQ(broken.status, 0) << "the records still go out";
+    EXPECT_NE(broken.err.find("q_vox_items.csv: not an item log"), std::string::npos) << broken.err;
+    EXPECT_NE(broken.out.find("q_vox_dat.txt,3,Ben,"), std::string::npos);
+}
+
+TEST_F(CommandLine, MatrixWritesOneRowPerTestAndOneColumnPerPosition) {
+    writeBytes(dir.file("q_vox_items.csv"),
+               "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n" +
+                   logRows("2026-12-17T09:00:00Z", "'=Ana", 3, "yyyyyy") + logRows("2026-12-17T09:15:02Z", "\"B, C\"", 42, "nn"));
+    const ProgramRun r = run({"--matrix", "q_vox_items.csv"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::string header = "identity,code,finished_utc,word_list";
+    for (int p = 1; p <= 120; ++p) header += ",p" + std::to_string(p);
+    // Yes is right for the real words of positions 1-5, wrong for the
+    // pseudo-word at 6; no is wrong for real words.
+    const std::string expected = header + "\r\n" +
+                                 "'=Ana,3,2026-12-17T09:00:00Z,English 10K,1,1,1,1,1,0" + std::string(114, ',') + "\r\n" +
+                                 "\"B, C\",42,2026-12-17T09:15:02Z,English 10K,0,0" + std::string(118, ',') + "\r\n";
+    EXPECT_EQ(r.out, expected);
 }
 
 }  // namespace

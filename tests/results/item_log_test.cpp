@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -108,7 +110,8 @@ ItemResponse response(const std::string& who, int position, const std::string& w
 }
 
 // Levels come as the test writes them (the digit) or as bands; an item is
-// one item whichever way its rows name it.
+// one item whichever way its rows name it. No taker is complete, so no
+// correlation; the pseudo-word draws more yes answers than the 7k band: weak.
 TEST(ItemStatistics, SummarisesEachItemInBandOrder) {
     ItemStatistics stats;
     stats.add(response("Ana", 1, "l0n001f6", "0", true, 900.0));
@@ -117,36 +120,94 @@ TEST(ItemStatistics, SummarisesEachItemInBandOrder) {
     stats.add(response("Ana", 2, "zeal", "5", true, 500.0));
     stats.add(response("Ana", 3, "apple", "1", true, 400.0));
     stats.add(response("Ben", 3, "apple", "6k", true, 600.0));
+    stats.add(response("Ben", 4, "kelp", "7k", false, 650.0));
     EXPECT_EQ(itemCsv(stats),
-              "word,level,takers,yes,yes_rate,mean_rt_ms,median_rt_ms\r\n"
-              "apple,6k,2,2,1.0000,500.0,500.0\r\n"
-              "zeal,10k,1,1,1.0000,500.0,500.0\r\n"
-              "l0n001f6,pseudo,3,1,0.3333,800.0,800.0\r\n");
+              "word,level,takers,yes,yes_rate,mean_rt_ms,median_rt_ms,item_total_n,item_total_r,weak\r\n"
+              "apple,6k,2,2,1.0000,500.0,500.0,0,,\r\n"
+              "kelp,7k,1,0,0.0000,650.0,650.0,0,,\r\n"
+              "zeal,10k,1,1,1.0000,500.0,500.0,0,,\r\n"
+              "l0n001f6,pseudo,3,1,0.3333,800.0,800.0,0,,pseudo-word answered yes more than a real band\r\n");
     EXPECT_TRUE(stats.reliabilities().empty()) << "no taker answered all 120 items";
 }
 
-// Takers whose answers differ only on the first three items, which they get
-// right 3, 2, 1 and 0 times: p = .75, .5, .25; totals vary with variance 1.25.
-TEST(ItemStatistics, ComputesKr20OfEachFormWithTwoOrMoreCompleteTakers) {
-    ItemStatistics stats;
-    const std::vector<std::string> takers = {"A", "B", "C", "D"};
-    for (std::size_t t = 0; t < takers.size(); ++t) {
-        for (int position = 1; position <= 120; ++position) {
-            const bool pseudo = position % 6 == 0;
-            bool right = position > 3 || static_cast<std::size_t>(position) <= 3 - t;
-            stats.add(response(takers[t], position, std::string("w").append(std::to_string(position)),
-                               pseudo ? "pseudo" : "8k", right != pseudo));
-        }
+// The level of position p on these forms: 20 items of each level.
+std::string levelOf(int position) {
+    return std::to_string(position % 6);
+}
+
+// Adds a complete test: the first positions as given (1 right), every other
+// position right; every sixth position is a pseudo-word.
+void addTaker(ItemStatistics& stats, const std::string& who, const std::vector<int>& first) {
+    for (int position = 1; position <= 120; ++position) {
+        const bool pseudo = position % 6 == 0;
+        const bool right = static_cast<std::size_t>(position) > first.size() || first[position - 1] == 1;
+        stats.add(response(who, position, "w" + std::to_string(position), levelOf(position), right != pseudo));
     }
-    // A taker who stopped after one answer does not count.
-    stats.add(response("E", 1, "w1", "8k", true));
+}
+
+// Four takers on the first three positions (all else right, base 117):
+//   A 1 1 1 (120)   B 1 1 0 (119)   C 0 1 0 (118)   D 0 0 1 (118)
+// Item 1 against the rest (119 118 118 118): r = 0.5 / sqrt(1 * 0.75) = 0.577;
+// item 2 against (119 118 117 118): r = 0; item 3 against (119 119 118 117):
+// r = -0.5 / sqrt(1 * 2.75) = -0.302, a real word with a negative r: weak.
+TEST(ItemStatistics, CorrelatesEachItemWithTheRestOfTheTest) {
+    ItemStatistics stats;
+    addTaker(stats, "A", {1, 1, 1});
+    addTaker(stats, "B", {1, 1, 0});
+    addTaker(stats, "C", {0, 1, 0});
+    addTaker(stats, "D", {0, 0, 1});
+    stats.add(response("E", 1, "w1", levelOf(1), false));  // not complete: counted, not correlated
+    std::map<std::string, const ItemSummary*> byWord;
+    const std::vector<ItemSummary> items = stats.items();
+    for (const ItemSummary& item : items) byWord[item.word] = &item;
+    EXPECT_EQ(byWord["w1"]->takers, 5);
+    EXPECT_EQ(byWord["w1"]->correlationTakers, 4);
+    EXPECT_NEAR(*byWord["w1"]->itemTotal, 0.5 / std::sqrt(0.75), 1e-12);
+    EXPECT_NEAR(*byWord["w2"]->itemTotal, 0.0, 1e-12);
+    EXPECT_NEAR(*byWord["w3"]->itemTotal, -0.5 / std::sqrt(2.75), 1e-12);
+    EXPECT_FALSE(byWord["w4"]->itemTotal) << "everyone right: no variation, no correlation";
+    EXPECT_EQ(byWord["w1"]->weak, "");
+    EXPECT_EQ(byWord["w3"]->weak, "negative item-total correlation");
     const auto forms = stats.reliabilities();
     ASSERT_EQ(forms.size(), 1u);
-    EXPECT_EQ(forms[0].code, 17);
-    EXPECT_EQ(forms[0].takers, 4);
-    ASSERT_TRUE(forms[0].kr20.has_value());
-    EXPECT_NEAR(*forms[0].kr20, 120.0 / 119.0 * (1 - 0.625 / 1.25), 1e-12);
-    EXPECT_EQ(reliabilityText(forms[0]), "form 17 (English 10K): KR-20 0.5042 from 4 takers");
+    EXPECT_FALSE(forms[0].enough);
+    EXPECT_EQ(reliabilityText(forms[0]), "form 17 (English 10K): KR-20 too few takers (4)");
+}
+
+// Ten takers: five get positions 1-4 right, five wrong, all else right. Then
+// p = .5 on four items, sum p q = 1; totals 120 and 116, variance 4:
+// KR-20 = 120/119 (1 - 1/4) = 0.7563. Feldt's interval with F(9, 1071):
+// F.975 = 2.125532, F.025 = 0.299443, so 1 - 0.243697 F gives 0.4820 to 0.9270.
+TEST(ItemStatistics, ComputesKr20WithFeldtsIntervalFromTenTakers) {
+    EXPECT_NEAR(fQuantile(0.975, 9, 1071), 2.1255316755883, 1e-9);
+    EXPECT_NEAR(fQuantile(0.025, 9, 1071), 0.2994430909616, 1e-9);
+    ItemStatistics stats;
+    for (int t = 0; t < 10; ++t)
+        addTaker(stats, "T" + std::to_string(t), t < 5 ? std::vector<int>{1, 1, 1, 1} : std::vector<int>{0, 0, 0, 0});
+    stats.add(response("E", 1, "w1", levelOf(1), true));  // stopped after one answer: not complete
+    auto forms = stats.reliabilities();
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_EQ(forms[0].takers, 10);
+    EXPECT_NEAR(*forms[0].kr20, 120.0 / 119.0 * 0.75, 1e-12);
+    EXPECT_NEAR(*forms[0].low, 0.482013289142335, 1e-8);
+    EXPECT_NEAR(*forms[0].high, 0.927026473631216, 1e-8);
+    EXPECT_EQ(reliabilityText(forms[0]), "form 17 (English 10K): KR-20 0.7563, 95% CI 0.4820 to 0.9270, from 10 takers");
+
+    // A flagged taker (5 pseudo-words answered yes: many false alarms) is one
+    // of eleven; leaving the flagged out brings the form back to ten.
+    for (int position = 1; position <= 120; ++position)
+        stats.add(response("F", position, "w" + std::to_string(position), levelOf(position),
+                           position % 6 != 0 || position <= 30));
+    EXPECT_EQ(stats.reliabilities()[0].takers, 11);
+    EXPECT_EQ(stats.leftOut(), 0);
+    stats.setLeaveOutFlagged(true);
+    EXPECT_EQ(stats.leftOut(), 1);
+    forms = stats.reliabilities();
+    EXPECT_EQ(forms[0].takers, 10);
+    EXPECT_NEAR(*forms[0].kr20, 120.0 / 119.0 * 0.75, 1e-12);
+    std::map<std::string, std::int64_t> yes;
+    for (const ItemSummary& item : stats.items()) yes[item.word] = item.yes;
+    EXPECT_EQ(yes["w6"], 0) << "only the flagged taker said yes to this pseudo-word";
 }
 
 }  // namespace

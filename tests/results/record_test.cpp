@@ -128,10 +128,10 @@ TEST(CsvRow, WritesEveryScoreOfTheWorkedExample) {
     appendCsvHeader(header);
     EXPECT_EQ(header,
               "file,line,identity,raw,adjusted,word_list,c1,c2,c3,c4,c5,c0,hits,false_alarms,h,f,h_minus_f,cfg,"
-              "delta_m,isdt,correct_av,flags\r\n");
+              "delta_m,isdt,correct_av,flags,finished_utc,code\r\n");
     EXPECT_EQ(rowFor("Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 "),
               "q_vox_dat.txt,7,Orla Fenwickham,2550,1850,English 10K,18,15,10,6,2,3,51,3,0.5100,0.1500,0.3600,"
-              "0.4235,0.1294,0.3934,68.00,\r\n");
+              "0.4235,0.1294,0.3934,68.00,,,\r\n");
 }
 
 TEST(CsvRow, LeavesUndefinedScoresEmptyAndFlagsWhatItFinds) {
@@ -142,15 +142,15 @@ TEST(CsvRow, LeavesUndefinedScoresEmptyAndFlagsWhatItFinds) {
         // f = 1: cfg and delta_m undefined; h <= f: isdt undefined.
         {"A: 1000: 0: English 10K 20 0 0 0 0: 20 ",
          "q_vox_dat.txt,7,A,1000,0,English 10K,20,0,0,0,0,20,20,20,0.2000,1.0000,-0.8000,,,,10.00,"
-         "fa_high;no_discrimination\r\n"},
+         "fa_high;no_discrimination,,\r\n"},
         // h = 0: delta_m and isdt undefined; nothing negative rounds to "-0".
         {"B: 0: 0: English 10K 0 0 0 0 0: 0 ",
          "q_vox_dat.txt,7,B,0,0,English 10K,0,0,0,0,0,0,0,0,0.0000,0.0000,0.0000,0.0000,,,50.00,"
-         "no_discrimination\r\n"},
+         "no_discrimination,,\r\n"},
         // Hand-edited scores and counts over 20.
         {"C: 4000: 100: English 10K 25 20 20 20 20: 0 ",
          "q_vox_dat.txt,7,C,4000,100,English 10K,25,20,20,20,20,0,105,0,1.0000,0.0000,1.0000,1.0000,1.0000,"
-         "1.0000,100.00,over_20;raw_mismatch;adjusted_mismatch\r\n"},
+         "1.0000,100.00,over_20;raw_mismatch;adjusted_mismatch,,\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -199,7 +199,8 @@ TEST(CsvRow, ShowsTheScoringOfItsOwnCountsForEveryCount) {
                 const std::string row = rowFor(line);
                 std::size_t at = 0;
                 for (int comma = 0; comma < 14; ++comma) at = row.find(',', at) + 1;
-                ASSERT_EQ(row.substr(at, row.size() - 2 - at), expected(counts)) << line;
+                // Up to the empty finished_utc,code and the CR LF.
+                ASSERT_EQ(row.substr(at, row.size() - 4 - at), expected(counts)) << line;
             }
         }
     }

@@ -87,6 +87,16 @@ private slots:
         dialog.identity()->setText(QString::fromUtf8("Renée: B"));
         dialog.code()->setText("4711");
         dialog.answers()->setPlainText(kAnswers);
+        // Asked first, with what will be written; a no appends nothing.
+        QString asked;
+        dialog.setConfirm([&asked](const QString& what) {
+            asked = what;
+            return false;
+        });
+        QCOMPARE(dialog.submit(), QString());
+        QVERIFY2(asked.contains(QString::fromUtf8("Name: Renée: B")) && asked.contains("Raw: "), qPrintable(asked));
+        QCOMPARE(qvox::testing::readBytes("mine.txt"), before);
+        dialog.setConfirm([](const QString&) { return true; });
         const QString record = dialog.submit();
         QVERIFY2(!record.isEmpty(), qPrintable(dialog.errors()));
 
@@ -124,6 +134,7 @@ private slots:
         dialog.identity()->setText("Ana");
         dialog.code()->setText(code);
         dialog.answers()->setPlainText(answers);
+        dialog.setConfirm([](const QString&) { return true; });
         QCOMPARE(dialog.submit(), QString());
         auto* label = dialog.findChild<QLabel*>(errorLabel);
         QVERIFY(label && !label->isHidden() && !label->text().isEmpty());

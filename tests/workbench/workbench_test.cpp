@@ -1,6 +1,8 @@
 // The window over a results file: rows, problems, sort, filter, the live
 // view of a growing file, and exports identical to the command line's.
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -9,6 +11,7 @@
 
 #include "engine/results_file.h"
 #include "engine/scoring.h"
+#include "results/class_summary.h"
 #include "support.h"
 #include "workbench/class_table.h"
 #include "workbench/main_window.h"
@@ -178,14 +181,25 @@ private slots:
         qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         {
             MainWindow w;
-            w.resize(900, 600);
+            w.resize(700, 500);
             w.show();
             open(w);
             w.close();
         }
         MainWindow again;
-        QCOMPARE(again.width(), 900);  // the offscreen platform may add a frame's height
-        QVERIFY(again.height() >= 600 && again.height() < 700);
+        QCOMPARE(again.width(), 700);  // the offscreen platform may add a frame's height
+        QVERIFY(again.height() >= 500);
+        // A size remembered on a larger screen is cut to this one.
+        {
+            MainWindow w;
+            w.resize(3000, 2000);
+            w.show();
+            w.close();
+        }
+        MainWindow large;
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QVERIFY2(large.width() <= room.width() && large.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(large.width()).arg(large.height()).arg(room.width()).arg(room.height())));
         QCOMPARE(QSettings().value("lastFolder").toString(), QDir::current().absolutePath());
     }
 
@@ -224,11 +238,72 @@ private slots:
             const QByteArray pdf = qvox::testing::readBytes(name);
             QVERIFY2(pdf.startsWith("%PDF-") && pdf.contains("%%EOF"), name);
         }
-        // One page per selected taker; the class report adds the roster page.
+        // One page per selected taker; the class report adds the roster page
+        // and the glossary.
         QCOMPARE(pdfPages(qvox::testing::readBytes("taker.pdf")), 1);
-        QCOMPARE(pdfPages(qvox::testing::readBytes("class.pdf")), 2);
+        QCOMPARE(pdfPages(qvox::testing::readBytes("class.pdf")), 3);
         QVERIFY(!w.classReportPdf(QStringLiteral("q_vox_dat.txt")).isEmpty());
         QCOMPARE(qvox::testing::readBytes("q_vox_dat.txt"), qvox::testing::classFile());
+    }
+
+    // A class with a retake under a name typed once with a leading blank,
+    // the item log beside it holding both of Ana's tests but not Ben's, and
+    // Ben flagged (many false alarms).
+    void showsDatesFormsAndRetakesAndCanLeaveOutTheFlagged() {
+        WorkDir dir;
+        const qvox::LevelCounts first{1, 10, 8, 6, 4, 2}, second{0, 15, 12, 10, 8, 6}, ben{9, 20, 20, 20, 20, 20};
+        QByteArray results;
+        for (const auto& [who, counts] : {std::pair{" Ana", first}, std::pair{"Ben", ben}, std::pair{"ana ", second}})
+            results += QByteArray::fromStdString(qvox::recordForCounts(who, "English 10K", counts)) + "\r\n";
+        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), results);
+        auto rows = [](const char* time, const char* who, int code, const qvox::LevelCounts& counts) {
+            QByteArray out;
+            qvox::LevelCounts left = counts;
+            for (int p = 1; p <= 120; ++p) {
+                const int level = p % 6;
+                const bool yes = left[static_cast<std::size_t>(level)]-- > 0;
+                out += QStringLiteral("%1,%2,%3,English 10K,%4,%5,w%4,%6,%7,\r\n")
+                           .arg(time, who)
+                           .arg(code)
+                           .arg(p)
+                           .arg((p - 1) / 6 + 1)
+                           .arg(level)
+                           .arg(yes ? "yes" : "no")
+                           .toUtf8();
+            }
+            return out;
+        };
+        qvox::testing::writeBytes(QStringLiteral("q_vox_items.csv"),
+                                  "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n" +
+                                      rows("2026-12-01T08:30:00Z", " Ana", 17, first) +
+                                      rows("2026-12-08T08:31:00Z", "ana ", 4, second));
+        MainWindow w;
+        open(w);
+        QCOMPARE(column(w, Column::Identity), (QStringList{"Ana", "Ben", "ana"}));
+        QCOMPARE(column(w, Column::Finished), (QStringList{"2026-12-01T08:30:00Z", "", "2026-12-08T08:31:00Z"}));
+        QCOMPARE(column(w, Column::Code), (QStringList{"17", "", "4"}));
+        QCOMPARE(column(w, Column::Attempt), (QStringList{"1 of 2", "", "2 of 2"}));
+        QVERIFY(!w.classTable()->view()->isColumnHidden(static_cast<int>(Column::Attempt)));
+
+        w.model().setAttemptFilter(ResultsModel::Attempts::First);
+        QCOMPARE(column(w, Column::Line), (QStringList{"1", "2"}));
+        w.model().setAttemptFilter(ResultsModel::Attempts::Latest);
+        QCOMPARE(column(w, Column::Line), (QStringList{"2", "3"}));
+        w.model().setAttemptFilter(ResultsModel::Attempts::All);
+        w.model().setIdentityFilter(QStringLiteral(" ana"));
+        QCOMPARE(column(w, Column::Line), (QStringList{"1", "3"}));
+
+        // The CSV keeps the identity as stored and carries the test's columns.
+        QCOMPARE(w.exportCsv(QStringLiteral("class.csv"), false), QString());
+        const QByteArray csv = qvox::testing::readBytes("class.csv");
+        QVERIFY(csv.contains("q_vox_dat.txt,1, Ana,"));
+        QVERIFY(csv.contains(",2026-12-01T08:30:00Z,17\r\n"));
+
+        QCOMPARE(w.stats().records(), std::size_t{3});
+        w.setLeaveOutFlagged(true);
+        QCOMPARE(w.stats().records(), std::size_t{2});
+        QCOMPARE(w.stats().leftOut(), (std::vector<std::size_t>{1}));
+        QCOMPARE(w.stats().summary().distribution(qvox::results::SummaryScore::Raw).max().value(), 2550.0);
     }
 };
 
