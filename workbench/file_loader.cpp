@@ -92,7 +92,8 @@ void FileLoader::run(QStringList paths, unsigned generation) {
                     });
                 }
                 feed->finish(result->store, result->problems);
-                matchTests(feed->path(), result->store, first);
+                // A database keeps no item log beside it.
+                if (!database::isDatabaseUrl(feed->path())) matchTests(feed->path(), result->store, first);
                 result->feeds.push_back(std::move(feed));
             } catch (const database::DatabaseError& error) {
                 result->errors << QStringLiteral("%1: %2").arg(
