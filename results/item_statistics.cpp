@@ -1,6 +1,7 @@
 #include "results/item_statistics.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/csv.h"
 #include "results/number_text.h"
@@ -42,9 +43,21 @@ std::optional<double> kr20(const std::vector<const std::vector<std::int8_t>*>& t
 
 }  // namespace
 
+ItemStatistics::Item& ItemStatistics::item(int order, const std::string& word) {
+    key_.assign(1, static_cast<char>(order + 1));
+    key_.append(word);
+    const auto [at, added] = itemIndex_.try_emplace(key_, items_.size());
+    if (added) {
+        items_.emplace_back();
+        items_.back().order = order;
+    }
+    return items_[at->second];
+}
+
 void ItemStatistics::add(const ItemResponse& response) {
     const int level = levelIndex(response.level).value_or(-1);
-    ItemSummary& item = items_[{bandOrder(level), response.word}];
+    Item& entry = item(bandOrder(level), response.word);
+    ItemSummary& item = entry.summary;
     if (item.takers == 0) {
         item.word = response.word;
         // The log may name a level by its digit, as the test writes it, or by
@@ -54,18 +67,45 @@ void ItemStatistics::add(const ItemResponse& response) {
     }
     ++item.takers;
     if (response.yes) ++item.yes;
-    if (response.rtMs) item.responseTimes.add(*response.rtMs);
+    if (response.rtMs) {
+        // 0.0 and -0.0 are one value, as in an ordered map.
+        const double time = *response.rtMs == 0 ? 0.0 : *response.rtMs;
+        ++entry.pendingTimes[std::bit_cast<std::uint64_t>(time)];
+    }
 
-    Taker& taker = takers_[TakerKey{response.code, response.wordList, response.finishedUtc, response.identity}];
+    const bool sameTaker = lastTaker_.valid && std::get<0>(lastTaker_.at->first) == response.code &&
+                           std::get<2>(lastTaker_.at->first) == response.finishedUtc &&
+                           std::get<3>(lastTaker_.at->first) == response.identity &&
+                           std::get<1>(lastTaker_.at->first) == response.wordList;
+    if (!sameTaker) {
+        lastTaker_.at =
+            takers_.try_emplace(TakerKey{response.code, response.wordList, response.finishedUtc, response.identity})
+                .first;
+        lastTaker_.valid = true;
+    }
+    Taker& taker = lastTaker_.at->second;
     std::int8_t& slot = taker.correct[static_cast<std::size_t>(response.position - 1)];
     if (slot != -1) taker.duplicate = true;
     slot = static_cast<std::int8_t>(response.yes == (level != 0) ? 1 : 0);
 }
 
 std::vector<const ItemSummary*> ItemStatistics::items() const {
+    std::vector<const Item*> sorted;
+    sorted.reserve(items_.size());
+    for (const Item& entry : items_) sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](const Item* a, const Item* b) {
+        return a->order != b->order ? a->order < b->order : a->summary.word < b->summary.word;
+    });
     std::vector<const ItemSummary*> list;
-    list.reserve(items_.size());
-    for (const auto& [key, item] : items_) list.push_back(&item);
+    list.reserve(sorted.size());
+    for (const Item* entry : sorted) {
+        // The times counted since the last call join the distribution; the
+        // items stay the same objects, so this changes no value seen so far.
+        for (const auto& [bits, count] : entry->pendingTimes)
+            entry->summary.responseTimes.add(std::bit_cast<double>(bits), count);
+        entry->pendingTimes.clear();
+        list.push_back(&entry->summary);
+    }
     return list;
 }
 

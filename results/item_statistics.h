@@ -21,10 +21,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "results/distribution.h"
@@ -65,8 +67,33 @@ private:
     };
     using TakerKey = std::tuple<std::int32_t, std::string, std::string, std::string>;  // code, list, time, identity
 
-    std::map<std::pair<int, std::string>, ItemSummary> items_;  // (level index, word)
+    // A log has a few hundred items and millions of rows: an item is found
+    // by hashing, and its times are counted in a hash table that becomes
+    // the ordered distribution only when the items are asked for.
+    struct Item {
+        int order = 0;  // the band's place in the table
+        mutable ItemSummary summary;
+        mutable std::unordered_map<std::uint64_t, std::int64_t> pendingTimes;  // the double's bits -> how often
+    };
+    Item& item(int order, const std::string& word);
+
+    std::deque<Item> items_;
+    std::unordered_map<std::string, std::size_t> itemIndex_;  // the band's place and the word -> items_
+    std::string key_;
+    // The rows of one test follow each other in a log: the last taker is
+    // tried before the map is searched.
     std::map<TakerKey, Taker> takers_;
+    struct LastTaker {
+        std::map<TakerKey, Taker>::iterator at;
+        bool valid = false;
+        LastTaker() = default;
+        // A copy of the statistics has its own takers: it forgets this one.
+        LastTaker(const LastTaker&) {}
+        LastTaker& operator=(const LastTaker&) {
+            valid = false;
+            return *this;
+        }
+    } lastTaker_;
 };
 
 // The items as CSV: the header, then one row per item; rates with 4

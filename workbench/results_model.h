@@ -8,17 +8,16 @@
 #include <QAbstractTableModel>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "workbench/columns.h"
 #include "workbench/huge_pages.h"
 #include "workbench/record_store.h"
+#include "workbench/sort_order.h"
 
 namespace qvox::workbench {
-
-// Record indices in the order shown.
-using RecordOrder = HugeVector<std::uint32_t>;
 
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -27,6 +26,14 @@ public:
     static constexpr int kSortValueRole = Qt::UserRole + 1;
 
     explicit ResultsModel(QObject* parent = nullptr);
+    ~ResultsModel() override;
+
+    // A store of at least this many records is sorted on a worker thread:
+    // meanwhile the table shows the order it had and stays usable, and
+    // sortFinished() tells when the new order is shown.
+    void setBackgroundSortFrom(std::size_t records) { backgroundSortFrom_ = records; }
+    // True while a sort runs on the worker thread.
+    bool sorting() const noexcept { return job_ != nullptr; }
 
     // Takes the records of freshly read files, replacing what was shown.
     void resetRecords(RecordStore&& store);
@@ -53,12 +60,23 @@ public:
 
 signals:
     void recordsAppended(int count);
+    void sortFinished();
 
 private:
     bool less(std::size_t a, std::size_t b) const;  // by the sort column, then by index
     double numericKey(std::size_t record) const;
     bool passesFilter(std::size_t record) const;
+    bool passesFilter(std::size_t record, const std::string& filter) const;
     void rebuildSorted();
+    // The worker's side of a sort, and the window's when it is done.
+    struct SortJob;
+    struct SortResult;
+    void startSortJob(int column, Qt::SortOrder order);
+    void stopSortJob();
+    void finishSortJob(const SortJob* job, const std::shared_ptr<SortResult>& result);
+    void showSorted(int column, Qt::SortOrder order, RecordOrder&& sorted, RecordOrder* visible);
+    std::shared_ptr<const RecordOrder> cachedOrder(int column, Qt::SortOrder order) const;
+    void keepOrder(int column, Qt::SortOrder order, std::shared_ptr<const RecordOrder> records);
     void refilter();
     QVariant display(std::size_t record, Column column) const;
 
@@ -69,7 +87,20 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QString filter_;
     std::string filterBytes_;  // lower-cased Windows-1252
-    std::array<unsigned char, 256> lower_{};
+    CaseFolding lower_{};
+
+    std::size_t backgroundSortFrom_ = 200'000;
+    std::unique_ptr<SortJob> job_;
+    // Records appended to the open file while a sort job reads the store.
+    RecordStore pendingAppends_;
+    // The last few orders computed for this store, so that going back to a
+    // column is immediate.
+    struct CachedOrder {
+        int column;
+        Qt::SortOrder order;
+        std::shared_ptr<const RecordOrder> records;  // shared with a worker that copies it
+    };
+    std::vector<CachedOrder> cache_;
 };
 
 }  // namespace qvox::workbench
