@@ -11,7 +11,7 @@ namespace {
 
 // A file this large is worked on two threads, a block of whole lines each;
 // below it the second thread's start costs more than it brings.
-constexpr std::size_t kBlockBytes = 4 << 20;
+constexpr std::size_t kBlockBytes = 2 << 20;
 constexpr std::uint64_t kTwoThreadBytes = 16 << 20;
 
 bool rowsInBlocks(const std::string& path, const std::string& fileField, Output& out) {

@@ -43,7 +43,7 @@ std::optional<double> kr20(const std::vector<const std::vector<std::int8_t>*>& t
 
 }  // namespace
 
-ItemStatistics::Item& ItemStatistics::item(int order, const std::string& word) {
+std::size_t ItemStatistics::itemIndex(int order, const std::string& word) {
     key_.assign(1, static_cast<char>(order + 1));
     key_.append(word);
     const auto [at, added] = itemIndex_.try_emplace(key_, items_.size());
@@ -51,13 +51,13 @@ ItemStatistics::Item& ItemStatistics::item(int order, const std::string& word) {
         items_.emplace_back();
         items_.back().order = order;
     }
-    return items_[at->second];
+    return at->second;
 }
 
 void ItemStatistics::add(const ItemResponse& response) {
     const int level = levelIndex(response.level).value_or(-1);
-    Item& entry = item(bandOrder(level), response.word);
-    ItemSummary& item = entry.summary;
+    const std::size_t index = itemIndex(bandOrder(level), response.word);
+    ItemSummary& item = items_[index].summary;
     if (item.takers == 0) {
         item.word = response.word;
         // The log may name a level by its digit, as the test writes it, or by
@@ -67,11 +67,7 @@ void ItemStatistics::add(const ItemResponse& response) {
     }
     ++item.takers;
     if (response.yes) ++item.yes;
-    if (response.rtMs) {
-        // 0.0 and -0.0 are one value, as in an ordered map.
-        const double time = *response.rtMs == 0 ? 0.0 : *response.rtMs;
-        ++entry.pendingTimes[std::bit_cast<std::uint64_t>(time)];
-    }
+    if (response.rtMs) pendingTimes_.add(static_cast<std::uint32_t>(index), *response.rtMs);
 
     const bool sameTaker = lastTaker_.valid && std::get<0>(lastTaker_.at->first) == response.code &&
                            std::get<2>(lastTaker_.at->first) == response.finishedUtc &&
@@ -90,6 +86,18 @@ void ItemStatistics::add(const ItemResponse& response) {
 }
 
 std::vector<const ItemSummary*> ItemStatistics::items() const {
+    // The times counted since the last call join the distributions, each
+    // item's in ascending order, so that each map is built from its end.
+    std::vector<std::vector<std::pair<double, std::int64_t>>> times(items_.size());
+    pendingTimes_.forEach([&times](std::uint32_t item, double time, std::int64_t count) {
+        times[item].emplace_back(time, count);
+    });
+    pendingTimes_.clear();
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        std::sort(times[i].begin(), times[i].end());
+        for (const auto& [time, count] : times[i]) items_[i].summary.responseTimes.add(time, count);
+    }
+
     std::vector<const Item*> sorted;
     sorted.reserve(items_.size());
     for (const Item& entry : items_) sorted.push_back(&entry);
@@ -98,14 +106,7 @@ std::vector<const ItemSummary*> ItemStatistics::items() const {
     });
     std::vector<const ItemSummary*> list;
     list.reserve(sorted.size());
-    for (const Item* entry : sorted) {
-        // The times counted since the last call join the distribution; the
-        // items stay the same objects, so this changes no value seen so far.
-        for (const auto& [bits, count] : entry->pendingTimes)
-            entry->summary.responseTimes.add(std::bit_cast<double>(bits), count);
-        entry->pendingTimes.clear();
-        list.push_back(&entry->summary);
-    }
+    for (const Item* entry : sorted) list.push_back(&entry->summary);
     return list;
 }
 

@@ -31,6 +31,7 @@
 
 #include "results/distribution.h"
 #include "results/item_log.h"
+#include "results/time_counts.h"
 
 namespace qvox::results {
 
@@ -68,16 +69,16 @@ private:
     using TakerKey = std::tuple<std::int32_t, std::string, std::string, std::string>;  // code, list, time, identity
 
     // A log has a few hundred items and millions of rows: an item is found
-    // by hashing, and its times are counted in a hash table that becomes
-    // the ordered distribution only when the items are asked for.
+    // by hashing, and its times are counted in a flat hash table that
+    // becomes the ordered distributions only when the items are asked for.
     struct Item {
         int order = 0;  // the band's place in the table
         mutable ItemSummary summary;
-        mutable std::unordered_map<std::uint64_t, std::int64_t> pendingTimes;  // the double's bits -> how often
     };
-    Item& item(int order, const std::string& word);
+    std::size_t itemIndex(int order, const std::string& word);
 
     std::deque<Item> items_;
+    mutable TimeCounts pendingTimes_;
     std::unordered_map<std::string, std::size_t> itemIndex_;  // the band's place and the word -> items_
     std::string key_;
     // The rows of one test follow each other in a log: the last taker is

@@ -170,10 +170,17 @@ private slots:
         QVERIFY(finished.wait(30000));
         QVERIFY(background.visibleRecords() == onTheSpot.visibleRecords());
 
-        // Fresh records while a sort runs: the sort is dropped, nothing waits.
+        // Fresh records while a sort runs: that sort is dropped, and the
+        // column shown is sorted afresh over the new records.
         background.sort(static_cast<int>(Column::Isdt), Qt::AscendingOrder);
+        background.setIdentityFilter(QString());
         background.resetRecords(mixedStore(100, 9));
         QCOMPARE(background.rowCount(), 100);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(background.sortColumn(), static_cast<int>(Column::Identity));
+        onTheSpot.setIdentityFilter(QString());
+        onTheSpot.resetRecords(mixedStore(100, 9));
+        QVERIFY(background.visibleRecords() == onTheSpot.visibleRecords());
     }
 };
 
