@@ -39,18 +39,11 @@ QString fixed(double v, int decimals) {
 
 }  // namespace
 
-ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {
-    // Case folding of the code page's letters, for the filter and text sorts.
-    for (int b = 0; b < 256; ++b) {
-        const char32_t c = codepage::toUnicode(static_cast<unsigned char>(b));
-        const char32_t lower = c <= 0xFFFF ? QChar(static_cast<char16_t>(c)).toLower().unicode() : c;
-        const char back = codepage::toByte(lower);
-        lower_[static_cast<std::size_t>(b)] =
-            back == '?' && lower != U'?' ? static_cast<unsigned char>(b) : static_cast<unsigned char>(back);
-    }
-}
+ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent), lower_(caseFolding()) {}
 
 struct ResultsModel::SortJob {
+    int column;
+    Qt::SortOrder order;
     std::atomic<bool> cancel{false};
     std::thread thread;
 };
@@ -126,7 +119,7 @@ void ResultsModel::appendRecords(RecordStore&& more) {
 }
 
 int ResultsModel::rowOf(std::size_t record) const {
-    if (!passesFilter(record)) return -1;
+    if (!passesFilter(record, orderFilter_)) return -1;
     const auto r = static_cast<std::uint32_t>(record);
     const auto at = std::lower_bound(order_.begin(), order_.end(), r,
                                      [this](std::uint32_t a, std::uint32_t b) { return less(a, b); });
@@ -206,13 +199,24 @@ bool ResultsModel::passesFilter(std::size_t i) const {
 bool ResultsModel::passesFilter(std::size_t i, const std::string& filter) const {
     if (filter.empty()) return true;
     const std::string_view id = store_.identity(i);
-    const auto hit = std::search(
-        id.begin(), id.end(), filter.begin(), filter.end(),
-        [this](char p, char q) { return lower_[static_cast<unsigned char>(p)] == static_cast<unsigned char>(q); });
-    return hit != id.end();
+    if (id.size() < filter.size()) return false;
+    // A plain loop over the first byte, then the rest: on ten million names
+    // a generic search with a predicate costs several times as much.
+    const auto first = static_cast<unsigned char>(filter[0]);
+    const auto* text = reinterpret_cast<const unsigned char*>(id.data());
+    const auto* wanted = reinterpret_cast<const unsigned char*>(filter.data());
+    const std::size_t last = id.size() - filter.size();
+    for (std::size_t at = 0; at <= last; ++at) {
+        if (lower_[text[at]] != first) continue;
+        std::size_t k = 1;
+        while (k < filter.size() && lower_[text[at + k]] == wanted[k]) ++k;
+        if (k == filter.size()) return true;
+    }
+    return false;
 }
 
 void ResultsModel::refilter() {
+    orderFilter_ = filterBytes_;
     if (filterBytes_.empty()) {
         order_ = sorted_;
         return;
@@ -224,11 +228,17 @@ void ResultsModel::refilter() {
 
 void ResultsModel::setIdentityFilter(const QString& text) {
     if (text == filter_) return;
-    beginResetModel();
     filter_ = text;
     const QByteArray utf8 = text.toUtf8();
     filterBytes_ = codepage::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     for (char& c : filterBytes_) c = static_cast<char>(lower_[static_cast<unsigned char>(c)]);
+    if (store_.size() >= backgroundSortFrom_) {
+        // The worker filters, in the order being made if a sort runs.
+        if (job_) startSortJob(job_->column, job_->order);
+        else startSortJob(sortColumn_, sortOrder_);
+        return;
+    }
+    beginResetModel();
     refilter();
     endResetModel();
 }
@@ -290,6 +300,8 @@ void ResultsModel::keepOrder(int column, Qt::SortOrder order, std::shared_ptr<co
 void ResultsModel::startSortJob(int column, Qt::SortOrder order) {
     stopSortJob();
     auto job = std::make_unique<SortJob>();
+    job->column = column;
+    job->order = order;
     const SortJob* const id = job.get();
     const std::atomic<bool>* const cancel = &job->cancel;
     auto result = std::make_shared<SortResult>();
@@ -335,10 +347,19 @@ void ResultsModel::finishSortJob(const SortJob* job, const std::shared_ptr<SortR
     if (job_.get() != job) return;  // a job since stopped
     job_->thread.join();
     job_.reset();
-    // A filter typed meanwhile is applied afresh.
-    const bool sameFilter = result->filter == filterBytes_;
     keepOrder(result->column, result->order, result->kept);
-    showSorted(result->column, result->order, std::move(result->sorted), sameFilter ? &result->visible : nullptr);
+    if (result->filter != orderFilter_) {
+        // Another filter: other rows, not the same rows moved.
+        beginResetModel();
+        sortColumn_ = result->column;
+        sortOrder_ = result->order;
+        sorted_ = std::move(result->sorted);
+        order_ = std::move(result->visible);
+        orderFilter_ = result->filter;
+        endResetModel();
+    } else {
+        showSorted(result->column, result->order, std::move(result->sorted), &result->visible);
+    }
     if (pendingAppends_.size() > 0) {
         RecordStore more;
         std::swap(more, pendingAppends_);

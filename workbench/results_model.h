@@ -87,6 +87,7 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QString filter_;
     std::string filterBytes_;  // lower-cased Windows-1252
+    std::string orderFilter_;  // the filter order_ was made with
     CaseFolding lower_{};
 
     std::size_t backgroundSortFrom_ = 200'000;

@@ -1,5 +1,6 @@
 #include "workbench/sort_order.h"
 
+#include <QChar>
 #include <algorithm>
 #include <limits>
 #include <numeric>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/codepage.h"
 #include "results/record.h"
 #include "results/whole_scores.h"
 
@@ -222,6 +224,18 @@ std::vector<std::int64_t> columnValues(const RecordStore& store, Column column, 
 }
 
 }  // namespace
+
+CaseFolding caseFolding() {
+    CaseFolding lower{};
+    for (int b = 0; b < 256; ++b) {
+        const char32_t c = codepage::toUnicode(static_cast<unsigned char>(b));
+        const char32_t folded = c <= 0xFFFF ? QChar(static_cast<char16_t>(c)).toLower().unicode() : c;
+        const char back = codepage::toByte(folded);
+        lower[static_cast<std::size_t>(b)] =
+            back == '?' && folded != U'?' ? static_cast<unsigned char>(b) : static_cast<unsigned char>(back);
+    }
+    return lower;
+}
 
 RecordOrder sortedRecords(const RecordStore& store, Column column, bool ascending, const CaseFolding& lower,
                           const std::atomic<bool>* cancel) {

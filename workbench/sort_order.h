@@ -24,6 +24,10 @@ namespace qvox::workbench {
 using RecordOrder = HugeVector<std::uint32_t>;
 using CaseFolding = std::array<unsigned char, 256>;
 
+// Case folding of the code page's letters (Qt's lower case, where the code
+// page has it), for sorts and the identity filter.
+CaseFolding caseFolding();
+
 RecordOrder sortedRecords(const RecordStore& store, Column column, bool ascending, const CaseFolding& lower,
                           const std::atomic<bool>* cancel = nullptr);
 

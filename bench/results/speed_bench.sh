@@ -15,9 +15,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 runs="${2:-7}"
-cmake --build "$build" --target q_vox_results make_class >/dev/null
+[ -f "$build/CMakeCache.txt" ] && cmake --build "$build" --target q_vox_results make_class >/dev/null
 program="$build/cli/q_vox_results"
-if ! python3 -c 'import pandas' 2>/dev/null; then
+# Debian's Python, where Debian's pandas is.
+python=/usr/bin/python3
+if ! "$python" -c 'import pandas' 2>/dev/null; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
   $sudo apt-get install -y -q --no-install-recommends python3-pandas >/dev/null
 fi
@@ -31,6 +33,9 @@ mkdir -p "$data"
 [ -s "$data/tenth.csv" ] || head -n 100001 "$data/items.csv" >"$data/tenth.csv"
 [ -s "$data/class30.txt" ] || head -n 30 "$data/million.txt" >"$data/class30.txt"
 cat "$data"/million.txt "$data"/items.csv >/dev/null  # into the page cache
+# Each peer checked once: it must run through and give the same table.
+"$python" "$root/bench/results/items_pandas.py" "$data/tenth.csv" | cmp -s - <("$program" --items "$data/tenth.csv" 2>/dev/null) ||
+  echo "note: pandas's item table differs from --items's on the first 100,000 rows" >&2
 
 # Seconds of one run of "$@", output to /dev/null.
 one() {
@@ -69,7 +74,7 @@ pair "q_vox_results --csv" "mawk -f score.awk" "mawk >= 60x" -- \
 pair "q_vox_results --csv" "q_vox_results --summary" "summary <= 1.15x" -- \
   "$program" --csv "$data/million.txt" -- "$program" --summary "$data/million.txt"
 pair "q_vox_results --items" "pandas" "pandas >= 10x" -- \
-  "$program" --items "$data/items.csv" -- python3 "$root/bench/results/items_pandas.py" "$data/items.csv"
+  "$program" --items "$data/items.csv" -- "$python" "$root/bench/results/items_pandas.py" "$data/items.csv"
 pair "cat, 30 records" "q_vox_results --csv, 30" "<= 3x or <= 5 ms" -- \
   cat "$data/class30.txt" -- "$program" --csv "$data/class30.txt"
 

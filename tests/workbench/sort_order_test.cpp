@@ -1,32 +1,18 @@
 // Sorting the class table: every column in both directions against a plain
 // comparison sort, and the large-store path that sorts on a worker thread
 // while the table stays usable.
-#include <QChar>
 #include <QSignalSpy>
 #include <QtTest>
 #include <limits>
 #include <numeric>
 #include <random>
 
-#include "engine/codepage.h"
 #include "workbench/results_model.h"
 #include "workbench/sort_order.h"
 
 using namespace qvox::workbench;
 
 namespace {
-
-CaseFolding folding() {
-    CaseFolding lower{};
-    for (int b = 0; b < 256; ++b) {
-        const char32_t c = qvox::codepage::toUnicode(static_cast<unsigned char>(b));
-        const char32_t l = c <= 0xFFFF ? QChar(static_cast<char16_t>(c)).toLower().unicode() : c;
-        const char back = qvox::codepage::toByte(l);
-        lower[static_cast<std::size_t>(b)] =
-            back == '?' && l != U'?' ? static_cast<unsigned char>(b) : static_cast<unsigned char>(back);
-    }
-    return lower;
-}
 
 // Identities that tie on their first eight or sixteen bytes, differ only in
 // case or in a Windows-1252 letter, begin one another, or are empty; two
@@ -115,7 +101,7 @@ class SortOrderTest : public QObject {
 private slots:
     void everyColumnBothWaysMatchesAComparisonSort() {
         const RecordStore store = mixedStore(4000, 16);
-        const CaseFolding lower = folding();
+        const CaseFolding lower = caseFolding();
         for (int c = 0; c < kColumnCount; ++c) {
             for (const bool ascending : {true, false}) {
                 const auto column = static_cast<Column>(c);
@@ -130,8 +116,8 @@ private slots:
     void aCancelledSortStopsEarly() {
         const RecordStore store = mixedStore(2000, 3);
         const std::atomic<bool> cancel{true};
-        QVERIFY(sortedRecords(store, Column::Identity, true, folding(), &cancel).empty());
-        QVERIFY(sortedRecords(store, Column::Line, true, folding(), &cancel).empty());
+        QVERIFY(sortedRecords(store, Column::Identity, true, caseFolding(), &cancel).empty());
+        QVERIFY(sortedRecords(store, Column::Line, true, caseFolding(), &cancel).empty());
     }
 
     // Above the threshold the sort runs on the worker: the table keeps its
