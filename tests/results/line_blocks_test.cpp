@@ -72,13 +72,13 @@ TEST(LineBlocks, GiveWhatOneReaderGives) {
     EXPECT_EQ(got.problems, expected.problems);
     EXPECT_TRUE(got.text == expected.text) << "rows differ";
     EXPECT_NE(expected.text.find("\r\nf,"), std::string::npos);
-    EXPECT_NE(expected.problems.find(": not a record"), std::string::npos);
+    EXPECT_NE(expected.problems.find(": not a result record"), std::string::npos);
 }
 
 TEST(LineBlocks, CountLinesAsTheSplitterDoes) {
     EXPECT_EQ(countLines(""), 0);
     EXPECT_EQ(countLines("a\r\nb\nc\r"), 3);
-    EXPECT_EQ(countLines("\r\r\n\n\r\n"), 3);
+    EXPECT_EQ(countLines("\r\r\n\n\r\n"), 4);
 }
 
 TEST(LineBlocks, LeaveSmallFilesAndPipesToTheUsualReading) {
