@@ -94,7 +94,14 @@ int main(int argc, char** argv) {
     report("open", static_cast<double>(clock.nsecsElapsed()) / 1e6 - 50);
 
     std::vector<int> columns;
-    for (int a = 2; a < argc; ++a) columns.push_back(std::atoi(argv[a]));
+    for (int a = 2; a < argc; ++a) {
+        const int column = std::atoi(argv[a]);
+        if (column < 0 || column >= qvox::workbench::kColumnCount) {
+            std::fprintf(stderr, "stall_bench: no column %s (0 to %d)\n", argv[a], qvox::workbench::kColumnCount - 1);
+            return 2;
+        }
+        columns.push_back(column);
+    }
     if (columns.empty())
         for (int c = 0; c < qvox::workbench::kColumnCount; ++c) columns.push_back(c);
     QTableView* view = window.classTable()->view();

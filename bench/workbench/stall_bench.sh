@@ -12,8 +12,10 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 runs=${2:-3}
-sizes="1000000"
-[ "${3:-}" = ten ] && sizes="1000000 10000000"
+# 30 records first: what the machine itself stalls a thread that does
+# nearly nothing (another program's load, the scheduler).
+sizes="30 1000000"
+[ "${3:-}" = ten ] && sizes="30 1000000 10000000"
 cmake --build "$build" --target make_class stall_bench >/dev/null
 bin=$build/bench/workbench
 work=$(mktemp -d)
