@@ -15,7 +15,7 @@
 #include <functional>
 
 #include "workbench/class_table.h"
-#include "workbench/columns.h"
+#include "reports/score_texts.h"
 #include "workbench/main_window.h"
 #include "workbench/results_model.h"
 

@@ -1,20 +1,21 @@
-#include "workbench/page_output.h"
+#include "reports/page_output.h"
 
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QSaveFile>
 #include <algorithm>
 
 namespace qvox::workbench {
 
-namespace {
+QPageLayout documentPageLayout() {
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                       QPageLayout::Millimeter);
+}
 
-bool paintPages(QPagedPaintDevice& device, const PagedDocument& document, double dpi, int from = 1, int to = 0) {
+bool paintPages(QPagedPaintDevice& device, const PagedDocument& document, double dpi, int from, int to) {
     QPainter p;
     if (!p.begin(&device)) return false;
     const QRectF page(QPointF(0, 0), QSizeF(device.width(), device.height()));
@@ -29,8 +30,6 @@ bool paintPages(QPagedPaintDevice& device, const PagedDocument& document, double
     return p.end();
 }
 
-}  // namespace
-
 QString writePdf(const QString& path, const PagedDocument& document) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();
@@ -39,8 +38,7 @@ QString writePdf(const QString& path, const PagedDocument& document) {
         pdf.setTitle(document.title);
         pdf.setCreator(QStringLiteral("q_vox_results"));
         pdf.setResolution(300);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
-                                      QPageLayout::Millimeter));
+        pdf.setPageLayout(documentPageLayout());
         if (!paintPages(pdf, document, pdf.resolution())) {
             file.cancelWriting();
             return QObject::tr("the PDF could not be drawn");
@@ -48,18 +46,6 @@ QString writePdf(const QString& path, const PagedDocument& document) {
     }
     if (!file.commit()) return file.errorString();
     return {};
-}
-
-bool printDocument(QWidget* parent, const PagedDocument& document) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(document.title);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
-                                      QPageLayout::Millimeter));
-    printer.setFromTo(1, document.pages);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QObject::tr("Print %1").arg(document.title));
-    if (dialog.exec() != QDialog::Accepted) return false;
-    return paintPages(printer, document, printer.resolution(), printer.fromPage(), printer.toPage());
 }
 
 }  // namespace qvox::workbench

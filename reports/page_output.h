@@ -2,12 +2,13 @@
 // and class reports and the paper form all go out this way.
 #pragma once
 
+#include <QPageLayout>
 #include <QString>
 #include <functional>
 
+class QPagedPaintDevice;
 class QPainter;
 class QRectF;
-class QWidget;
 
 namespace qvox::workbench {
 
@@ -22,8 +23,11 @@ struct PagedDocument {
 // Writes the PDF whole or not at all. Returns an empty string, or the reason.
 QString writePdf(const QString& path, const PagedDocument& document);
 
-// Asks for a printer with the system's print dialog, then prints. Returns
-// false if the user cancelled or the printer failed.
-bool printDocument(QWidget* parent, const PagedDocument& document);
+// The page every document is laid out on, for the PDF and the printer alike.
+QPageLayout documentPageLayout();
+
+// Paints pages from..to (1-based; to = 0 for the last) onto an open device
+// whose resolution is dpi. Returns false if the device failed.
+bool paintPages(QPagedPaintDevice& device, const PagedDocument& document, double dpi, int from = 1, int to = 0);
 
 }  // namespace qvox::workbench
