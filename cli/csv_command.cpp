@@ -4,10 +4,45 @@
 #include "engine/codepage.h"
 #include "results/csv_rows.h"
 #include "results/file_input.h"
+#include "results/line_blocks.h"
 #include "results/results_reader.h"
 #include "results/test_match.h"
 
 namespace qvox::cli {
+namespace {
+
+// A file this large is worked on two threads, a block of whole lines each;
+// below it the second thread's start costs more than it brings.
+constexpr std::size_t kBlockBytes = 2 << 20;
+constexpr std::uint64_t kTwoThreadBytes = 16 << 20;
+
+bool rowsInBlocks(const std::string& path, const std::string& fileField, Output& out) {
+    return results::forEachLineBlock(
+        path, kBlockBytes, kTwoThreadBytes,
+        [&fileField](std::string_view bytes, std::int64_t firstLine, results::BlockOutput& block) {
+            const std::int64_t before = firstLine - 1;
+            results::ResultsReader reader(
+                [&](std::int64_t line, const results::RecordFields& record) {
+                    block.text.commit(results::writeCsvRow(block.text.room(results::csvRowBound(fileField, record)),
+                                                           fileField, line + before, record));
+                },
+                [&](const results::Problem& problem) {
+                    block.problems.push_back(results::Problem{problem.line + before, problem.reason});
+                });
+            while (!bytes.empty()) {
+                const std::size_t piece = std::min(bytes.size(), results::kReadChunkBytes);
+                reader.feed(bytes.substr(0, piece));
+                bytes.remove_prefix(piece);
+            }
+            reader.finish();
+        },
+        [&](results::BlockOutput& block) {
+            out.append(block.text.view());
+            for (const results::Problem& problem : block.problems) reportLineProblem(path, problem.line, problem.reason);
+        });
+}
+
+}  // namespace
 
 int runCsv(const Arguments& args, Output& out) {
     std::string header;
@@ -26,6 +61,9 @@ int runCsv(const Arguments& args, Output& out) {
         } catch (const results::InputError& error) {
             reportError(error.path(), error.reason() + " (finish times and codes left empty)");
         }
+        // Records are matched to logged tests in file order, so the two-thread
+        // path serves only where there is nothing to match.
+        if (logged.tests().empty() && !database::isDatabaseUrl(path) && rowsInBlocks(path, fileField, out)) return;
         results::TestMatcher matcher(logged.tests());
         std::string testFields;
         results::ResultsReader reader(

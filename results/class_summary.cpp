@@ -41,27 +41,50 @@ const SummaryScoreInfo& summaryScoreInfo(SummaryScore score) {
 }
 
 void ClassSummary::add(const LevelCounts& counts, std::int32_t storedRaw, std::int32_t storedAdjusted) {
-    const Scores s = scoreCounts(counts);
+    const WholeScores w = wholeScores(counts);
     ++records_;
-    auto put = [this](SummaryScore score, double value) { distributions_[static_cast<std::size_t>(score)].add(value); };
-    auto putOptional = [&put](SummaryScore score, const std::optional<double>& value) {
-        if (value) put(score, *value);
-    };
-    put(SummaryScore::Raw, storedRaw);
-    put(SummaryScore::Adjusted, storedAdjusted);
-    put(SummaryScore::Hits, static_cast<double>(s.hits));
-    put(SummaryScore::FalseAlarms, static_cast<double>(s.falseAlarms));
-    put(SummaryScore::H, s.h);
-    put(SummaryScore::F, s.f);
-    put(SummaryScore::HMinusF, s.hMinusF);
-    putOptional(SummaryScore::Cfg, s.cfg);
-    putOptional(SummaryScore::DeltaM, s.deltaM);
-    putOptional(SummaryScore::Isdt, s.isdt);
-    put(SummaryScore::CorrectAv, s.correctAv);
+    raw_.add(storedRaw);
+    adjusted_.add(storedAdjusted);
+    hits_.add(w.hits);
+    falseAlarms_.add(w.falseAlarms);
+    ++cells_[w.cell()];
     for (int level = 0; level < kLevels; ++level) yesAnswers_[level] += counts[level];
-    const unsigned flags = recordFlags(s, storedRaw, storedAdjusted);
+    unsigned flags = w.flags;
+    if (w.raw != storedRaw) flags |= kFlagRawMismatch;
+    if (w.adjusted != storedAdjusted) flags |= kFlagAdjustedMismatch;
     for (std::size_t i = 0; i < kSummaryFlags.size(); ++i)
         if (flags & kSummaryFlags[i]) ++flagged_[i];
+    distributionsMade_ = false;
+}
+
+const Distribution& ClassSummary::distribution(SummaryScore score) const {
+    if (!distributionsMade_) makeDistributions();
+    return distributions_[static_cast<std::size_t>(score)];
+}
+
+void ClassSummary::makeDistributions() const {
+    for (Distribution& d : distributions_) d = Distribution();
+    auto at = [this](SummaryScore score) -> Distribution& { return distributions_[static_cast<std::size_t>(score)]; };
+    auto fill = [](Distribution& d, const FlatCounts& counts) {
+        counts.forEach([&d](std::int64_t value, std::int64_t times) { d.add(static_cast<double>(value), times); });
+    };
+    fill(at(SummaryScore::Raw), raw_);
+    fill(at(SummaryScore::Adjusted), adjusted_);
+    fill(at(SummaryScore::Hits), hits_);
+    fill(at(SummaryScore::FalseAlarms), falseAlarms_);
+    for (std::size_t cell = 0; cell < kScoreCells; ++cell) {
+        const std::int64_t times = cells_[cell];
+        if (times == 0) continue;
+        const Scores& s = cellScores(cell);
+        at(SummaryScore::H).add(s.h, times);
+        at(SummaryScore::F).add(s.f, times);
+        at(SummaryScore::HMinusF).add(s.hMinusF, times);
+        if (s.cfg) at(SummaryScore::Cfg).add(*s.cfg, times);
+        if (s.deltaM) at(SummaryScore::DeltaM).add(*s.deltaM, times);
+        if (s.isdt) at(SummaryScore::Isdt).add(*s.isdt, times);
+        at(SummaryScore::CorrectAv).add(s.correctAv, times);
+    }
+    distributionsMade_ = true;
 }
 
 std::optional<double> ClassSummary::yesRate(int level) const {

@@ -19,7 +19,9 @@
 
 #include "engine/scoring.h"
 #include "results/distribution.h"
+#include "results/flat_counts.h"
 #include "results/record.h"
+#include "results/whole_scores.h"
 
 namespace qvox::results {
 
@@ -49,21 +51,33 @@ inline constexpr std::array<unsigned, 5> kSummaryFlags = {kFlagOver20, kFlagFals
                                                           kFlagRawMismatch, kFlagAdjustedMismatch};
 
 class ClassSummary {
+    static constexpr std::size_t kDenseScores = 5001;  // 0..5000: a standard form's scores
+    static constexpr std::size_t kDenseCounts = 1000;  // a count has at most three digits
+
 public:
     void add(const LevelCounts& counts, std::int32_t storedRaw, std::int32_t storedAdjusted);
 
     std::int64_t records() const noexcept { return records_; }
-    const Distribution& distribution(SummaryScore score) const {
-        return distributions_[static_cast<std::size_t>(score)];
-    }
+    const Distribution& distribution(SummaryScore score) const;
     // Yes answers per item of a level, taking 20 items of each level a test;
     // empty with no records. Level 0 is the pseudo-words.
     std::optional<double> yesRate(int level) const;
     std::int64_t flagged(unsigned flag) const;
 
 private:
+    void makeDistributions() const;
+
+    // Every score is a whole number or follows from (h, f): records are
+    // counted by those, and the distributions are made from the counts when
+    // asked for.
     std::int64_t records_ = 0;
-    std::array<Distribution, kSummaryScores> distributions_;
+    FlatCounts raw_{kDenseScores};
+    FlatCounts adjusted_{kDenseScores};
+    FlatCounts hits_{kDenseScores};
+    FlatCounts falseAlarms_{kDenseCounts};
+    std::array<std::int64_t, kScoreCells> cells_{};
+    mutable std::array<Distribution, kSummaryScores> distributions_;
+    mutable bool distributionsMade_ = true;
     std::array<std::int64_t, kLevels> yesAnswers_{};
     std::array<std::int64_t, kSummaryFlags.size()> flagged_{};
 };

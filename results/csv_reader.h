@@ -47,6 +47,9 @@ private:
     void endRow(const CsvRowHandler& onRow);
     void addChar(char c);
     void lineBreak(char c);
+    void step(char c, const CsvRowHandler& onRow);
+    bool atRowStart() const noexcept;
+    const char* takePlainRows(const char* p, const char* end, const CsvRowHandler& onRow);
 
     // Fields of the row being read; the strings are reused from row to row,
     // so that a long log costs no allocation per field.

@@ -9,6 +9,7 @@
 #include "engine/codepage.h"
 #include "engine/csv.h"
 #include "results/number_text.h"
+#include "results/whole_scores.h"
 
 namespace qvox::results {
 namespace {
@@ -103,20 +104,29 @@ void appendScoreColumns(std::string& out, const Scores& s) {
 // The columns h..correct_av follow from h and f alone, which take 101 and 21
 // values (whole hundredths and twentieths): each of their texts is made once
 // per thread, not once per row.
-std::string_view scoreColumns(const Scores& s) {
-    constexpr long kHValues = 101, kFValues = 21;
-    thread_local std::array<std::string, kHValues * kFValues> cache;
-    const auto hundredthsOfH = static_cast<long>(s.h * 100 + 0.5);
-    const auto twentiethsOfF = static_cast<long>(s.f * 20 + 0.5);
-    if (s.h < 0 || hundredthsOfH >= kHValues || s.f < 0 || twentiethsOfF >= kFValues) {
-        thread_local std::string uncached;  // no value the scoring gives
-        uncached.clear();
-        appendScoreColumns(uncached, s);
-        return uncached;
-    }
-    std::string& text = cache[static_cast<std::size_t>(hundredthsOfH * kFValues + twentiethsOfF)];
-    if (text.empty()) appendScoreColumns(text, s);
+std::string_view scoreColumns(std::size_t cell) {
+    thread_local std::array<std::string, kScoreCells> cache;
+    std::string& text = cache[cell];
+    if (text.empty()) appendScoreColumns(text, cellScores(cell));
     return text;
+}
+
+// The flags column for each of the 32 sets of flags a row can have.
+std::string_view flagColumn(unsigned flags) {
+    static const auto kTexts = [] {
+        std::array<std::string, 32> texts;
+        for (unsigned set = 0; set < texts.size(); ++set) {
+            const unsigned flags = (set & 1 ? kFlagOver20 : 0u) | (set & 2 ? kFlagFalseAlarmsHigh : 0u) |
+                                   (set & 4 ? kFlagNoDiscrimination : 0u) | (set & 8 ? kFlagRawMismatch : 0u) |
+                                   (set & 16 ? kFlagAdjustedMismatch : 0u);
+            appendFlagNames(texts[set], flags);
+        }
+        return texts;
+    }();
+    const unsigned set = (flags & kFlagOver20 ? 1u : 0u) | (flags & kFlagFalseAlarmsHigh ? 2u : 0u) |
+                         (flags & kFlagNoDiscrimination ? 4u : 0u) | (flags & kFlagRawMismatch ? 8u : 0u) |
+                         (flags & kFlagAdjustedMismatch ? 16u : 0u);
+    return kTexts[set];
 }
 
 bool isGuardCharacter(char c) {
@@ -229,7 +239,7 @@ std::size_t csvRowBound(std::string_view fileField, const RecordFields& record, 
 
 char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const RecordFields& record,
                   std::string_view testFields) {
-    const Scores s = scoreCounts(record.counts);
+    const WholeScores w = wholeScores(record.counts);
     p = put(p, fileField);
     *p++ = ',';
     p = putInteger(p, line);
@@ -246,20 +256,20 @@ char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const 
         p = putInteger(p, record.counts[static_cast<std::size_t>(level)]);
     }
     *p++ = ',';
-    p = putInteger(p, s.hits);
+    p = putInteger(p, w.hits);
     *p++ = ',';
-    p = putInteger(p, s.falseAlarms);
+    p = putInteger(p, w.falseAlarms);
     *p++ = ',';
-    const std::string_view columns = scoreColumns(s);
+    const std::string_view columns = scoreColumns(w.cell());
     // The scores are bounded (|delta_m| <= 101 at most), so their text is
     // far shorter; a longer one would overrun the row's room.
     if (columns.size() > kScoreColumnsBound) throw std::length_error("score columns longer than a row allows");
     p = put(p, columns);
     *p++ = ',';
-    thread_local std::string flags;
-    flags.clear();
-    appendFlagNames(flags, recordFlags(s, record.raw, record.adjusted));
-    p = put(p, flags);
+    unsigned flags = w.flags;
+    if (w.raw != record.raw) flags |= kFlagRawMismatch;
+    if (w.adjusted != record.adjusted) flags |= kFlagAdjustedMismatch;
+    p = put(p, flagColumn(flags));
     *p++ = ',';
     if (testFields.empty()) *p++ = ',';
     else p = put(p, testFields);

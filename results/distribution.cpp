@@ -6,7 +6,10 @@ namespace qvox::results {
 
 void Distribution::add(double value, std::int64_t times) {
     if (times <= 0) return;
-    counts_[value] += times;
+    // Values often come in ascending order (from counts): those go on the
+    // end of the tree without a search.
+    if (counts_.empty() || counts_.rbegin()->first < value) counts_.emplace_hint(counts_.end(), value, times);
+    else counts_[value] += times;
     count_ += times;
 }
 

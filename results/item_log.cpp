@@ -118,7 +118,7 @@ void ItemLogReader::take(const CsvRow& row) {
         return;
     }
     if (isBlankRow(row) || isHeader(row)) return;
-    ItemResponse r;
+    ItemResponse& r = response_;
     r.line = row.line;
     const auto& f = row.fields;
     const bool valid = !row.malformed && f.size() == kFieldCount && parseWhole(f[kCode], 0, 9999, r.code) &&
@@ -135,7 +135,7 @@ void ItemLogReader::take(const CsvRow& row) {
     r.word = f[kWord];
     r.level = f[kLevel];
     r.yes = f[kAnswer] == "yes";
-    if (!f[kRt].empty()) r.rtMs = parseMilliseconds(f[kRt]);
+    r.rtMs = f[kRt].empty() ? std::nullopt : parseMilliseconds(f[kRt]);
     onResponse_(r);
 }
 

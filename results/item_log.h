@@ -69,6 +69,7 @@ private:
     CsvRowHandler rowHandler_;
     bool headerSeen_ = false;
     bool headerMissing_ = false;
+    ItemResponse response_;  // reused, so that its texts keep their memory from row to row
 };
 
 // Reads the whole file; throws InputError if it cannot be read or is not an

@@ -53,26 +53,29 @@ bool splitLastColon(std::string_view& head, std::string_view& tail) {
 
 }  // namespace
 
-std::optional<RecordFields> parseRecord(std::string_view line) {
+bool parseRecordInto(std::string_view line, RecordFields& r) {
     if (!line.empty() && line.back() == ' ') line.remove_suffix(1);
 
-    RecordFields r;
     std::string_view rest = line;
     std::int32_t count = 0;
-    if (!takeNumber(rest, kCountDigits, Separator::Colon, count)) return std::nullopt;
+    if (!takeNumber(rest, kCountDigits, Separator::Colon, count)) return false;
     r.counts[0] = count;
     for (int level = kLevels - 1; level >= 1; --level) {
-        if (!takeNumber(rest, kCountDigits, Separator::Blank, count)) return std::nullopt;
+        if (!takeNumber(rest, kCountDigits, Separator::Blank, count)) return false;
         r.counts[static_cast<std::size_t>(level)] = count;
     }
-    if (!splitLastColon(rest, r.label)) return std::nullopt;
-    if (!takeNumber(rest, kScoreDigits, Separator::Colon, r.adjusted, &r.adjustedText)) return std::nullopt;
-    if (!takeNumber(rest, kScoreDigits, Separator::Colon, r.raw, &r.rawText)) return std::nullopt;
+    if (!splitLastColon(rest, r.label)) return false;
+    if (!takeNumber(rest, kScoreDigits, Separator::Colon, r.adjusted, &r.adjustedText)) return false;
+    if (!takeNumber(rest, kScoreDigits, Separator::Colon, r.raw, &r.rawText)) return false;
     r.identity = rest;
     // Only the texts can hold a NUL; anywhere else it has failed the parse.
-    if (std::memchr(r.identity.data(), '\0', r.identity.size()) != nullptr ||
-        std::memchr(r.label.data(), '\0', r.label.size()) != nullptr)
-        return std::nullopt;
+    return std::memchr(r.identity.data(), '\0', r.identity.size()) == nullptr &&
+           std::memchr(r.label.data(), '\0', r.label.size()) == nullptr;
+}
+
+std::optional<RecordFields> parseRecord(std::string_view line) {
+    RecordFields r;
+    if (!parseRecordInto(line, r)) return std::nullopt;
     return r;
 }
 

@@ -47,6 +47,10 @@ struct RecordFields {
 };
 
 std::optional<RecordFields> parseRecord(std::string_view line);
+// The same parse into fields the caller keeps from line to line: a reader of
+// millions of lines should not build and zero a new struct for each. fields
+// is left unspecified when the line is not a record.
+bool parseRecordInto(std::string_view line, RecordFields& fields);
 
 // The scoring flags of the counts plus the mismatch flags, for a record whose
 // scores s = scoreCounts(counts) the caller has already computed.

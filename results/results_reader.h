@@ -46,15 +46,20 @@ public:
 
     std::uint64_t bytesFed() const noexcept { return bytesFed_; }
     // Complete lines read so far; the next line has number lines() + 1.
-    std::int64_t lines() const noexcept { return splitter_.lines(); }
+    std::int64_t lines() const noexcept { return splitter_.lines() + fastLines_; }
 
 private:
     void take(const Line& line);
+    void feedSplitter(const char* begin, const char* end);
+    void scanWholeLines(const char* begin, const char* end);
 
     RecordHandler onRecord_;
     ProblemHandler onProblem_;
     LineSplitter splitter_;
     std::uint64_t bytesFed_ = 0;
+    // Lines read straight from a chunk, beside the splitter's own count.
+    std::int64_t fastLines_ = 0;
+    RecordFields fields_;
 };
 
 // Feeds the whole file at path into reader and finishes it. Throws InputError

@@ -82,6 +82,8 @@ MainWindow::MainWindow(QWidget* parent)
     open_ = new OpenFiles(std::move(live), this);
 
     connect(&loader_, &FileLoader::finished, this, &MainWindow::loadFinished);
+    // Records appended during a sort on the worker join the store when it ends.
+    connect(model_, &ResultsModel::sortFinished, this, &MainWindow::refreshPages);
     connect(table_, &ClassTable::selectionChanged, this, &MainWindow::refreshPages);
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::refreshPages);
     createActions();
@@ -178,11 +180,10 @@ void MainWindow::openItemLog(const QString& path) {
 }
 
 void MainWindow::takeAppended(RecordStore&& records, std::vector<FileProblem>&& problems) {
-    const std::size_t first = model_->store().size();
     const auto added = static_cast<int>(records.size());
     model_->appendRecords(std::move(records));
     problems_->model().append(problems);
-    if (statsValid_) stats_.addAll(model_->store(), first);
+    if (statsValid_) stats_.addAll(model_->store(), stats_.records());
     if (added > 0)
         status_->setText(
             (added == 1 ? tr("1 new record at %1") : tr("%2 new records at %1").arg(QStringLiteral("%1")).arg(added))
@@ -197,6 +198,8 @@ const ClassStats& MainWindow::stats() {
         stats_.setLeaveOutFlagged(leaveOutFlagged_);
         stats_.addAll(model_->store());
         statsValid_ = true;
+    } else if (stats_.records() < model_->store().size()) {
+        stats_.addAll(model_->store(), stats_.records());
     }
     return stats_;
 }

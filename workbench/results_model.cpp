@@ -3,10 +3,13 @@
 #include <QBrush>
 #include <QColor>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <thread>
 
 #include "engine/codepage.h"
 #include "results/number_text.h"
@@ -62,18 +65,33 @@ QString fixed(double v, int decimals) {
 
 }  // namespace
 
-ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {
-    // Case folding of the code page's letters, for the filter and text sorts.
-    for (int b = 0; b < 256; ++b) {
-        const char32_t c = codepage::toUnicode(static_cast<unsigned char>(b));
-        const char32_t lower = c <= 0xFFFF ? QChar(static_cast<char16_t>(c)).toLower().unicode() : c;
-        const char back = codepage::toByte(lower);
-        lower_[static_cast<std::size_t>(b)] =
-            back == '?' && lower != U'?' ? static_cast<unsigned char>(b) : static_cast<unsigned char>(back);
-    }
+ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent), lower_(caseFolding()) {}
+
+struct ResultsModel::SortJob {
+    int column;
+    Qt::SortOrder order;
+    std::atomic<bool> cancel{false};
+    std::thread thread;
+};
+
+struct ResultsModel::SortResult {
+    int column;
+    Qt::SortOrder order;
+    RecordOrder sorted;
+    std::string filter;  // the filter visible was made with
+    RecordOrder visible;
+    std::shared_ptr<const RecordOrder> kept;  // a copy of sorted, to keep
+};
+
+ResultsModel::~ResultsModel() {
+    stopSortJob();
 }
 
 void ResultsModel::resetRecords(RecordStore&& store) {
+    // The worker reads the store: it stops before the store changes.
+    stopSortJob();
+    pendingAppends_.clear();
+    cache_.clear();
     beginResetModel();
     store_ = std::move(store);
     attempt_.clear();
@@ -84,14 +102,24 @@ void ResultsModel::resetRecords(RecordStore&& store) {
     hasTests_ = false;
     countAttempts(0);
     classNames_ = classNames(store_.files());
-    sorted_.resize(store_.size());
-    std::iota(sorted_.begin(), sorted_.end(), 0u);
-    if (sortColumn_ >= 0) rebuildSorted();
+    // A large store shows in file order first and takes its sort from the
+    // worker, as a click on a header would.
+    const int column = sortColumn_;
+    const bool later = column >= 0 && store_.size() >= backgroundSortFrom_;
+    if (later) sortColumn_ = -1;
+    rebuildSorted();
     refilter();
     endResetModel();
+    if (later) startSortJob(column, sortOrder_);
 }
 
 void ResultsModel::appendRecords(RecordStore&& more) {
+    if (job_) {
+        // The worker reads the store: these wait for the sort to finish.
+        pendingAppends_.append(std::move(more));
+        return;
+    }
+    cache_.clear();
     const std::size_t first = store_.size();
     store_.append(std::move(more));
     const std::size_t added = store_.size() - first;
@@ -167,7 +195,7 @@ void ResultsModel::setAttemptFilter(Attempts attempts) {
 }
 
 int ResultsModel::rowOf(std::size_t record) const {
-    if (!passesFilter(record)) return -1;
+    if (!passesFilter(record, orderFilter_)) return -1;
     const auto r = static_cast<std::uint32_t>(record);
     const auto at = std::lower_bound(order_.begin(), order_.end(), r,
                                      [this](std::uint32_t a, std::uint32_t b) { return less(a, b); });
@@ -235,35 +263,41 @@ bool ResultsModel::less(std::size_t a, std::size_t b) const {
 }
 
 void ResultsModel::rebuildSorted() {
-    sorted_.resize(store_.size());
-    std::iota(sorted_.begin(), sorted_.end(), 0u);
-    if (sortColumn_ < 0) return;
-    if (isTextColumn(static_cast<Column>(sortColumn_))) {
-        std::sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) { return less(a, b); });
+    if (sortColumn_ < 0) {
+        sorted_.resize(store_.size());
+        std::iota(sorted_.begin(), sorted_.end(), 0u);
         return;
     }
-    // The key of every record once, not once per comparison.
-    std::vector<double> keys(store_.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = numericKey(i);
-    const bool ascending = sortOrder_ == Qt::AscendingOrder;
-    std::sort(sorted_.begin(), sorted_.end(), [&](std::uint32_t a, std::uint32_t b) {
-        if (keys[a] != keys[b]) return ascending ? keys[a] < keys[b] : keys[a] > keys[b];
-        return a < b;
-    });
+    sorted_ = sortedRecords(store_, static_cast<Column>(sortColumn_), sortOrder_ == Qt::AscendingOrder, lower_);
 }
 
 bool ResultsModel::passesFilter(std::size_t i) const {
+    return passesFilter(i, filterBytes_);
+}
+
+bool ResultsModel::passesFilter(std::size_t i, const std::string& filter) const {
     if (attempts_ == Attempts::First && attempt_[i] != 1) return false;
     if (attempts_ == Attempts::Latest && attempt_[i] != groupSize_[group_[i]]) return false;
-    if (filterBytes_.empty()) return true;
+    if (filter.empty()) return true;
     const std::string_view id = shownIdentity(i);
-    const auto hit = std::search(
-        id.begin(), id.end(), filterBytes_.begin(), filterBytes_.end(),
-        [this](char p, char q) { return lower_[static_cast<unsigned char>(p)] == static_cast<unsigned char>(q); });
-    return hit != id.end();
+    if (id.size() < filter.size()) return false;
+    // A plain loop over the first byte, then the rest: on ten million names
+    // a generic search with a predicate costs several times as much.
+    const auto first = static_cast<unsigned char>(filter[0]);
+    const auto* text = reinterpret_cast<const unsigned char*>(id.data());
+    const auto* wanted = reinterpret_cast<const unsigned char*>(filter.data());
+    const std::size_t last = id.size() - filter.size();
+    for (std::size_t at = 0; at <= last; ++at) {
+        if (lower_[text[at]] != first) continue;
+        std::size_t k = 1;
+        while (k < filter.size() && lower_[text[at + k]] == wanted[k]) ++k;
+        if (k == filter.size()) return true;
+    }
+    return false;
 }
 
 void ResultsModel::refilter() {
+    orderFilter_ = filterBytes_;
     if (filterBytes_.empty() && attempts_ == Attempts::All) {
         order_ = sorted_;
         return;
@@ -275,18 +309,44 @@ void ResultsModel::refilter() {
 
 void ResultsModel::setIdentityFilter(const QString& text) {
     if (text == filter_) return;
-    beginResetModel();
     filter_ = text;
     const QByteArray utf8 = text.toUtf8();
     filterBytes_ = std::string(results::trimmedIdentity(
         codepage::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())))));
     for (char& c : filterBytes_) c = static_cast<char>(lower_[static_cast<unsigned char>(c)]);
+    if (store_.size() >= backgroundSortFrom_) {
+        // The worker filters, in the order being made if a sort runs.
+        if (job_) startSortJob(job_->column, job_->order);
+        else startSortJob(sortColumn_, sortOrder_);
+        return;
+    }
+    beginResetModel();
     refilter();
     endResetModel();
 }
 
 void ResultsModel::sort(int column, Qt::SortOrder order) {
-    if (column == sortColumn_ && order == sortOrder_) return;
+    if (column == sortColumn_ && order == sortOrder_ && !job_) return;
+    if (store_.size() >= backgroundSortFrom_) {
+        startSortJob(column, order);
+        return;
+    }
+    RecordOrder sorted;
+    if (const auto kept = cachedOrder(column, order)) {
+        sorted = *kept;
+    } else if (column < 0) {
+        sorted.resize(store_.size());
+        std::iota(sorted.begin(), sorted.end(), 0u);
+    } else {
+        sorted = sortedRecords(store_, static_cast<Column>(column), order == Qt::AscendingOrder, lower_);
+        keepOrder(column, order, std::make_shared<const RecordOrder>(sorted));
+    }
+    showSorted(column, order, std::move(sorted), nullptr);
+}
+
+// Shows the records in a new order; visible, when given, is the filtered
+// part of sorted, made with the filter in force.
+void ResultsModel::showSorted(int column, Qt::SortOrder order, RecordOrder&& sorted, RecordOrder* visible) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<std::uint32_t> records;
@@ -294,14 +354,100 @@ void ResultsModel::sort(int column, Qt::SortOrder order) {
     for (const QModelIndex& index : before) records.push_back(order_[static_cast<std::size_t>(index.row())]);
     sortColumn_ = column;
     sortOrder_ = order;
-    rebuildSorted();
-    refilter();
+    sorted_ = std::move(sorted);
+    if (visible) order_ = std::move(*visible);
+    else refilter();
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype k = 0; k < before.size(); ++k)
         after << index(rowOf(records[static_cast<std::size_t>(k)]), before[k].column());
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+std::shared_ptr<const RecordOrder> ResultsModel::cachedOrder(int column, Qt::SortOrder order) const {
+    for (const CachedOrder& kept : cache_)
+        if (kept.column == column && kept.order == order && kept.records->size() == store_.size()) return kept.records;
+    return nullptr;
+}
+
+void ResultsModel::keepOrder(int column, Qt::SortOrder order, std::shared_ptr<const RecordOrder> records) {
+    // Three orders at most: on ten million records each takes 40 MB.
+    constexpr std::size_t kKept = 3;
+    if (column < 0 || !records || cachedOrder(column, order)) return;
+    if (cache_.size() >= kKept) cache_.erase(cache_.begin());
+    cache_.push_back(CachedOrder{column, order, std::move(records)});
+}
+
+void ResultsModel::startSortJob(int column, Qt::SortOrder order) {
+    stopSortJob();
+    auto job = std::make_unique<SortJob>();
+    job->column = column;
+    job->order = order;
+    const SortJob* const id = job.get();
+    const std::atomic<bool>* const cancel = &job->cancel;
+    auto result = std::make_shared<SortResult>();
+    result->column = column;
+    result->order = order;
+    result->filter = filterBytes_;
+    result->kept = cachedOrder(column, order);
+    // Every copy of ten million indices is made here, not on the window's thread.
+    job->thread = std::thread([this, id, cancel, result] {
+        if (result->kept) {
+            result->sorted = *result->kept;
+        } else if (result->column < 0) {
+            result->sorted.resize(store_.size());
+            std::iota(result->sorted.begin(), result->sorted.end(), 0u);
+        } else {
+            result->sorted = sortedRecords(store_, static_cast<Column>(result->column),
+                                           result->order == Qt::AscendingOrder, lower_, cancel);
+            if (cancel->load()) return;
+            result->kept = std::make_shared<const RecordOrder>(result->sorted);
+        }
+        if (cancel->load()) return;
+        if (result->filter.empty()) {
+            result->visible = result->sorted;
+        } else {
+            for (const std::uint32_t r : result->sorted)
+                if (passesFilter(r, result->filter)) result->visible.push_back(r);
+        }
+        if (cancel->load()) return;
+        QMetaObject::invokeMethod(
+            this, [this, id, result] { finishSortJob(id, result); }, Qt::QueuedConnection);
+    });
+    job_ = std::move(job);
+}
+
+void ResultsModel::stopSortJob() {
+    if (!job_) return;
+    job_->cancel.store(true);
+    job_->thread.join();
+    job_.reset();
+}
+
+void ResultsModel::finishSortJob(const SortJob* job, const std::shared_ptr<SortResult>& result) {
+    if (job_.get() != job) return;  // a job since stopped
+    job_->thread.join();
+    job_.reset();
+    keepOrder(result->column, result->order, result->kept);
+    if (result->filter != orderFilter_) {
+        // Another filter: other rows, not the same rows moved.
+        beginResetModel();
+        sortColumn_ = result->column;
+        sortOrder_ = result->order;
+        sorted_ = std::move(result->sorted);
+        order_ = std::move(result->visible);
+        orderFilter_ = result->filter;
+        endResetModel();
+    } else {
+        showSorted(result->column, result->order, std::move(result->sorted), &result->visible);
+    }
+    if (pendingAppends_.size() > 0) {
+        RecordStore more;
+        std::swap(more, pendingAppends_);
+        appendRecords(std::move(more));
+    }
+    emit sortFinished();
 }
 
 int ResultsModel::rowCount(const QModelIndex& parent) const {

@@ -10,12 +10,14 @@
 #include <array>
 #include <map>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "reports/score_texts.h"
 #include "results/huge_pages.h"
 #include "results/record_store.h"
+#include "workbench/sort_order.h"
 
 namespace qvox::workbench {
 
@@ -24,9 +26,6 @@ namespace qvox::workbench {
 // differ (or the whole path).
 QStringList classNames(const std::vector<std::string>& files);
 
-// Record indices in the order shown.
-using RecordOrder = HugeVector<std::uint32_t>;
-
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -34,6 +33,14 @@ public:
     static constexpr int kSortValueRole = Qt::UserRole + 1;
 
     explicit ResultsModel(QObject* parent = nullptr);
+    ~ResultsModel() override;
+
+    // A store of at least this many records is sorted on a worker thread:
+    // meanwhile the table shows the order it had and stays usable, and
+    // sortFinished() tells when the new order is shown.
+    void setBackgroundSortFrom(std::size_t records) { backgroundSortFrom_ = records; }
+    // True while a sort runs on the worker thread.
+    bool sorting() const noexcept { return job_ != nullptr; }
 
     // Takes the records of freshly read files, replacing what was shown.
     void resetRecords(RecordStore&& store);
@@ -74,12 +81,23 @@ public:
 
 signals:
     void recordsAppended(int count);
+    void sortFinished();
 
 private:
     bool less(std::size_t a, std::size_t b) const;  // by the sort column, then by index
     double numericKey(std::size_t record) const;
     bool passesFilter(std::size_t record) const;
+    bool passesFilter(std::size_t record, const std::string& filter) const;
     void rebuildSorted();
+    // The worker's side of a sort, and the window's when it is done.
+    struct SortJob;
+    struct SortResult;
+    void startSortJob(int column, Qt::SortOrder order);
+    void stopSortJob();
+    void finishSortJob(const SortJob* job, const std::shared_ptr<SortResult>& result);
+    void showSorted(int column, Qt::SortOrder order, RecordOrder&& sorted, RecordOrder* visible);
+    std::shared_ptr<const RecordOrder> cachedOrder(int column, Qt::SortOrder order) const;
+    void keepOrder(int column, Qt::SortOrder order, std::shared_ptr<const RecordOrder> records);
     void refilter();
     QVariant display(std::size_t record, Column column) const;
 
@@ -101,7 +119,21 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QString filter_;
     std::string filterBytes_;  // lower-cased Windows-1252
-    std::array<unsigned char, 256> lower_{};
+    std::string orderFilter_;  // the filter order_ was made with
+    CaseFolding lower_{};
+
+    std::size_t backgroundSortFrom_ = 200'000;
+    std::unique_ptr<SortJob> job_;
+    // Records appended to the open file while a sort job reads the store.
+    RecordStore pendingAppends_;
+    // The last few orders computed for this store, so that going back to a
+    // column is immediate.
+    struct CachedOrder {
+        int column;
+        Qt::SortOrder order;
+        std::shared_ptr<const RecordOrder> records;  // shared with a worker that copies it
+    };
+    std::vector<CachedOrder> cache_;
 };
 
 }  // namespace qvox::workbench

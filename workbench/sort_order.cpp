@@ -1,0 +1,281 @@
+#include "workbench/sort_order.h"
+
+#include <QChar>
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <unordered_map>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/codepage.h"
+#include "results/record.h"
+#include "results/test_match.h"
+#include "results/whole_scores.h"
+
+namespace qvox::workbench {
+namespace {
+
+// Names sort as people read them, without the blanks at either end.
+std::string_view shown(const RecordStore& store, std::size_t i) {
+    return results::trimmedIdentity(store.identity(i));
+}
+
+bool cancelled(const std::atomic<bool>* cancel) {
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+// A stable sort of record indices by their keys: least significant 16 bits
+// first, each pass a count and a scatter, and a pass skipped where every key
+// has the same digit (a column of 101 values takes one pass).
+RecordOrder radixOrder(const std::vector<std::uint64_t>& keys, const std::atomic<bool>* cancel) {
+    constexpr int kDigits = 4;
+    constexpr std::size_t kBuckets = 1 << 16;
+    const std::size_t n = keys.size();
+    RecordOrder from(n), to(n);
+    std::iota(from.begin(), from.end(), 0u);
+    if (n < 2) return from;
+    std::vector<std::uint32_t> counts(kDigits * kBuckets, 0);
+    for (const std::uint64_t key : keys)
+        for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((key >> (16 * d)) & 0xFFFF)];
+    for (int d = 0; d < kDigits; ++d) {
+        std::uint32_t* count = counts.data() + d * kBuckets;
+        if (count[(keys[0] >> (16 * d)) & 0xFFFF] == n) continue;
+        std::uint32_t position = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) position += std::exchange(count[b], position);
+        for (const std::uint32_t record : from) to[count[(keys[record] >> (16 * d)) & 0xFFFF]++] = record;
+        from.swap(to);
+        if (cancelled(cancel)) return {};
+    }
+    return from;
+}
+
+// <0, 0 or >0 as x sorts before, with or after y, letter case folded; a
+// text sorts before the longer texts it begins.
+int compareFolded(std::string_view x, std::string_view y, const CaseFolding& lower) {
+    const auto m = std::mismatch(x.begin(), x.end(), y.begin(), y.end(), [&lower](char p, char q) {
+        return lower[static_cast<unsigned char>(p)] == lower[static_cast<unsigned char>(q)];
+    });
+    if (m.first != x.end() && m.second != y.end())
+        return lower[static_cast<unsigned char>(*m.first)] < lower[static_cast<unsigned char>(*m.second)] ? -1 : 1;
+    if (m.first != x.end() || m.second != y.end()) return m.first == x.end() ? -1 : 1;
+    return 0;
+}
+
+// Ranks of texts (a file's, a word list's) by their folded order; equal
+// texts share a rank.
+std::vector<std::uint64_t> textRanks(const std::vector<std::string_view>& texts, const CaseFolding& lower) {
+    std::vector<std::size_t> byText(texts.size());
+    std::iota(byText.begin(), byText.end(), 0);
+    std::stable_sort(byText.begin(), byText.end(),
+                     [&](std::size_t a, std::size_t b) { return compareFolded(texts[a], texts[b], lower) < 0; });
+    std::vector<std::uint64_t> ranks(texts.size());
+    std::uint64_t rank = 0;
+    for (std::size_t k = 0; k < byText.size(); ++k) {
+        if (k > 0 && compareFolded(texts[byText[k - 1]], texts[byText[k]], lower) != 0) ++rank;
+        ranks[byText[k]] = rank;
+    }
+    return ranks;
+}
+
+// Eight folded bytes of text from offset, the first the most significant,
+// zeros past the end.
+std::uint64_t foldedKey(std::string_view text, std::size_t offset, const CaseFolding& lower) {
+    std::uint64_t key = 0;
+    for (std::size_t j = 0; j < 8; ++j) {
+        const std::size_t at = offset + j;
+        key = key << 8 | (at < text.size() ? lower[static_cast<unsigned char>(text[at])] : 0u);
+    }
+    return key;
+}
+
+// The identity order: the first eight bytes for all, by radix; then each run
+// of equal keys by its next eight bytes, and so on while texts go on.
+RecordOrder identityOrder(const RecordStore& store, bool ascending, const CaseFolding& lower,
+                          const std::atomic<bool>* cancel) {
+    const std::uint64_t flip = ascending ? 0 : ~std::uint64_t{0};
+    std::vector<std::uint64_t> keys(store.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = foldedKey(shown(store, i), 0, lower) ^ flip;
+    RecordOrder order = radixOrder(keys, cancel);
+    if (order.empty()) return order;
+
+    struct Run {
+        std::size_t begin, end, offset;
+    };
+    std::vector<Run> runs;
+    auto pushRuns = [&runs](std::size_t begin, std::size_t end, std::size_t offset, auto keyAt) {
+        for (std::size_t b = begin; b < end;) {
+            std::size_t e = b + 1;
+            while (e < end && keyAt(e) == keyAt(b)) ++e;
+            if (e - b > 1) runs.push_back({b, e, offset});
+            b = e;
+        }
+    };
+    pushRuns(0, order.size(), 8, [&](std::size_t k) { return keys[order[k]]; });
+    std::vector<std::uint64_t>().swap(keys);
+
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> pairs;
+    std::size_t work = 0;
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        if ((work += run.end - run.begin) > (1u << 16)) {
+            work = 0;
+            if (cancelled(cancel)) return {};
+        }
+        const auto first = order.begin() + static_cast<std::ptrdiff_t>(run.begin);
+        const auto last = order.begin() + static_cast<std::ptrdiff_t>(run.end);
+        const bool goesOn =
+            std::any_of(first, last, [&](std::uint32_t r) { return shown(store, r).size() > run.offset; });
+        if (!goesOn) {
+            // Equal as far as they go: only a NUL byte can still tell them
+            // apart, the shorter text first.
+            std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) {
+                return ascending ? shown(store, a).size() < shown(store, b).size()
+                                 : shown(store, a).size() > shown(store, b).size();
+            });
+            continue;
+        }
+        pairs.clear();
+        for (auto at = first; at != last; ++at) pairs.emplace_back(foldedKey(shown(store, *at), run.offset, lower) ^ flip, *at);
+        std::sort(pairs.begin(), pairs.end());
+        for (std::size_t k = 0; k < pairs.size(); ++k) first[static_cast<std::ptrdiff_t>(k)] = pairs[k].second;
+        pushRuns(run.begin, run.end, run.offset + 8, [&](std::size_t k) { return pairs[k - run.begin].first; });
+    }
+    return order;
+}
+
+// The rank of each (h, f) cell by a score, undefined lowest.
+std::vector<std::uint64_t> cellRanks(Column column) {
+    std::vector<double> values(results::kScoreCells);
+    constexpr double kUndefined = -std::numeric_limits<double>::infinity();
+    for (std::size_t cell = 0; cell < values.size(); ++cell) {
+        const Scores& s = results::cellScores(cell);
+        switch (column) {
+        case Column::H: values[cell] = s.h; break;
+        case Column::F: values[cell] = s.f; break;
+        case Column::HMinusF: values[cell] = s.hMinusF; break;
+        case Column::Cfg: values[cell] = s.cfg.value_or(kUndefined); break;
+        case Column::DeltaM: values[cell] = s.deltaM.value_or(kUndefined); break;
+        case Column::Isdt: values[cell] = s.isdt.value_or(kUndefined); break;
+        default: values[cell] = s.correctAv; break;
+        }
+    }
+    std::vector<double> distinct = values;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<std::uint64_t> ranks(values.size());
+    for (std::size_t cell = 0; cell < values.size(); ++cell)
+        ranks[cell] = static_cast<std::uint64_t>(std::lower_bound(distinct.begin(), distinct.end(), values[cell]) -
+                                                 distinct.begin());
+    return ranks;
+}
+
+// Every column but the identity as a whole number per record, in the order
+// of the column's values.
+std::vector<std::int64_t> columnValues(const RecordStore& store, Column column, const CaseFolding& lower) {
+    const std::size_t n = store.size();
+    std::vector<std::int64_t> values(n);
+    if (column == Column::File || column == Column::WordList) {
+        std::vector<std::string_view> texts;
+        std::vector<std::int64_t> indexOf;  // the text's index per record
+        if (column == Column::File) {
+            for (const std::string& f : store.files()) texts.emplace_back(f);
+            for (std::size_t i = 0; i < n; ++i) values[i] = store[i].file;
+        } else {
+            // Labels are reached through their records: one record of each.
+            std::vector<std::string_view> byIndex;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t label = store[i].label;
+                if (label >= byIndex.size()) byIndex.resize(label + 1);
+                if (byIndex[label].data() == nullptr) byIndex[label] = store.label(i);
+                values[i] = static_cast<std::int64_t>(label);
+            }
+            texts = byIndex;
+        }
+        const std::vector<std::uint64_t> ranks = textRanks(texts, lower);
+        for (std::int64_t& v : values) v = static_cast<std::int64_t>(ranks[static_cast<std::size_t>(v)]);
+        return values;
+    }
+    if (column == Column::Attempt) {
+        // The attempt of each name in its file, in file order, as the table
+        // numbers them: the trimmed name folded to lower case.
+        std::unordered_map<std::string, std::int64_t> seen;
+        std::string key;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t file = store[i].file;
+            key.assign(reinterpret_cast<const char*>(&file), sizeof file);
+            for (const char c : results::trimmedIdentity(store.identity(i)))
+                key.push_back(static_cast<char>(lower[static_cast<unsigned char>(c)]));
+            values[i] = ++seen[key];
+        }
+        return values;
+    }
+    const bool byCell = column >= Column::H && column <= Column::CorrectAv;
+    const std::vector<std::uint64_t> ranks = byCell ? cellRanks(column) : std::vector<std::uint64_t>();
+    for (std::size_t i = 0; i < n; ++i) {
+        const StoredRecord& r = store[i];
+        switch (column) {
+        case Column::Line: values[i] = r.line; continue;
+        case Column::Raw: values[i] = r.raw; continue;
+        case Column::Adjusted: values[i] = r.adjusted; continue;
+        case Column::C0: values[i] = r.counts[0]; continue;
+        case Column::Finished: values[i] = r.finished; continue;
+        case Column::Code: values[i] = r.code; continue;
+        default: break;
+        }
+        if (column >= Column::C1 && column <= Column::C5) {
+            values[i] = r.counts[static_cast<std::size_t>(static_cast<int>(column) - static_cast<int>(Column::C1) + 1)];
+            continue;
+        }
+        const results::WholeScores w = results::wholeScores(store.counts(i));
+        switch (column) {
+        case Column::Hits: values[i] = w.hits; break;
+        case Column::FalseAlarms: values[i] = w.falseAlarms; break;
+        case Column::Flags: {
+            unsigned flags = w.flags;
+            if (w.raw != r.raw) flags |= results::kFlagRawMismatch;
+            if (w.adjusted != r.adjusted) flags |= results::kFlagAdjustedMismatch;
+            values[i] = flags;
+            break;
+        }
+        default: values[i] = static_cast<std::int64_t>(ranks[w.cell()]); break;
+        }
+    }
+    return values;
+}
+
+}  // namespace
+
+CaseFolding caseFolding() {
+    CaseFolding lower{};
+    for (int b = 0; b < 256; ++b) {
+        const char32_t c = codepage::toUnicode(static_cast<unsigned char>(b));
+        const char32_t folded = c <= 0xFFFF ? QChar(static_cast<char16_t>(c)).toLower().unicode() : c;
+        const char back = codepage::toByte(folded);
+        lower[static_cast<std::size_t>(b)] =
+            back == '?' && folded != U'?' ? static_cast<unsigned char>(b) : static_cast<unsigned char>(back);
+    }
+    return lower;
+}
+
+RecordOrder sortedRecords(const RecordStore& store, Column column, bool ascending, const CaseFolding& lower,
+                          const std::atomic<bool>* cancel) {
+    if (column == Column::Identity) return identityOrder(store, ascending, lower, cancel);
+    std::vector<std::int64_t> values = columnValues(store, column, lower);
+    if (values.empty()) return {};
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const std::int64_t min = *low, max = *high;
+    // The values become keys in place, from 0 up; descending is the keys
+    // turned round, and ties stay in record order either way.
+    std::vector<std::uint64_t> keys;
+    keys.reserve(values.size());
+    for (const std::int64_t v : values)
+        keys.push_back(ascending ? static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(min)
+                                 : static_cast<std::uint64_t>(max) - static_cast<std::uint64_t>(v));
+    std::vector<std::int64_t>().swap(values);
+    return radixOrder(keys, cancel);
+}
+
+}  // namespace qvox::workbench
