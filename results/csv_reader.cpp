@@ -46,6 +46,10 @@ void CsvReader::lineBreak(char c) {
 void CsvReader::feed(std::string_view bytes, const CsvRowHandler& onRow) {
     for (const char c : bytes) {
         const bool isBreak = c == '\r' || c == '\n';
+        if (isBreak && state_ == State::Quoted && !lineBreaksInQuotes_) {
+            malformed_ = true;
+            state_ = State::AfterQuoted;
+        }
         if (state_ != State::Quoted) {
             if (isBreak) {
                 // The LF of a CR LF that has already ended the row.

@@ -76,6 +76,38 @@ void appendFixed(std::string& out, double value, int decimals) {
     out.append(begin, static_cast<std::size_t>(end - begin));
 }
 
+void appendRatio(std::string& out, std::int64_t numerator, std::int64_t denominator, int decimals) {
+    if (decimals < 0) decimals = 0;
+    if (decimals > 6) decimals = 6;
+    if (denominator <= 0) {
+        out.append("nan");
+        return;
+    }
+    const bool negative = numerator < 0;
+    const auto magnitude = static_cast<std::uint64_t>(negative ? -numerator : numerator);
+    const std::uint64_t scale = kIntScale[static_cast<std::size_t>(decimals)];
+    const auto d = static_cast<std::uint64_t>(denominator);
+    std::uint64_t units = magnitude * scale / d;
+    const std::uint64_t twiceRest = 2 * (magnitude * scale % d);
+    if (twiceRest > d || (twiceRest == d && units % 2 == 1)) ++units;
+    char text[48];
+    char* const end = text + sizeof text;
+    char* begin = end;
+    if (decimals > 0) {
+        begin = writeUnsigned(begin, units % scale, decimals);
+        *--begin = '.';
+    }
+    begin = writeUnsigned(begin, units / scale, 1);
+    if (negative && units != 0) *--begin = '-';
+    out.append(begin, static_cast<std::size_t>(end - begin));
+}
+
+std::string ratioText(std::int64_t numerator, std::int64_t denominator, int decimals) {
+    std::string text;
+    appendRatio(text, numerator, denominator, decimals);
+    return text;
+}
+
 std::string fixedText(double value, int decimals) {
     std::string text;
     appendFixed(text, value, decimals);

@@ -39,6 +39,7 @@ public:
     const std::string& path() const noexcept { return path_; }
     std::uint64_t bytesRead() const noexcept { return reader_.bytesFed(); }
     FileIdentity identity;  // of the file as it was when reading began
+    ContentSample sample;   // of the bytes read
 
 private:
     std::string path_;

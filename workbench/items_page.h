@@ -22,6 +22,7 @@ public:
     // Reads the log and shows it. Returns an empty string, or the reason.
     QString open(const QString& path);
     bool hasLog() const noexcept { return !path_.isEmpty(); }
+    const QString& path() const noexcept { return path_; }
 
     QTableWidget* itemsTable() const noexcept { return items_; }
     QTableWidget* formsTable() const noexcept { return forms_; }

@@ -231,19 +231,25 @@ QString MainWindow::exportCsv(const QString& path, bool selectionOnly) {
     if (selectionOnly) records = table_->selectedRecords();
     else
         for (const std::uint32_t r : model_->visibleRecords()) records.push_back(r);
-    return writeCsvFile(path, csvText(model_->store(), records), paths_);
+    return writeCsvFile(path, csvText(model_->store(), records), openPaths());
+}
+
+QStringList MainWindow::openPaths() const {
+    QStringList open = paths_;
+    if (items_->hasLog()) open << items_->path();
+    return open;
 }
 
 QString MainWindow::takerReportsPdf(const QString& path) {
     if (reportRecords().empty()) return tr("There is no record to report on.");
-    for (const QString& open : paths_)
-        if (sameFile(path, open)) return tr("%1 is open as a results file; choose another name.").arg(path);
+    for (const QString& open : openPaths())
+        if (sameFile(path, open)) return openFileRefusal(path);
     return writePdf(path, takerDocument());
 }
 
 QString MainWindow::classReportPdf(const QString& path) {
-    for (const QString& open : paths_)
-        if (sameFile(path, open)) return tr("%1 is open as a results file; choose another name.").arg(path);
+    for (const QString& open : openPaths())
+        if (sameFile(path, open)) return openFileRefusal(path);
     return writePdf(path, classDocument());
 }
 

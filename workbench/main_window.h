@@ -48,7 +48,9 @@ public:
     OpenFiles& followed() const noexcept { return *open_; }
     const ClassStats& stats();
     bool loading() const { return loader_.busy(); }
-    QStringList openPaths() const { return paths_; }
+    // Every file the window reads: the results files and the item log. No
+    // output of the window may go to one of them.
+    QStringList openPaths() const;
 
     // The actions behind the menus, without their file dialogs. Each returns
     // an empty string, or the reason it failed.

@@ -255,7 +255,9 @@ QVariant ResultsModel::display(std::size_t i, Column column) const {
     case Column::F: return fixed(s.f, 4);
     case Column::HMinusF: return fixed(s.hMinusF, 4);
     case Column::Cfg: return s.cfg ? fixed(*s.cfg, 4) : undefined;
-    case Column::DeltaM: return s.deltaM ? fixed(*s.deltaM, 4) : undefined;
+    case Column::DeltaM:
+        return s.deltaM ? QString::fromStdString(results::ratioText(s.deltaMNumerator, s.deltaMDenominator, 4))
+                        : undefined;
     case Column::Isdt: return s.isdt ? fixed(*s.isdt, 4) : undefined;
     case Column::CorrectAv: return fixed(s.correctAv, 2);
     default: return {};
