@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 
 namespace qvox::workbench {
@@ -46,7 +47,8 @@ FileIdentity identityOf(const QString& path) {
 }
 
 void ContentSample::add(std::string_view bytes) {
-    if (head.size() < kBytes) head.append(bytes.substr(0, kBytes - head.size()));
+    if (head.size() == seen && head.size() < kBytes) head.append(bytes.substr(0, kBytes - head.size()));
+    seen += bytes.size();
     if (bytes.size() >= kBytes) {
         tail.assign(bytes.substr(bytes.size() - kBytes));
     } else {
@@ -68,6 +70,23 @@ void LiveFile::follow(FileIdentity identity, qint64 offset, ContentSample sample
     identity_ = identity;
     offset_ = offset;
     sample_ = std::move(sample);
+    const auto covered = static_cast<qint64>(std::min<std::size_t>(ContentSample::kBytes, offset));
+    if (static_cast<qint64>(sample_.head.size()) < covered) {
+        // No sample of the read came along: take one from the file as it is now.
+        sample_ = {};
+        sample_.seen = static_cast<std::uint64_t>(offset);
+        const QByteArray name = QFile::encodeName(path_);
+        struct stat entry {};
+        Fd fd(::stat(name.constData(), &entry) == 0 && S_ISREG(entry.st_mode)
+                  ? ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)
+                  : -1);
+        std::string head(static_cast<std::size_t>(covered), '\0'), tail = head;
+        if (fd.get() >= 0 && ::pread(fd.get(), head.data(), head.size(), 0) == covered &&
+            ::pread(fd.get(), tail.data(), tail.size(), offset - covered) == covered) {
+            sample_.head = std::move(head);
+            sample_.tail = std::move(tail);
+        }
+    }
     following_ = true;
     goneReported_ = false;
     struct stat st {};

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ struct ContentSample {
     static constexpr std::size_t kBytes = 64 * 1024;
     std::string head;  // the first bytes read, up to kBytes
     std::string tail;  // the last bytes read, up to kBytes
+    std::uint64_t seen = 0;  // bytes taken in all; head grows only while it holds them all
     // Takes the bytes that follow those taken before.
     void add(std::string_view bytes);
 };

@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -237,7 +239,7 @@ private slots:
         qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
-        QVERIFY(QFile::rename("fifo.txt", "q_vox_dat.txt"));
+        QCOMPARE(::rename("fifo.txt", "q_vox_dat.txt"), 0);
         w.followed().checkNow();
         QTRY_VERIFY(w.findChild<QLabel*>("status")->text().contains("no longer there"));
         QCOMPARE(w.model().rowCount(), 6);
