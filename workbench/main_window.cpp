@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 
 #include "workbench/class_page.h"
 #include "workbench/class_table.h"
@@ -107,12 +109,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::openFiles(const QStringList& paths) {
-    if (paths.isEmpty()) return;
+void MainWindow::openFiles(const QStringList& named) {
+    if (named.isEmpty()) return;
+    // A file named twice (by another path, through a link) would show every
+    // taker twice: it is read once.
+    QStringList paths, repeated;
+    for (const QString& path : named) {
+        const auto earlier = std::find_if(paths.begin(), paths.end(), [&](const QString& p) { return sameFile(p, path); });
+        if (earlier == paths.end()) paths << path;
+        else repeated << tr("%1 is the same file as %2, read once").arg(path, *earlier);
+    }
+    for (const QString& note : repeated) std::fprintf(stderr, "q_vox_results: %s\n", qPrintable(note));
     open_->clear();
     paths_ = paths;
     rememberFolder(paths.front());
     updateTitle();
+    openNote_ = repeated.join(QStringLiteral("; "));
     status_->setText(tr("Reading %1 …").arg(QFileInfo(paths.front()).fileName()));
     loadStartedMs_ = QDateTime::currentMSecsSinceEpoch();
     progress_->setValue(0);
@@ -137,7 +149,9 @@ void MainWindow::loadFinished(const std::shared_ptr<LoadResult>& result) {
     statsValid_ = false;
     open_->adopt(std::move(result->feeds));
     const qint64 ms = QDateTime::currentMSecsSinceEpoch() - loadStartedMs_;
-    status_->setText(tr("%1 records read in %2 s").arg(model_->store().size()).arg(ms / 1000.0, 0, 'f', 2));
+    QString done = tr("%1 records read in %2 s").arg(model_->store().size()).arg(ms / 1000.0, 0, 'f', 2);
+    if (!openNote_.isEmpty()) done += QStringLiteral(" (%1)").arg(openNote_);
+    status_->setText(done);
     if (!result->errors.isEmpty())
         showError(tr("Some files could not be read"), result->errors.join(QLatin1Char('\n')));
     // The item log the test writes beside its results file.

@@ -33,7 +33,8 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Reads the files (in a worker thread) and shows their records.
+    // Reads the files (in a worker thread) and shows their records; a file
+    // named twice is read once.
     void openFiles(const QStringList& paths);
     // Reads an item log for the items view.
     void openItemLog(const QString& path);
@@ -102,6 +103,7 @@ private:
     bool statsValid_ = false;
     QStringList paths_;
     qint64 loadStartedMs_ = 0;
+    QString openNote_;  // files named more than once, for the status line
 };
 
 }  // namespace qvox::workbench

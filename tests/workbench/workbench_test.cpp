@@ -246,6 +246,19 @@ private slots:
         QVERIFY(w.close());
     }
 
+    void aFileNamedTwiceIsReadOnce() {
+        WorkDir dir;
+        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        QVERIFY(QFile::link(QStringLiteral("q_vox_dat.txt"), QStringLiteral("link.txt")));
+        MainWindow w;
+        QSignalSpy loaded(&w, &MainWindow::loaded);
+        w.openFiles({"q_vox_dat.txt", "./q_vox_dat.txt", "link.txt"});
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(w.model().rowCount(), 6);
+        QCOMPARE(w.openPaths(), QStringList{"q_vox_dat.txt"});
+        QVERIFY(w.findChild<QLabel*>("status")->text().contains("link.txt is the same file as q_vox_dat.txt"));
+    }
+
     void remembersItsSizeAndLastFolder() {
         WorkDir dir;
         qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
