@@ -69,6 +69,29 @@ private:
         return files;
     }
 
+    // Every way the window writes a PDF, each writing to the path it is given.
+    using Outputs = std::vector<std::pair<const char*, std::function<QString(const QString&)>>>;
+    static Outputs pdfOutputs(MainWindow& w) {
+        return {
+            {"taker reports", [&w](const QString& p) { return w.takerReportsPdf(p); }},
+            {"class report", [&w](const QString& p) { return w.classReportPdf(p); }},
+            {"paper form",
+             [&w](const QString& p) {
+                 PaperFormPdfDialog dialog(QDir::currentPath(), &w, w.openPaths());
+                 dialog.wordFile()->setText(QStringLiteral(QVOX_WORD_FILE));
+                 dialog.output()->setText(p);
+                 return dialog.save();
+             }},
+            {"print to a file",
+             [&w](const QString& p) {
+                 QPrinter printer(QPrinter::HighResolution);
+                 printer.setOutputFileName(p);
+                 return printTo(printer, classReport(w.model().store(), w.stats(), w.model().visibleRecords()),
+                                w.openPaths());
+             }},
+        };
+    }
+
     static int pdfPages(const QByteArray& pdf) {
         return static_cast<int>(
             QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))));
@@ -309,26 +332,9 @@ private slots:
         QVERIFY(w.itemsPage()->hasLog());
         w.classTable()->view()->selectRow(0);
         const auto before = folder();
-        const std::vector<std::pair<const char*, std::function<QString(const QString&)>>> outputs = {
-            {"csv", [&](const QString& p) { return w.exportCsv(p, false); }},
-            {"csv of the selection", [&](const QString& p) { return w.exportCsv(p, true); }},
-            {"taker reports", [&](const QString& p) { return w.takerReportsPdf(p); }},
-            {"class report", [&](const QString& p) { return w.classReportPdf(p); }},
-            {"paper form",
-             [&](const QString& p) {
-                 PaperFormPdfDialog dialog(QDir::currentPath(), &w, w.openPaths());
-                 dialog.wordFile()->setText(QStringLiteral(QVOX_WORD_FILE));
-                 dialog.output()->setText(p);
-                 return dialog.save();
-             }},
-            {"print to a file",
-             [&](const QString& p) {
-                 QPrinter printer(QPrinter::HighResolution);
-                 printer.setOutputFileName(p);
-                 return printTo(printer, classReport(w.model().store(), w.stats(), w.model().visibleRecords()),
-                                w.openPaths());
-             }},
-        };
+        Outputs outputs = pdfOutputs(w);
+        outputs.emplace_back("csv", [&](const QString& p) { return w.exportCsv(p, false); });
+        outputs.emplace_back("csv of the selection", [&](const QString& p) { return w.exportCsv(p, true); });
         for (const auto& [what, write] : outputs)
             for (const QString target : {"q_vox_dat.txt", "./q_vox_items.csv", "log-link.csv"}) {
                 const QString error = write(target);
@@ -345,24 +351,7 @@ private slots:
         MainWindow w;
         open(w);
         w.classTable()->view()->selectRow(0);
-        const std::vector<std::pair<const char*, std::function<QString(const QString&)>>> outputs = {
-            {"taker reports", [&](const QString& p) { return w.takerReportsPdf(p); }},
-            {"class report", [&](const QString& p) { return w.classReportPdf(p); }},
-            {"paper form",
-             [&](const QString& p) {
-                 PaperFormPdfDialog dialog(QDir::currentPath(), &w, w.openPaths());
-                 dialog.wordFile()->setText(QStringLiteral(QVOX_WORD_FILE));
-                 dialog.output()->setText(p);
-                 return dialog.save();
-             }},
-            {"print to a file",
-             [&](const QString& p) {
-                 QPrinter printer(QPrinter::HighResolution);
-                 printer.setOutputFileName(p);
-                 return printTo(printer, classReport(w.model().store(), w.stats(), w.model().visibleRecords()),
-                                w.openPaths());
-             }},
-        };
+        const Outputs outputs = pdfOutputs(w);
         const QByteArray old = "%PDF-1.4 last week's report\n%%EOF\n";
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit saved{};
