@@ -33,7 +33,7 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 
 cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$out" -j"$(nproc)" --target qvox_install_parts
 rm -f "$out"/q-vox_*.deb
 (cd "$out" && umask 022 && cpack -G DEB)

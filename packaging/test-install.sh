@@ -26,7 +26,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
 ok "installed into a temporary prefix"
 
 # --- files in place
-for program in q_vox q-vox-launch; do
+for program in q_vox q_vox_results q_vox_workbench q-vox-launch; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program missing or not executable"
 done
 cmp -s "$prefix/share/q-vox/q_vox_res/english10k.txt" "$source/data/q_vox_res/english10k.txt" \
@@ -69,8 +69,7 @@ for icon in "$prefix"/share/icons/hicolor/*/apps/*; do
 done
 
 # --- manual pages: they parse without a warning and name this prefix's files
-pages="q_vox q-vox-launch"
-[ ! -e "$prefix/bin/q_vox_results" ] || pages="$pages q_vox_results"
+pages="q_vox q-vox-launch q_vox_results"
 for page in $pages; do
     file=$prefix/share/man/man1/$page.1.gz
     [ -s "$file" ] || fail "manual page $page(1) missing"
@@ -186,24 +185,34 @@ if [ "$status" -ne 1 ] || ! grep -q 'HOME is not set' "$work/nohome.log"; then
 fi
 ok "wrong usage and a missing HOME are reported"
 
+# --- the command line loads no widgets: they come with the window alone
+for library in libQt6Widgets libQt6PrintSupport; do
+    if readelf -d "$prefix/bin/q_vox_results" | grep NEEDED | grep -q "$library"; then
+        fail "q_vox_results links $library"
+    fi
+    readelf -d "$prefix/bin/q_vox_workbench" | grep NEEDED | grep -q "$library" \
+        || fail "q_vox_workbench does not link $library"
+done
+ok "q_vox_results links no Qt Widgets or Print Support; q_vox_workbench does"
+
 # --- the results program, from the installed tree in the set-up folder
-if [ -x "$prefix/bin/q_vox_results" ]; then
-    (cd "$folder" && "$prefix/bin/q_vox_results" --form 4711 --key) >"$work/form.txt" \
-        || fail "q_vox_results --form in ~/Q_Vox"
-    [ "$(wc -l <"$work/form.txt")" -eq 120 ] || fail "the form has not 120 lines"
-    answers=$(awk '{ printf "%s", ($3 == "pseudo" ? "n" : "y") }' "$work/form.txt")
-    (cd "$folder" && "$prefix/bin/q_vox_results" --score 4711 --identity "Paper Taker" \
-        --answers "$answers" --append q_vox_dat.txt) >/dev/null || fail "q_vox_results --score"
-    (cd "$folder" && "$prefix/bin/q_vox_results" --csv q_vox_dat.txt) >"$work/results.csv" \
-        || fail "q_vox_results --csv"
-    grep -q '^q_vox_dat.txt,2,Paper Taker,5000,5000,' "$work/results.csv" \
-        || { cat "$work/results.csv" >&2; fail "the scored paper form is not the second record"; }
-    ok "q_vox_results makes a form from the installed word file, scores it into the results file and reads it back"
-fi
-case " $apps " in
-    *" org.qvox.QVoxResults "*)
-        run_launcher "$home" --results
-        ok "the results workbench starts through q-vox-launch --results" ;;
-esac
+(cd "$folder" && "$prefix/bin/q_vox_results" --form 4711 --key) >"$work/form.txt" \
+    || fail "q_vox_results --form in ~/Q_Vox"
+[ "$(wc -l <"$work/form.txt")" -eq 120 ] || fail "the form has not 120 lines"
+answers=$(awk '{ printf "%s", ($3 == "pseudo" ? "n" : "y") }' "$work/form.txt")
+(cd "$folder" && "$prefix/bin/q_vox_results" --score 4711 --identity "Paper Taker" \
+    --answers "$answers" --append q_vox_dat.txt) >/dev/null || fail "q_vox_results --score"
+(cd "$folder" && "$prefix/bin/q_vox_results" --csv q_vox_dat.txt) >"$work/results.csv" \
+    || fail "q_vox_results --csv"
+grep -q '^q_vox_dat.txt,2,Paper Taker,5000,5000,' "$work/results.csv" \
+    || { cat "$work/results.csv" >&2; fail "the scored paper form is not the second record"; }
+ok "q_vox_results makes a form from the installed word file, scores it into the results file and reads it back"
+run_launcher "$home" --results
+ok "the results workbench starts through q-vox-launch --results"
+status=0
+(cd "$folder" && env QT_QPA_PLATFORM=offscreen timeout 3 "$prefix/bin/q_vox_results" q_vox_dat.txt) \
+    >"$work/results-window.log" 2>&1 || status=$?
+[ "$status" -eq 124 ] || { cat "$work/results-window.log" >&2; fail "q_vox_results FILE ended with $status"; }
+ok "q_vox_results with a file and no option opens the results window"
 
 printf '%d passed, 0 failed\n' "$checks"

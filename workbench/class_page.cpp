@@ -7,18 +7,16 @@
 #include <QVBoxLayout>
 
 #include "results/number_text.h"
-#include "workbench/charts/chart_view.h"
-#include "workbench/charts/histogram.h"
-#include "workbench/class_stats.h"
-#include "workbench/columns.h"
+#include "workbench/chart_view.h"
+#include "reports/charts/histogram.h"
+#include "reports/class_histogram.h"
+#include "results/class_stats.h"
+#include "reports/score_texts.h"
 #include "workbench/page_parts.h"
 
 namespace qvox::workbench {
 
 namespace {
-
-// Scores step by 50; five steps a bin keeps a class of 30 readable.
-constexpr double kAdjustedBin = 250;
 
 QString number(const std::optional<double>& v, int decimals) {
     return v ? QString::fromStdString(results::fixedText(*v, decimals)) : QStringLiteral("–");
@@ -31,44 +29,7 @@ QTableWidgetItem* cell(const QString& text, bool numeric) {
     return item;
 }
 
-// The table's column of a summary score: Raw, Adjusted, Hits, False alarms, h ... % correct.
-Column scoreColumn(std::size_t k) {
-    const int i = static_cast<int>(k);
-    return k < 2   ? static_cast<Column>(static_cast<int>(Column::Raw) + i)
-           : k < 4 ? static_cast<Column>(static_cast<int>(Column::Hits) + i - 2)
-                   : static_cast<Column>(static_cast<int>(Column::H) + i - 4);
-}
-
 }  // namespace
-
-QString scoreName(std::size_t summaryScore) {
-    return columnInfo(scoreColumn(summaryScore)).header;
-}
-
-charts::HistogramData adjustedHistogram(const ClassStats& stats) {
-    charts::HistogramData h;
-    h.title = QObject::tr("Adjusted scores of the class");
-    h.valueTitle = QObject::tr("Adjusted score (stored)");
-    h.countTitle = QObject::tr("Takers");
-    h.binWidth = kAdjustedBin;
-    h.emptyText = QObject::tr("No records yet");
-    const auto& scores = stats.adjustedScores();
-    if (scores.empty()) return h;
-    h.start = std::floor(scores.begin()->first / kAdjustedBin) * kAdjustedBin;
-    const auto last = static_cast<std::size_t>((scores.rbegin()->first - h.start) / kAdjustedBin);
-    h.counts.assign(last + 1, 0);
-    for (const auto& [score, n] : scores) h.counts[static_cast<std::size_t>((score - h.start) / kAdjustedBin)] += n;
-    const results::Distribution& d = stats.summary().distribution(results::SummaryScore::Adjusted);
-    if (const auto mean = d.mean()) {
-        h.markers.push_back({QObject::tr("mean %1").arg(std::lround(*mean)), *mean, QColor(20, 20, 20), Qt::SolidLine});
-        if (const auto sd = d.sd()) {
-            h.markers.push_back(
-                {QObject::tr("± 1 SD (%1)").arg(std::lround(*sd)), *mean - *sd, QColor(213, 94, 0), Qt::DashLine});
-            h.markers.push_back({QString(), *mean + *sd, QColor(213, 94, 0), Qt::DashLine});
-        }
-    }
-    return h;
-}
 
 ClassPage::ClassPage(QWidget* parent)
     : QWidget(parent),
@@ -102,7 +63,7 @@ void ClassPage::show(const ClassStats& stats) {
     for (std::size_t k = 0; k < results::kSummaryScores; ++k) {
         const auto score = static_cast<results::SummaryScore>(k);
         const auto& info = results::summaryScoreInfo(score);
-        const Column column = scoreColumn(k);
+        const Column column = summaryScoreColumn(k);
         const results::Distribution& d = summary.distribution(score);
         const int row = static_cast<int>(k);
         QTableWidgetItem* name = cell(scoreName(k), false);

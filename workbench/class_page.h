@@ -2,15 +2,12 @@
 // spread, and how many records carry each flag.
 #pragma once
 
-#include <QString>
 #include <QWidget>
-#include <cstddef>
 
 class QTableWidget;
 
 namespace qvox::charts {
 class ChartView;
-struct HistogramData;
 }  // namespace qvox::charts
 
 namespace qvox::workbench {
@@ -30,12 +27,5 @@ private:
     QTableWidget* scores_;
     QTableWidget* flags_;
 };
-
-// The readable name of a summary score, as the table's header has it.
-QString scoreName(std::size_t summaryScore);
-
-// The histogram of the stored adjusted scores, with the mean and one SD
-// either side marked; reports draw the same.
-charts::HistogramData adjustedHistogram(const ClassStats& stats);
 
 }  // namespace qvox::workbench

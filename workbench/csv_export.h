@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "workbench/record_store.h"
+#include "results/record_store.h"
 
 namespace qvox::workbench {
 

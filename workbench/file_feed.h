@@ -11,7 +11,7 @@
 
 #include "results/results_reader.h"
 #include "workbench/live_file.h"
-#include "workbench/record_store.h"
+#include "results/record_store.h"
 
 namespace qvox::workbench {
 

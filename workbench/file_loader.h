@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "workbench/file_feed.h"
-#include "workbench/record_store.h"
+#include "results/record_store.h"
 
 namespace qvox::workbench {
 

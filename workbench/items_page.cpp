@@ -13,8 +13,8 @@
 #include "results/file_input.h"
 #include "results/item_statistics.h"
 #include "results/number_text.h"
-#include "workbench/charts/bar_chart.h"
-#include "workbench/charts/chart_view.h"
+#include "reports/charts/bar_chart.h"
+#include "workbench/chart_view.h"
 #include "workbench/page_parts.h"
 
 namespace qvox::workbench {

@@ -24,7 +24,8 @@
 #include "workbench/open_files.h"
 #include "workbench/problems_pane.h"
 #include "workbench/profile_page.h"
-#include "workbench/reports.h"
+#include "reports/class_report.h"
+#include "reports/taker_report.h"
 #include "workbench/results_model.h"
 
 namespace qvox::workbench {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "workbench/class_stats.h"
+#include "results/class_stats.h"
 #include "workbench/file_loader.h"
-#include "workbench/page_output.h"
+#include "reports/page_output.h"
 
 class QLabel;
 class QProgressBar;

@@ -17,6 +17,7 @@
 #include "workbench/main_window.h"
 #include "workbench/open_files.h"
 #include "workbench/paper_form_dialog.h"
+#include "workbench/print_document.h"
 #include "workbench/score_form_dialog.h"
 #include "workbench/problems_pane.h"
 #include "workbench/results_model.h"

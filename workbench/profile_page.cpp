@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "results/number_text.h"
-#include "workbench/charts/chart_view.h"
-#include "workbench/columns.h"
-#include "workbench/profile_chart.h"
+#include "workbench/chart_view.h"
+#include "reports/score_texts.h"
+#include "reports/profile_chart.h"
 
 namespace qvox::workbench {
 

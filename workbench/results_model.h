@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "workbench/columns.h"
-#include "workbench/huge_pages.h"
-#include "workbench/record_store.h"
+#include "reports/score_texts.h"
+#include "results/huge_pages.h"
+#include "results/record_store.h"
 
 namespace qvox::workbench {
 

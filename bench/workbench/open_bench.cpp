@@ -24,7 +24,7 @@
 #include "engine/results_file.h"
 #include "engine/scoring.h"
 #include "workbench/class_table.h"
-#include "workbench/columns.h"
+#include "reports/score_texts.h"
 #include "workbench/main_window.h"
 #include "workbench/results_model.h"
 

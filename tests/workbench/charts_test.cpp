@@ -5,9 +5,9 @@
 #include <QtTest>
 #include <numeric>
 
-#include "workbench/charts/axes.h"
-#include "workbench/charts/bar_chart.h"
-#include "workbench/charts/histogram.h"
+#include "reports/charts/axes.h"
+#include "reports/charts/bar_chart.h"
+#include "reports/charts/histogram.h"
 
 using namespace qvox::charts;
 

@@ -24,12 +24,12 @@
 #include "support.h"
 #include "workbench/class_table.h"
 #include "workbench/items_page.h"
-#include "workbench/page_output.h"
+#include "workbench/print_document.h"
 #include "workbench/paper_form_dialog.h"
 #include "workbench/main_window.h"
 #include "workbench/open_files.h"
 #include "workbench/problems_pane.h"
-#include "workbench/reports.h"
+#include "reports/class_report.h"
 #include "workbench/results_model.h"
 
 using namespace qvox::workbench;

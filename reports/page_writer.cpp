@@ -1,4 +1,4 @@
-#include "workbench/page_writer.h"
+#include "reports/page_writer.h"
 
 #include <QFontMetricsF>
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include <QString>
 #include <vector>
 
-#include "workbench/charts/chart_style.h"
+#include "reports/charts/chart_style.h"
 
 namespace qvox::charts {
 

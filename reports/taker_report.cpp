@@ -1,4 +1,4 @@
-#include "workbench/reports.h"
+#include "reports/taker_report.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -9,12 +9,10 @@
 #include "engine/codepage.h"
 #include "engine/version.h"
 #include "results/number_text.h"
-#include "workbench/charts/bar_chart.h"
-#include "workbench/charts/histogram.h"
-#include "workbench/class_page.h"
-#include "workbench/columns.h"
-#include "workbench/page_writer.h"
-#include "workbench/profile_chart.h"
+#include "reports/charts/bar_chart.h"
+#include "reports/score_texts.h"
+#include "reports/page_writer.h"
+#include "reports/profile_chart.h"
 
 namespace qvox::workbench {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/scoring.h"
-#include "workbench/huge_pages.h"
+#include "results/huge_pages.h"
 
 namespace qvox::workbench {
 

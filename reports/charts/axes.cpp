@@ -1,4 +1,4 @@
-#include "workbench/charts/axes.h"
+#include "reports/charts/axes.h"
 
 #include <QFontMetricsF>
 #include <algorithm>

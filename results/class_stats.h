@@ -10,7 +10,7 @@
 
 #include "results/class_summary.h"
 #include "results/distribution.h"
-#include "workbench/record_store.h"
+#include "results/record_store.h"
 
 namespace qvox::workbench {
 

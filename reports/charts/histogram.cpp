@@ -1,10 +1,10 @@
-#include "workbench/charts/histogram.h"
+#include "reports/charts/histogram.h"
 
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 
-#include "workbench/charts/axes.h"
+#include "reports/charts/axes.h"
 
 namespace qvox::charts {
 

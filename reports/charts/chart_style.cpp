@@ -1,4 +1,4 @@
-#include "workbench/charts/chart_style.h"
+#include "reports/charts/chart_style.h"
 
 #include <array>
 #include <cmath>

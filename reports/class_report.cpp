@@ -1,4 +1,5 @@
-// The class report of reports.h: a summary page, then the roster.
+#include "reports/class_report.h"
+
 #include <QDate>
 #include <QFileInfo>
 #include <QLocale>
@@ -6,13 +7,12 @@
 
 #include "engine/version.h"
 #include "results/number_text.h"
-#include "workbench/charts/bar_chart.h"
-#include "workbench/charts/histogram.h"
-#include "workbench/class_page.h"
-#include "workbench/columns.h"
-#include "workbench/page_writer.h"
-#include "workbench/profile_chart.h"
-#include "workbench/reports.h"
+#include "reports/charts/bar_chart.h"
+#include "reports/charts/histogram.h"
+#include "reports/class_histogram.h"
+#include "reports/score_texts.h"
+#include "reports/page_writer.h"
+#include "reports/profile_chart.h"
 
 namespace qvox::workbench {
 

@@ -1,11 +1,11 @@
-#include "workbench/charts/bar_chart.h"
+#include "reports/charts/bar_chart.h"
 
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
-#include "workbench/charts/axes.h"
+#include "reports/charts/axes.h"
 
 namespace qvox::charts {
 

@@ -1,4 +1,4 @@
-#include "workbench/record_store.h"
+#include "results/record_store.h"
 
 #include <stdexcept>
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
+#include <vector>
 
 namespace qvox::workbench {
 
@@ -39,6 +41,11 @@ struct ColumnInfo {
     bool numeric;
 };
 const ColumnInfo& columnInfo(Column column);
+
+// The column of a summary score (results::SummaryScore), and its readable
+// name as the table's header has it.
+Column summaryScoreColumn(std::size_t summaryScore);
+QString scoreName(std::size_t summaryScore);
 
 // Every flag set in flags (scoring and mismatch flags), as short words and
 // as the sentences that explain them.

@@ -6,9 +6,9 @@
 #include <QString>
 #include <vector>
 
-#include "workbench/charts/bar_chart.h"
-#include "workbench/class_stats.h"
-#include "workbench/record_store.h"
+#include "reports/charts/bar_chart.h"
+#include "results/class_stats.h"
+#include "results/record_store.h"
 
 namespace qvox::workbench {
 

@@ -1,4 +1,4 @@
-#include "workbench/profile_chart.h"
+#include "reports/profile_chart.h"
 
 #include <QObject>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "workbench/columns.h"
+#include "reports/score_texts.h"
 
 #include <QObject>
 #include <array>
@@ -99,6 +99,18 @@ const ColumnInfo& columnInfo(Column column) {
         {QObject::tr("Flags"), QObject::tr("What to look at in this record; hover a cell for the reasons"), false},
     }};
     return info[static_cast<std::size_t>(column)];
+}
+
+Column summaryScoreColumn(std::size_t k) {
+    // Raw, Adjusted, Hits, False alarms, then h ... % correct.
+    const int i = static_cast<int>(k);
+    return k < 2   ? static_cast<Column>(static_cast<int>(Column::Raw) + i)
+           : k < 4 ? static_cast<Column>(static_cast<int>(Column::Hits) + i - 2)
+                   : static_cast<Column>(static_cast<int>(Column::H) + i - 4);
+}
+
+QString scoreName(std::size_t summaryScore) {
+    return columnInfo(summaryScoreColumn(summaryScore)).header;
 }
 
 }  // namespace qvox::workbench

@@ -1,28 +1,16 @@
-// Pages drawn by a function, sent to a PDF file or to a printer: the taker
-// and class reports and the paper form all go out this way.
+// A paged document sent to a printer the user picks: the window's side of
+// reports/page_output.h, which needs the print dialog and so stays here.
 #pragma once
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
-class QPainter;
+#include "reports/page_output.h"
+
 class QPrinter;
-class QRectF;
 class QWidget;
 
 namespace qvox::workbench {
-
-struct PagedDocument {
-    QString title;
-    int pages = 1;
-    // Draws page `index` (from 0) into `page`, the printable area in device
-    // units; `point` is the size of a typographic point in those units.
-    std::function<void(QPainter& p, const QRectF& page, int index, double point)> paint;
-};
-
-// Writes the PDF whole or not at all. Returns an empty string, or the reason.
-QString writePdf(const QString& path, const PagedDocument& document);
 
 // Asks for a printer with the system's print dialog, then prints (printTo).
 // Returns an empty text when printed or cancelled, or the reason it failed.

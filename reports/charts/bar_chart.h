@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "workbench/charts/chart_style.h"
+#include "reports/charts/chart_style.h"
 
 namespace qvox::charts {
 

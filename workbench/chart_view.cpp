@@ -1,4 +1,4 @@
-#include "workbench/charts/chart_view.h"
+#include "workbench/chart_view.h"
 
 #include <QPainter>
 #include <algorithm>

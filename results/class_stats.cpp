@@ -1,4 +1,4 @@
-#include "workbench/class_stats.h"
+#include "results/class_stats.h"
 
 namespace qvox::workbench {
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "workbench/charts/chart_style.h"
+#include "reports/charts/chart_style.h"
 
 namespace qvox::charts {
 

@@ -1,0 +1,40 @@
+#include "reports/class_histogram.h"
+
+#include <QObject>
+#include <cmath>
+
+namespace qvox::workbench {
+
+namespace {
+
+// Scores step by 50; five steps a bin keeps a class of 30 readable.
+constexpr double kAdjustedBin = 250;
+
+}  // namespace
+
+charts::HistogramData adjustedHistogram(const ClassStats& stats) {
+    charts::HistogramData h;
+    h.title = QObject::tr("Adjusted scores of the class");
+    h.valueTitle = QObject::tr("Adjusted score (stored)");
+    h.countTitle = QObject::tr("Takers");
+    h.binWidth = kAdjustedBin;
+    h.emptyText = QObject::tr("No records yet");
+    const auto& scores = stats.adjustedScores();
+    if (scores.empty()) return h;
+    h.start = std::floor(scores.begin()->first / kAdjustedBin) * kAdjustedBin;
+    const auto last = static_cast<std::size_t>((scores.rbegin()->first - h.start) / kAdjustedBin);
+    h.counts.assign(last + 1, 0);
+    for (const auto& [score, n] : scores) h.counts[static_cast<std::size_t>((score - h.start) / kAdjustedBin)] += n;
+    const results::Distribution& d = stats.summary().distribution(results::SummaryScore::Adjusted);
+    if (const auto mean = d.mean()) {
+        h.markers.push_back({QObject::tr("mean %1").arg(std::lround(*mean)), *mean, QColor(20, 20, 20), Qt::SolidLine});
+        if (const auto sd = d.sd()) {
+            h.markers.push_back(
+                {QObject::tr("± 1 SD (%1)").arg(std::lround(*sd)), *mean - *sd, QColor(213, 94, 0), Qt::DashLine});
+            h.markers.push_back({QString(), *mean + *sd, QColor(213, 94, 0), Qt::DashLine});
+        }
+    }
+    return h;
+}
+
+}  // namespace qvox::workbench

@@ -1,0 +1,21 @@
+// The class report: a summary page (the histogram, the class profile, every
+// score's statistics, the flag counts), then the roster. It takes a copy of
+// what it shows, so the file may grow while a print dialog is open.
+#pragma once
+
+#include <cstdint>
+
+#include "reports/page_output.h"
+#include "results/class_stats.h"
+#include "results/huge_pages.h"
+#include "results/record_store.h"
+
+namespace qvox::workbench {
+
+// roster: the records to list, in the order shown in the table.
+PagedDocument classReport(const RecordStore& store, const ClassStats& stats, const HugeVector<std::uint32_t>& roster);
+
+// The roster lists at most this many takers; a class report is for a class.
+inline constexpr std::size_t kMostRosterRows = 5000;
+
+}  // namespace qvox::workbench

@@ -1,0 +1,16 @@
+// The taker report: one page per taker (profile against the class, every
+// score, the flags explained). It takes a copy of what it shows, so the file
+// may grow while a print dialog is open.
+#pragma once
+
+#include <vector>
+
+#include "results/class_stats.h"
+#include "reports/page_output.h"
+#include "results/record_store.h"
+
+namespace qvox::workbench {
+
+PagedDocument takerReports(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records);
+
+}  // namespace qvox::workbench
