@@ -20,15 +20,26 @@ std::int32_t parseCode(const std::string& text) {
     return code;
 }
 
+// The whole UTF-8 character that begins at i, so that a message never shows
+// half of one; a byte that begins none stands alone.
+std::string characterAt(const std::string& text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::size_t end = i + 1;
+    while (end < text.size() && end < i + length && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    return text.substr(i, end - i);
+}
+
 // Blanks may group the answers (in tens, say, as the paper form's rows are
 // easier to check that way); case does not matter.
 std::string normalisedAnswers(const std::string& text) {
     std::string answers;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == ' ') continue;
         const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (lower != 'y' && lower != 'n')
-            throw UsageError("--answers takes only the letters y and n, not '" + std::string(1, c) + "'");
+            throw UsageError("--answers takes only the letters y and n, not '" + characterAt(text, i) + "'");
         answers.push_back(lower);
     }
     if (answers.size() != static_cast<std::size_t>(kTestLength))
@@ -118,13 +129,23 @@ Arguments parseScore(Cursor& cursor) {
 
 }  // namespace
 
+bool isOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
+
 Arguments parseArguments(const std::vector<std::string>& args) {
     Cursor cursor(args);
     if (cursor.done()) throw UsageError("no command given");
     const std::string command = cursor.take();
-    if (command == "--help") {
-        if (!cursor.done()) throw UsageError("--help takes nothing more");
+    if (command == "--help" || command == "-h") {
+        if (!cursor.done()) throw UsageError(command + " takes nothing more");
         return Arguments{};
+    }
+    if (command == "--version") {
+        if (!cursor.done()) throw UsageError("--version takes nothing more");
+        Arguments a;
+        a.kind = CommandKind::Version;
+        return a;
     }
     if (command == "--csv") return parseFiles(CommandKind::Csv, cursor, command);
     if (command == "--summary") return parseFiles(CommandKind::Summary, cursor, command);
@@ -142,6 +163,7 @@ const char* usageText() {
            "       q_vox_results --matrix FILE...\n"
            "       q_vox_results --form CODE [--key] [--pdf OUT.pdf] [--word-file PATH]\n"
            "       q_vox_results --score CODE --identity NAME --answers YN --append FILE [--word-file PATH]\n"
+           "       q_vox_results -h | --help | --version\n"
            "\n"
            "  --csv      one CSV row per result record of results files (q_vox_dat.txt), with\n"
            "             finish time and code from the q_vox_items.csv beside each\n"
@@ -165,7 +187,8 @@ const char* usageText() {
            "the files a file-store server would have written.\n"
            "\n"
            "Exit status: 0 done; 1 an output could not be written; 2 wrong usage or an input\n"
-           "that cannot be read. Lines that are not records are reported and skipped.\n"
+           "that cannot be read; 3 --score appended the line but could not print it (do not\n"
+           "run it again). Lines that are not records are reported and skipped.\n"
            "Without options, q_vox_results [FILE...] opens the results window on the files\n"
            "(with none, on q_vox_dat.txt of the working folder if there is one).\n";
 }

@@ -17,6 +17,7 @@ public:
 
 enum class CommandKind {
     Help,
+    Version,
     Csv,
     Summary,
     Items,
@@ -38,8 +39,14 @@ struct Arguments {
     std::string appendTo;            // --score
 };
 
-// args: the arguments after the program's name; the first starts with "--".
+// args: the arguments after the program's name; one of them is an option
+// (isOption).
 Arguments parseArguments(const std::vector<std::string>& args);
+
+// Whether the command line asks for a command rather than the window: any
+// argument that begins with "-" and is more than "-" (a file of such a name
+// is given as ./-name).
+bool isOption(const std::string& arg);
 
 // The usage text, ending in a line break.
 const char* usageText();

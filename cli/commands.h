@@ -19,5 +19,7 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitOutputFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInput = 2;
+// --score appended its line but could not print it: a retry would add it twice.
+inline constexpr int kExitAppendedNotPrinted = 3;
 
 }  // namespace qvox::cli

@@ -55,9 +55,15 @@ int runCsv(const Arguments& args, Output& out) {
         // The dates and forms are an addition: an item log that cannot be
         // read leaves those cells empty and the records still go out.
         results::LoggedTests logged;
-        // A database keeps no item log beside it: those cells stay empty.
-        if (!database::isDatabaseUrl(path)) try {
-            logged = results::loggedTestsBeside(path);
+        try {
+            if (database::isDatabaseUrl(path)) {
+                // A database holds its item rows itself.
+                results::ItemLogReader rows([&logged](const results::ItemResponse& r) { logged.add(r); },
+                                            [](const results::Problem&) {});
+                readItemLogInput(path, rows);
+            } else {
+                logged = results::loggedTestsBeside(path);
+            }
         } catch (const results::InputError& error) {
             reportError(error.path(), error.reason() + " (finish times and codes left empty)");
         }

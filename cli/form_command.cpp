@@ -8,7 +8,6 @@
 #include "engine/codepage.h"
 #include "engine/errors.h"
 #include "reports/paper_form.h"
-#include "results/file_input.h"
 #include "results/forms.h"
 
 namespace qvox::cli {
@@ -44,14 +43,11 @@ int writePdf(const Arguments& args, const std::vector<results::FormItem>& items)
 int runForm(const Arguments& args, Output& out) {
     std::vector<results::FormItem> items;
     try {
-        // The engine's own message names no reason; the system's does.
-        results::readFileChunks(args.wordFile, [](std::string_view) {});
+        // Only through the engine's reader, which takes regular files alone
+        // and reads a bounded amount: a device, a FIFO or a huge file fails at once.
         items = results::formItems(args.code, args.wordFile);
-    } catch (const results::InputError& error) {
-        reportError(error.path(), error.reason());
-        return kExitInput;
     } catch (const EngineError& error) {
-        reportError(args.wordFile, codepage::toUtf8(error.what()));
+        reportError(args.wordFile, wordFileProblem(args.wordFile, error));
         return kExitInput;
     }
     if (args.pdf) return writePdf(args, items);

@@ -2,10 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "database/connection.h"
 #include "database/results_table.h"
+#include "engine/codepage.h"
 #include "results/file_input.h"
 
 namespace qvox::cli {
@@ -55,7 +60,20 @@ std::string inputName(const std::string& input) {
 
 bool readEachInput(const std::vector<std::string>& paths, const std::function<void(const std::string&)>& read) {
     bool allRead = true;
+    // A file named twice (a.txt ./a.txt, or through a link) would count its
+    // takers twice; it is read once. Pipes have an identity of their own too.
+    std::vector<std::pair<std::string, std::pair<dev_t, ino_t>>> seen;
     for (const std::string& path : paths) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0) {
+            const std::pair<dev_t, ino_t> id{info.st_dev, info.st_ino};
+            const auto earlier = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.second == id; });
+            if (earlier != seen.end()) {
+                reportError(path, "the same file as " + earlier->first + ", read once");
+                continue;
+            }
+            seen.emplace_back(path, id);
+        }
         try {
             if (isStandardOutput(path)) throw results::InputError(path, "is also the standard output");
             read(path);
@@ -65,6 +83,15 @@ bool readEachInput(const std::vector<std::string>& paths, const std::function<vo
         }
     }
     return allRead;
+}
+
+std::string wordFileProblem(const std::string& path, const std::exception& error) {
+    std::string text = codepage::toUtf8(error.what());
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) text += " (" + std::string(std::strerror(errno)) + ")";
+    else if (S_ISDIR(info.st_mode)) text += " (" + std::string(std::strerror(EISDIR)) + ")";
+    else if (!S_ISREG(info.st_mode)) text += " (not a regular file)";
+    return text;
 }
 
 void reportLineProblem(const std::string& path, long long line, const std::string& reason) {

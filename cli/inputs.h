@@ -3,6 +3,7 @@
 // read, so that one missing file does not hide a whole class.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@ namespace qvox::cli {
 // Calls read(path) for every path; read throws results::InputError for a
 // file it cannot read. Returns false if any file could not be read. A file
 // that is also the standard output (--csv a.txt >> a.txt) is refused, since
-// reading it would never end and would write to a file being read.
+// reading it would never end and would write to a file being read. A file
+// named again (the same device and inode) is read only the first time; the
+// later name is reported, and does not change the result.
 bool readEachInput(const std::vector<std::string>& paths, const std::function<void(const std::string&)>& read);
 
 // An input is a file name or a postgresql:// URL; a URL reads the results
@@ -26,6 +29,9 @@ void readItemLogInput(const std::string& input, results::ItemLogReader& reader);
 
 // How an input is named in output and messages: a URL without its password.
 std::string inputName(const std::string& input);
+// The engine's message for a word file it refused, in UTF-8, with the
+// system's reason where a look at the name (which never blocks) finds one.
+std::string wordFileProblem(const std::string& path, const std::exception& error);
 
 // "FILE:LINE: reason" on standard error.
 void reportLineProblem(const std::string& path, long long line, const std::string& reason);

@@ -14,6 +14,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/inputs.h"
+#include "engine/version.h"
 
 using namespace qvox::cli;
 
@@ -25,6 +26,10 @@ int runCommand(const Arguments& args) {
         switch (args.kind) {
         case CommandKind::Help:
             out.append(usageText());
+            out.flush();
+            return kExitDone;
+        case CommandKind::Version:
+            out.append(std::string("q_vox_results ") + qvox::kVersion + "\n");
             out.flush();
             return kExitDone;
         case CommandKind::Csv: return runCsv(args, out);
@@ -65,8 +70,7 @@ int runWorkbench(char** argv) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     // Only file names, or nothing: the results window.
-    if (std::none_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--", 0) == 0; }))
-        return runWorkbench(argv);
+    if (std::none_of(args.begin(), args.end(), isOption)) return runWorkbench(argv);
     Arguments parsed;
     try {
         parsed = parseArguments(args);

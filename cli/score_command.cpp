@@ -7,7 +7,9 @@
 namespace qvox::cli {
 
 // A failed append is an output that could not be written: exit 1. A word
-// file that cannot be read is an input: exit 2.
+// file that cannot be read is an input: exit 2. A line appended but not
+// printed has its own status, since running the command again would append
+// it twice.
 int runScore(const Arguments& args, Output& out) {
     std::string record;
     try {
@@ -17,11 +19,16 @@ int runScore(const Arguments& args, Output& out) {
         reportError(args.appendTo, error.what());
         return kExitOutputFailed;
     } catch (const EngineError& error) {
-        reportError(args.wordFile, codepage::toUtf8(error.what()));
+        reportError(args.wordFile, wordFileProblem(args.wordFile, error));
         return kExitInput;
     }
-    out.append(codepage::toUtf8(record) + '\n');
-    out.flush();
+    try {
+        out.append(codepage::toUtf8(record) + '\n');
+        out.flush();
+    } catch (const OutputError& error) {
+        reportError("standard output", std::string(error.what()) + "; the line was appended to " + args.appendTo);
+        return kExitAppendedNotPrinted;
+    }
     return kExitDone;
 }
 

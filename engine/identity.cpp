@@ -11,4 +11,11 @@ std::string blankControls(std::string_view identity) {
     return out;
 }
 
+std::string recordedIdentity(std::string_view identity) {
+    if (identity.size() <= kIdentityLimit) return blankControls(identity);
+    std::string cut = blankControls(identity.substr(0, kIdentityLimit));
+    cut.append(" [... ").append(std::to_string(identity.size() - kIdentityLimit)).append(" more characters]");
+    return cut;
+}
+
 }  // namespace qvox

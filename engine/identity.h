@@ -5,6 +5,7 @@
 // or set. Colons and blanks stay, as the record's layout expects.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,15 @@ constexpr bool isControlCharacter(char32_t c) noexcept {
 // control character turned into a blank: C0, DEL, and the five bytes the
 // code page leaves undefined, which stand for C1 controls.
 std::string blankControls(std::string_view identity);
+
+// The most characters of an identity a record keeps. Readers take lines of
+// up to 1 MiB; an identity pasted by mistake from a whole file would make a
+// line none of them reads, and 120 such rows in the item log.
+inline constexpr std::size_t kIdentityLimit = 1000;
+
+// The identity as the files keep it: its controls made blanks and, past
+// kIdentityLimit characters, cut, with the cut shown in the text itself:
+// "<first 1000 characters> [... 1199000 more characters]".
+std::string recordedIdentity(std::string_view identity);
 
 }  // namespace qvox

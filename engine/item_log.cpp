@@ -67,7 +67,7 @@ bool appendItemLog(const std::string& path, const LoggedTest& test, const std::v
                    std::chrono::milliseconds lockWait) {
     std::string header(kItemLogHeader);
     header.append("\r\n");
-    return appendToExistingFile(
+    return appendLinesToExistingFile(
         path, [&] { return itemLogRows(test, items); }, header, lockWait);
 }
 

@@ -82,7 +82,7 @@ bool existsAsFile(const std::string& path) {
 
 // Appends to a file known to exist (see appendToExistingFile).
 void appendTo(const std::string& path, std::string_view body, std::string_view headerIfEmpty,
-              std::chrono::milliseconds lockWait) {
+              std::chrono::milliseconds lockWait, bool onOwnLine = false) {
     ignoreFileSizeSignal();
 
     // O_NONBLOCK: a FIFO of that name with nobody reading must not hang the window.
@@ -110,6 +110,21 @@ void appendTo(const std::string& path, std::string_view body, std::string_view h
         withHeader.reserve(headerIfEmpty.size() + body.size());
         withHeader.append(headerIfEmpty).append(body);
         bytes = withHeader;
+    } else if (onOwnLine && regular && sizeBefore > 0) {
+        // A file cut short or edited by hand may end inside a line; rows glued
+        // to it would be lost to every reader, so they start on a line of their own.
+        // The locked file itself, opened again for reading; where the user may
+        // not read it, the rows are appended as they come.
+        const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+        const FileDescriptor reader(::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        char last = '\n';
+        ssize_t got = 0;
+        while (reader.get() >= 0 && (got = ::pread(reader.get(), &last, 1, sizeBefore - 1)) < 0 && errno == EINTR) {}
+        if (got == 1 && last != '\n') {
+            withHeader.reserve(2 + body.size());
+            withHeader.append(last == '\r' ? "\n" : "\r\n").append(body);
+            bytes = withHeader;
+        }
     }
 
     // One write in every normal case. After a short write (a full disk, the
@@ -138,6 +153,13 @@ bool appendToExistingFile(const std::string& path, const std::function<std::stri
                           std::string_view headerIfEmpty, std::chrono::milliseconds lockWait) {
     if (!existsAsFile(path)) return false;
     appendTo(path, makeBody(), headerIfEmpty, lockWait);
+    return true;
+}
+
+bool appendLinesToExistingFile(const std::string& path, const std::function<std::string()>& makeBody,
+                               std::string_view headerIfEmpty, std::chrono::milliseconds lockWait) {
+    if (!existsAsFile(path)) return false;
+    appendTo(path, makeBody(), headerIfEmpty, lockWait, true);
     return true;
 }
 

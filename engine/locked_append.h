@@ -34,6 +34,14 @@ bool appendToExistingFile(const std::string& path, std::string_view body, std::s
 bool appendToExistingFile(const std::string& path, const std::function<std::string()>& makeBody,
                           std::string_view headerIfEmpty = {}, std::chrono::milliseconds lockWait = kResultsLockWait);
 
+// The same for a file of whole lines (the item log): when the file does not
+// end with a line end, the body begins with CR LF (or LF after a lone CR), so
+// that its first line is not glued to the unfinished one. The lines already
+// there stay as they are.
+bool appendLinesToExistingFile(const std::string& path, const std::function<std::string()>& makeBody,
+                               std::string_view headerIfEmpty = {},
+                               std::chrono::milliseconds lockWait = kResultsLockWait);
+
 // The error code reported for a host error number: ENOENT 2; EMFILE, ENFILE
 // 4; EACCES, EPERM, EROFS, EISDIR 5; ETXTBSY 32; ENOSPC, EDQUOT, EFBIG 112;
 // any other errno e is reported as 1000 + e, so that it never takes the

@@ -41,7 +41,12 @@ Scores scoreCounts(const LevelCounts& counts) {
     s.hMinusF = s.h - s.f;
     const bool fIsOne = fPercent == 100;
     if (!fIsOne) s.cfg = s.hMinusF / (1.0 - s.f);
-    if (!fIsOne && hPercent > 0) s.deltaM = *s.cfg - s.f / s.h;
+    if (!fIsOne && hPercent > 0) {
+        s.deltaM = *s.cfg - s.f / s.h;
+        // (H - F) / (100 - F) - F / H with H and F in hundredths.
+        s.deltaMNumerator = (hPercent - fPercent) * hPercent - fPercent * (100 - fPercent);
+        s.deltaMDenominator = (100 - fPercent) * hPercent;
+    }
     if (hPercent >= fPercent && hPercent > 0) {
         const double a = 4.0 * s.h * (1.0 - s.f);
         const double b = s.hMinusF * (1.0 + s.hMinusF);

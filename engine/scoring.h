@@ -51,6 +51,10 @@ struct Scores {
     // isdt unless h >= f and h > 0 (and its denominator is not 0).
     std::optional<double> cfg;
     std::optional<double> deltaM;
+    // delta_m as the exact fraction numerator / denominator (denominator > 0),
+    // which its text is rounded from, so that every tie rounds half to even.
+    std::int64_t deltaMNumerator = 0;
+    std::int64_t deltaMDenominator = 0;
     std::optional<double> isdt;
     double correctAv = 0;
     unsigned flags = 0;

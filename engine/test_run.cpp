@@ -121,7 +121,7 @@ void TestRun::finishTest() {
     TestResult result = resultForCounts(counts);
     observer_.rawScoreShown(result.rawScoreText);
     observer_.adjustedScoreShown(result.adjustedScoreText);
-    recordResult(result, blankControls(observer_.identity()), wordListLabel_);
+    recordResult(result, recordedIdentity(observer_.identity()), wordListLabel_);
     result_ = std::move(result);
     saveResult();
 }

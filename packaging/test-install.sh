@@ -164,6 +164,32 @@ run_launcher "$other"
 [ -L "$other/Q_Vox/q_vox_dat.txt" ] || fail "the user's link q_vox_dat.txt was replaced"
 ok "the user's own word file folder and links are left alone"
 
+# Two starts at once (a double click), 50 times, each pair in a fresh home.
+# A stand-in test program ends at once, so only the set-up is timed.
+pairs=$work/pairs
+mkdir -p "$pairs/bin" "$pairs/share/q-vox"
+cp "$prefix/bin/q-vox-launch" "$pairs/bin/"
+printf '#!/bin/sh\nexit 0\n' >"$pairs/bin/q_vox"
+chmod +x "$pairs/bin/q_vox"
+cp -R "$prefix/share/q-vox/q_vox_res" "$pairs/share/q-vox/"
+before=$(ls -A "$pairs/share/q-vox/q_vox_res")
+i=0
+while [ $i -lt 50 ]; do
+    i=$((i + 1))
+    mkdir "$pairs/home$i"
+    HOME=$pairs/home$i "$pairs/bin/q-vox-launch" >"$pairs/a$i.log" 2>&1 &
+    first=$!
+    HOME=$pairs/home$i "$pairs/bin/q-vox-launch" >"$pairs/b$i.log" 2>&1 &
+    second=$!
+    wait $first || { cat "$pairs/a$i.log" >&2; fail "pair $i: the first start failed"; }
+    wait $second || { cat "$pairs/b$i.log" >&2; fail "pair $i: the second start failed"; }
+    [ -e "$pairs/home$i/Q_Vox/q_vox_res/english10k.txt" ] || fail "pair $i: q_vox_res does not lead to the word file"
+    [ "$(ls -A "$pairs/home$i/Q_Vox")" = "$(printf 'q_vox_dat.txt\nq_vox_items.csv\nq_vox_res')" ] \
+        || fail "pair $i left $(ls -A "$pairs/home$i/Q_Vox" | tr '\n' ' ')"
+done
+[ "$(ls -A "$pairs/share/q-vox/q_vox_res")" = "$before" ] || fail "a start put something into the word file folder"
+ok "50 pairs of starts at once each set up their home, and the word file folder stays as installed"
+
 status=0
 HOME=$home "$prefix/bin/q-vox-launch" --bogus >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "wrong usage gives status $status, not 2"

@@ -5,8 +5,9 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
+
+#include "reports/pdf_file.h"
 
 namespace qvox::workbench {
 
@@ -31,21 +32,13 @@ bool paintPages(QPagedPaintDevice& device, const PagedDocument& document, double
 }
 
 QString writePdf(const QString& path, const PagedDocument& document) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    {
-        QPdfWriter pdf(&file);
+    return reports::writePdfFile(path, [&](QPdfWriter& pdf) {
         pdf.setTitle(document.title);
         pdf.setCreator(QStringLiteral("q_vox_results"));
         pdf.setResolution(300);
         pdf.setPageLayout(documentPageLayout());
-        if (!paintPages(pdf, document, pdf.resolution())) {
-            file.cancelWriting();
-            return QObject::tr("the PDF could not be drawn");
-        }
-    }
-    if (!file.commit()) return file.errorString();
-    return {};
+        return paintPages(pdf, document, pdf.resolution());
+    });
 }
 
 }  // namespace qvox::workbench

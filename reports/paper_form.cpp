@@ -6,11 +6,11 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "engine/codepage.h"
 #include "engine/version.h"
+#include "reports/pdf_file.h"
 
 namespace qvox::reports {
 namespace {
@@ -193,31 +193,24 @@ void drawKeyPage(QPainter& p, const Page& page, double width, double height, std
 
 QString writePaperForm(const QString& path, std::int32_t code, const std::vector<results::FormItem>& items,
                        bool withKey) {
-    // A half-written PDF must never replace a good one: the pages go to a
-    // temporary file that takes the name only when complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    {
-        QPdfWriter writer(&file);
+    return writePdfFile(path, [&](QPdfWriter& writer) {
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         writer.setResolution(300);
         writer.setTitle(QStringLiteral("Vocabulary test, form %1").arg(code));
         writer.setCreator(QStringLiteral("q_vox_results"));
         QPainter painter;
-        if (!painter.begin(&writer)) return QStringLiteral("cannot draw the PDF");
+        if (!painter.begin(&writer)) return false;
         const Page page(writer);
         const double width = 210 - 2 * kMarginMm;
         const double height = 297;
         drawFormPage(painter, page, width, height, code, items);
         if (withKey) {
-            writer.newPage();
+            if (!writer.newPage()) return false;
             drawKeyPage(painter, page, width, height, code, items);
         }
-        painter.end();
-    }
-    if (!file.commit()) return file.errorString();
-    return {};
+        return painter.end();
+    });
 }
 
 }  // namespace qvox::reports

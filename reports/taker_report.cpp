@@ -87,7 +87,10 @@ TakerPage takerPage(const RecordStore& store, const ClassStats& stats, std::size
                 {QObject::tr("f"), fixed(s.f, 4), columnInfo(Column::F).tooltip},
                 {QObject::tr("h − f"), fixed(s.hMinusF, 4), columnInfo(Column::HMinusF).tooltip},
                 {QObject::tr("cfg"), fixed(s.cfg, 4), columnInfo(Column::Cfg).tooltip},
-                {QObject::tr("Δm"), fixed(s.deltaM, 4), columnInfo(Column::DeltaM).tooltip},
+                {QObject::tr("Δm"),
+                 s.deltaM ? QString::fromStdString(results::ratioText(s.deltaMNumerator, s.deltaMDenominator, 4))
+                          : QObject::tr("undefined"),
+                 columnInfo(Column::DeltaM).tooltip},
                 {QObject::tr("I_SDT"), fixed(s.isdt, 4), columnInfo(Column::Isdt).tooltip},
                 {QObject::tr("% correct"), fixed(s.correctAv, 2), columnInfo(Column::CorrectAv).tooltip}};
     const LevelCounts c = store.counts(r);

@@ -96,6 +96,10 @@ void CsvReader::feed(std::string_view bytes, const CsvRowHandler& onRow) {
 
 void CsvReader::step(const char c, const CsvRowHandler& onRow) {
     const bool isBreak = c == '\r' || c == '\n';
+    if (isBreak && state_ == State::Quoted && !lineBreaksInQuotes_) {
+        malformed_ = true;
+        state_ = State::AfterQuoted;
+    }
     if (state_ != State::Quoted) {
         if (isBreak) {
             // The LF of a CR LF that has already ended the row.

@@ -32,6 +32,11 @@ using CsvRowHandler = std::function<void(const CsvRow& row)>;
 
 class CsvReader {
 public:
+    // lineBreaksInQuotes false: a line break ends the row even inside quotes,
+    // and such a row is malformed. For files whose writer never puts a line
+    // break in a field, so that one stray quote spoils one row, not the rest.
+    explicit CsvReader(bool lineBreaksInQuotes = true) : lineBreaksInQuotes_(lineBreaksInQuotes) {}
+
     void feed(std::string_view bytes, const CsvRowHandler& onRow);
     void finish(const CsvRowHandler& onRow);
 
@@ -62,6 +67,7 @@ private:
     bool malformed_ = false;
     bool afterCr_ = false;  // the last byte was a CR that ended a line
     bool rowStarted_ = false;
+    bool lineBreaksInQuotes_ = true;
 };
 
 }  // namespace qvox::results

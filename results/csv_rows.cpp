@@ -94,7 +94,7 @@ void appendScoreColumns(std::string& out, const Scores& s) {
     out.push_back(',');
     appendOptional(out, s.cfg, 4);
     out.push_back(',');
-    appendOptional(out, s.deltaM, 4);
+    if (s.deltaM) appendRatio(out, s.deltaMNumerator, s.deltaMDenominator, 4);
     out.push_back(',');
     appendOptional(out, s.isdt, 4);
     out.push_back(',');

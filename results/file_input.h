@@ -30,4 +30,12 @@ private:
 
 void readFileChunks(const std::string& path, const std::function<void(std::string_view)>& onChunk);
 
+// The same for a window, which must never wait on a file: only a regular
+// file is read (anything else is refused as "not a regular file" before it
+// is opened, and again after, should it have been swapped in between), and
+// the open never blocks.
+void readRegularFileChunks(const std::string& path, const std::function<void(std::string_view)>& onChunk);
+
+inline constexpr const char* kNotRegular = "not a regular file";
+
 }  // namespace qvox::results

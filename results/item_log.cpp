@@ -99,10 +99,43 @@ std::optional<int> levelIndex(std::string_view level) {
 ItemLogReader::ItemLogReader(ResponseHandler onResponse, ProblemHandler onProblem)
     : onResponse_(std::move(onResponse)),
       onProblem_(std::move(onProblem)),
+      csv_(false),
       rowHandler_([this](const CsvRow& row) { take(row); }) {}
 
 void ItemLogReader::feed(std::string_view bytes) {
-    if (!headerMissing_) csv_.feed(bytes, rowHandler_);
+    if (headerMissing_) return;
+    if (!headerStartChecked_) {
+        static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+        std::size_t markEnd = 0;  // the bytes of this chunk that belong to a mark
+        for (std::size_t i = 0; i < bytes.size() && !headerStartChecked_; ++i) {
+            const char c = bytes[i];
+            if (leadBytes_ < kMark.size()) {  // a mark counts only as the file's first bytes
+                if (c == kMark[leadBytes_] && markMatched_ == leadBytes_) {
+                    ++leadBytes_;
+                    ++markMatched_;
+                    markEnd = i + 1;
+                    continue;
+                }
+                if (markMatched_ > 0) headerMissing_ = true;  // half a mark
+                leadBytes_ = kMark.size();
+                if (headerMissing_) return;
+            }
+            if (headerMatched_ == 0 && (c == '\r' || c == '\n')) continue;  // blank lines before it
+            if (c == '"') continue;                                           // a spreadsheet may quote the names
+            if (headerMatched_ == kItemLogHeader.size()) {
+                headerStartChecked_ = c == '\r' || c == '\n';
+                headerMissing_ = !headerStartChecked_;
+            } else if (c != kItemLogHeader[headerMatched_]) {
+                headerMissing_ = true;
+            } else {
+                ++headerMatched_;
+                continue;
+            }
+            if (headerMissing_) return;
+        }
+        bytes.remove_prefix(markEnd);
+    }
+    csv_.feed(bytes, rowHandler_);
 }
 
 void ItemLogReader::finish() {
@@ -139,8 +172,8 @@ void ItemLogReader::take(const CsvRow& row) {
     onResponse_(r);
 }
 
-void readItemLogFile(const std::string& path, ItemLogReader& reader) {
-    readFileChunks(path, [&reader, &path](std::string_view chunk) {
+void readItemLogFile(const std::string& path, ItemLogReader& reader, bool regularOnly) {
+    (regularOnly ? readRegularFileChunks : readFileChunks)(path, [&reader, &path](std::string_view chunk) {
         reader.feed(chunk);
         if (!reader.isItemLog()) throw InputError(path, std::string(kNotAnItemLog));
     });

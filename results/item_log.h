@@ -9,7 +9,10 @@
 // Any other row is reported as a Problem (kNotAnItemRow) and skipped; blank
 // lines are skipped silently, and so is a repeated header (logs joined with
 // cat). A file whose first row is not the header is not an item log:
-// readItemLogFile throws InputError for it.
+// readItemLogFile throws InputError for it, as soon as the first bytes that
+// differ from the header arrive. A UTF-8 byte-order mark before the header
+// is taken. The writer never puts a line break in a field, so a quote left
+// open spoils its own line only (reported), and reading goes on with the next.
 //
 //   ItemLogReader reader([](const ItemResponse& r) { ... }, [](const Problem& p) { ... });
 //   reader.feed(bytes);  ...  reader.finish();
@@ -70,10 +73,17 @@ private:
     bool headerSeen_ = false;
     bool headerMissing_ = false;
     ItemResponse response_;  // reused, so that its texts keep their memory from row to row
+    // The first line is checked byte by byte as it comes, so that a file that
+    // is no item log is refused at its first bytes, not after its first line.
+    bool headerStartChecked_ = false;
+    std::size_t headerMatched_ = 0;  // bytes of the header seen so far (quotes aside)
+    std::size_t leadBytes_ = 0;      // of the file's first three, those looked at for a mark
+    std::size_t markMatched_ = 0;
 };
 
 // Reads the whole file; throws InputError if it cannot be read or is not an
 // item log (in which case nothing of it has been delivered).
-void readItemLogFile(const std::string& path, ItemLogReader& reader);
+// regularOnly: read through readRegularFileChunks (for the window).
+void readItemLogFile(const std::string& path, ItemLogReader& reader, bool regularOnly = false);
 
 }  // namespace qvox::results

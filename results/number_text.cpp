@@ -40,6 +40,21 @@ char* writeUnsigned(char* end, std::uint64_t value, int minDigits) {
     return end;
 }
 
+// units of 10^-decimals, with the sign only where they are not zero.
+void appendUnits(std::string& out, std::uint64_t units, int decimals, bool negative) {
+    const std::uint64_t scale = kIntScale[static_cast<std::size_t>(decimals)];
+    char text[48];
+    char* const end = text + sizeof text;
+    char* begin = end;
+    if (decimals > 0) {
+        begin = writeUnsigned(begin, units % scale, decimals);
+        *--begin = '.';
+    }
+    begin = writeUnsigned(begin, units / scale, 1);
+    if (negative && units != 0) *--begin = '-';
+    out.append(begin, static_cast<std::size_t>(end - begin));
+}
+
 }  // namespace
 
 void appendFixed(std::string& out, double value, int decimals) {
@@ -63,17 +78,30 @@ void appendFixed(std::string& out, double value, int decimals) {
         return;
     }
     const std::uint64_t units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    const std::uint64_t scale = kIntScale[static_cast<std::size_t>(decimals)];
-    char text[48];
-    char* const end = text + sizeof text;
-    char* begin = end;
-    if (decimals > 0) {
-        begin = writeUnsigned(begin, units % scale, decimals);
-        *--begin = '.';
+    appendUnits(out, units, decimals, value < 0);
+}
+
+void appendRatio(std::string& out, std::int64_t numerator, std::int64_t denominator, int decimals) {
+    if (decimals < 0) decimals = 0;
+    if (decimals > 6) decimals = 6;
+    if (denominator <= 0) {
+        out.append("nan");
+        return;
     }
-    begin = writeUnsigned(begin, units / scale, 1);
-    if (value < 0 && units != 0) *--begin = '-';
-    out.append(begin, static_cast<std::size_t>(end - begin));
+    const bool negative = numerator < 0;
+    const auto magnitude = static_cast<std::uint64_t>(negative ? -numerator : numerator);
+    const std::uint64_t scale = kIntScale[static_cast<std::size_t>(decimals)];
+    const auto d = static_cast<std::uint64_t>(denominator);
+    std::uint64_t units = magnitude * scale / d;
+    const std::uint64_t twiceRest = 2 * (magnitude * scale % d);
+    if (twiceRest > d || (twiceRest == d && units % 2 == 1)) ++units;
+    appendUnits(out, units, decimals, negative);
+}
+
+std::string ratioText(std::int64_t numerator, std::int64_t denominator, int decimals) {
+    std::string text;
+    appendRatio(text, numerator, denominator, decimals);
+    return text;
 }
 
 std::string fixedText(double value, int decimals) {

@@ -10,6 +10,7 @@
 // decimals is 0..6. A value that is not finite gives "nan", "inf" or "-inf".
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qvox::results {
@@ -17,5 +18,11 @@ namespace qvox::results {
 void appendFixed(std::string& out, double value, int decimals);
 
 std::string fixedText(double value, int decimals);
+
+// The exact fraction numerator / denominator (denominator > 0, both far
+// below 2^63 / 10^6), rounded half to even to decimals places: a value whose
+// double lies just off a tie still rounds as the tie itself does.
+void appendRatio(std::string& out, std::int64_t numerator, std::int64_t denominator, int decimals);
+std::string ratioText(std::int64_t numerator, std::int64_t denominator, int decimals);
 
 }  // namespace qvox::results

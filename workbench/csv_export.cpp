@@ -46,9 +46,13 @@ bool sameFile(const QString& a, const QString& b) {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
+QString openFileRefusal(const QString& path) {
+    return QObject::tr("%1 is open in this window; choose another name.").arg(path);
+}
+
 QString writeCsvFile(const QString& path, const std::string& text, const QStringList& readOnly) {
     for (const QString& open : readOnly)
-        if (sameFile(path, open)) return QObject::tr("%1 is open as a results file; choose another name.").arg(path);
+        if (sameFile(path, open)) return openFileRefusal(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();
     if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {

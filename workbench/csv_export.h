@@ -19,6 +19,9 @@ std::string csvText(const RecordStore& store, const std::vector<std::size_t>& re
 // a file it reads. Returns an empty string, or the reason it failed.
 QString writeCsvFile(const QString& path, const std::string& text, const QStringList& readOnly);
 
+// Why a path the window has open is no place for an output.
+QString openFileRefusal(const QString& path);
+
 // Whether two paths name the same file (through links and relative parts).
 bool sameFile(const QString& a, const QString& b);
 

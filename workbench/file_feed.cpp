@@ -18,6 +18,7 @@ void FileFeed::feed(std::string_view bytes, RecordStore& into, std::vector<FileP
     fileIndex_ = into.addFile(path_);
     problems_ = &problems;
     reader_.feed(bytes);
+    sample.add(bytes);
     endsOpen_ = bytes.back() != '\n' && bytes.back() != '\r';
 }
 

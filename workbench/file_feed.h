@@ -40,6 +40,7 @@ public:
     std::uint64_t bytesRead() const noexcept { return reader_.bytesFed(); }
     FileIdentity identity;  // of the file as it was when reading began
     long long finishSeen = 0;  // a database (postgresql:// URL): the last finish number read
+    ContentSample sample;   // of the bytes read
 
 private:
     std::string path_;

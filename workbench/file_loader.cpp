@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
+#include <chrono>
 
 #include "database/connection.h"
 #include "database/results_table.h"
@@ -39,56 +40,68 @@ FileLoader::~FileLoader() {
 }
 
 void FileLoader::cancel() {
-    cancel_ = true;
-    if (worker_.joinable()) worker_.join();
-    cancel_ = false;
+    if (!state_) return;
+    state_->cancel = true;
+    // The worker looks at the flag after every chunk; only a read that hangs
+    // in the system keeps it longer.
+    for (int waited = 0; !state_->done && waited < kStopWaitMs; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+        const std::lock_guard<std::mutex> lock(state_->ownerLock);
+        state_->owner = nullptr;
+    }
+    if (worker_.joinable()) {
+        if (state_->done) worker_.join();
+        else worker_.detach();
+    }
+    state_.reset();
 }
 
 void FileLoader::start(const QStringList& paths) {
     cancel();
-    done_ = false;
-    done_bytes_ = 0;
+    state_ = std::make_shared<State>();
+    state_->owner = this;
     qint64 total = 0;
     for (const QString& p : paths) total += QFileInfo(p).size();
-    total_bytes_ = total;
+    state_->totalBytes = total;
     const unsigned generation = ++generation_;
-    worker_ = std::thread([this, paths, generation] { run(paths, generation); });
+    worker_ = std::thread([state = state_, paths, generation] { run(state, paths, generation); });
 }
 
 // The results stored in a database, in finish order, page by page; the feed
 // remembers the last finish number, from which the live view goes on.
-void FileLoader::readDatabase(FileFeed& feed, LoadResult& result) {
+void FileLoader::readDatabase(State& state, FileFeed& feed, LoadResult& result) {
     database::Connection db(feed.path());
     constexpr long long kPage = 20000;
     for (long long before = -1; before != feed.finishSeen;) {
-        if (cancel_) throw Cancelled{};
+        if (state.cancel) throw Cancelled{};
         before = feed.finishSeen;
         feed.finishSeen = database::readResultsAfter(db, feed.finishSeen, kPage, [&](std::string_view line) {
             feed.feed(line, result.store, result.problems);
-            done_bytes_ += static_cast<qint64>(line.size());
+            state.doneBytes += static_cast<qint64>(line.size());
         });
     }
 }
 
-void FileLoader::run(QStringList paths, unsigned generation) {
+void FileLoader::run(const std::shared_ptr<State>& state, QStringList paths, unsigned generation) {
     auto result = std::make_shared<LoadResult>();
     // About 60 bytes a line, up to 20 of them the identity: one allocation
     // each for the usual class, however large.
-    result->store.reserve(static_cast<std::size_t>(total_bytes_.load() / 55 + 16),
-                          static_cast<std::size_t>(total_bytes_.load() / 3 + 64));
+    result->store.reserve(static_cast<std::size_t>(state->totalBytes.load() / 55 + 16),
+                          static_cast<std::size_t>(state->totalBytes.load() / 3 + 64));
     try {
         for (const QString& path : paths) {
             auto feed = std::make_unique<FileFeed>(path.toStdString());
             const std::size_t first = result->store.size();
             try {
                 if (database::isDatabaseUrl(feed->path())) {
-                    readDatabase(*feed, *result);
+                    readDatabase(*state, *feed, *result);
                 } else {
                     feed->identity = identityOf(path);
-                    results::readFileChunks(feed->path(), [&](std::string_view chunk) {
-                        if (cancel_) throw Cancelled{};
+                    results::readRegularFileChunks(feed->path(), [&](std::string_view chunk) {
+                        if (state->cancel) throw Cancelled{};
                         feed->feed(chunk, result->store, result->problems);
-                        done_bytes_ += static_cast<qint64>(chunk.size());
+                        state->doneBytes += static_cast<qint64>(chunk.size());
                     });
                 }
                 feed->finish(result->store, result->problems);
@@ -105,16 +118,18 @@ void FileLoader::run(QStringList paths, unsigned generation) {
             }
         }
     } catch (const Cancelled&) {
-        done_ = true;
+        state->done = true;
         return;
     }
-    done_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this, result, generation] {
-            if (generation == generation_) emit finished(result);
-        },
-        Qt::QueuedConnection);
+    const std::lock_guard<std::mutex> lock(state->ownerLock);
+    state->done = true;
+    if (FileLoader* owner = state->owner)
+        QMetaObject::invokeMethod(
+            owner,
+            [owner, result, generation] {
+                if (generation == owner->generation_) emit owner->finished(result);
+            },
+            Qt::QueuedConnection);
 }
 
 }  // namespace qvox::workbench

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,24 +31,36 @@ public:
 
     // Starts reading; a read still running is abandoned. finished() follows.
     void start(const QStringList& paths);
+    // Stops a read. One that does not stop within kStopWaitMs (a read
+    // hanging on a lost network share) is left to end by itself, unseen, so
+    // that the window never waits on it.
     void cancel();
-    bool busy() const noexcept { return worker_.joinable() && !done_; }
+    bool busy() const noexcept { return state_ && !state_->done; }
     // Bytes read so far and in all, for the progress bar.
-    qint64 bytesDone() const noexcept { return done_bytes_.load(); }
-    qint64 bytesTotal() const noexcept { return total_bytes_.load(); }
+    qint64 bytesDone() const noexcept { return state_ ? state_->doneBytes.load() : 0; }
+    qint64 bytesTotal() const noexcept { return state_ ? state_->totalBytes.load() : 0; }
+
+    static constexpr int kStopWaitMs = 200;
 
 signals:
     void finished(std::shared_ptr<qvox::workbench::LoadResult> result);
 
 private:
-    void run(QStringList paths, unsigned generation);
-    void readDatabase(FileFeed& feed, LoadResult& result);
+    // What a worker shares with the loader; it outlives the loader when the
+    // worker is abandoned.
+    struct State {
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> done{false};
+        std::atomic<qint64> doneBytes{0};
+        std::atomic<qint64> totalBytes{0};
+        std::mutex ownerLock;
+        FileLoader* owner = nullptr;  // null once the loader gave the read up
+    };
+    static void run(const std::shared_ptr<State>& state, QStringList paths, unsigned generation);
+    static void readDatabase(State& state, FileFeed& feed, LoadResult& result);
 
     std::thread worker_;
-    std::atomic<bool> cancel_{false};
-    std::atomic<bool> done_{true};
-    std::atomic<qint64> done_bytes_{0};
-    std::atomic<qint64> total_bytes_{0};
+    std::shared_ptr<State> state_;
     unsigned generation_ = 0;
 };
 

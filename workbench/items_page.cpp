@@ -113,7 +113,7 @@ QString ItemsPage::open(const QString& path) {
     results::ItemLogReader reader([&](const results::ItemResponse& r) { stats.add(r); },
                                   [&](const results::Problem&) { ++problems; });
     try {
-        results::readItemLogFile(path.toStdString(), reader);
+        results::readItemLogFile(path.toStdString(), reader, true);
     } catch (const results::InputError& error) {
         return QString::fromStdString(error.reason());
     }

@@ -24,6 +24,7 @@ public:
     bool hasLog() const noexcept { return !path_.isEmpty(); }
     // Leaves flagged takers out of every figure, and shows the log again.
     void setLeaveOutFlagged(bool leaveOut);
+    const QString& path() const noexcept { return path_; }
 
     QTableWidget* itemsTable() const noexcept { return items_; }
     QTableWidget* formsTable() const noexcept { return forms_; }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 
 namespace qvox::workbench {
@@ -45,6 +46,17 @@ FileIdentity identityOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? identityFrom(st) : FileIdentity{};
 }
 
+void ContentSample::add(std::string_view bytes) {
+    if (head.size() == seen && head.size() < kBytes) head.append(bytes.substr(0, kBytes - head.size()));
+    seen += bytes.size();
+    if (bytes.size() >= kBytes) {
+        tail.assign(bytes.substr(bytes.size() - kBytes));
+    } else {
+        if (tail.size() + bytes.size() > kBytes) tail.erase(0, tail.size() + bytes.size() - kBytes);
+        tail.append(bytes);
+    }
+}
+
 LiveFile::LiveFile(QString path, Callbacks callbacks, QObject* parent)
     : QObject(parent), path_(std::move(path)), callbacks_(std::move(callbacks)) {
     // Within a second even where the file system sends no notices (shares).
@@ -54,9 +66,27 @@ LiveFile::LiveFile(QString path, Callbacks callbacks, QObject* parent)
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &LiveFile::check);
 }
 
-void LiveFile::follow(FileIdentity identity, qint64 offset) {
+void LiveFile::follow(FileIdentity identity, qint64 offset, ContentSample sample) {
     identity_ = identity;
     offset_ = offset;
+    sample_ = std::move(sample);
+    const auto covered = static_cast<qint64>(std::min<std::size_t>(ContentSample::kBytes, offset));
+    if (static_cast<qint64>(sample_.head.size()) < covered) {
+        // No sample of the read came along: take one from the file as it is now.
+        sample_ = {};
+        sample_.seen = static_cast<std::uint64_t>(offset);
+        const QByteArray name = QFile::encodeName(path_);
+        struct stat entry {};
+        Fd fd(::stat(name.constData(), &entry) == 0 && S_ISREG(entry.st_mode)
+                  ? ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)
+                  : -1);
+        std::string head(static_cast<std::size_t>(covered), '\0'), tail = head;
+        if (fd.get() >= 0 && ::pread(fd.get(), head.data(), head.size(), 0) == covered &&
+            ::pread(fd.get(), tail.data(), tail.size(), offset - covered) == covered) {
+            sample_.head = std::move(head);
+            sample_.tail = std::move(tail);
+        }
+    }
     following_ = true;
     goneReported_ = false;
     struct stat st {};
@@ -82,6 +112,21 @@ void LiveFile::rewatch() {
     if (!watcher_.directories().contains(dir)) watcher_.addPath(dir);
 }
 
+bool LiveFile::sameContent(int fd) const {
+    const auto matches = [fd](const std::string& expected, qint64 at) {
+        std::string now(expected.size(), '\0');
+        std::size_t got = 0;
+        while (got < now.size()) {
+            const ssize_t n = ::pread(fd, now.data() + got, now.size() - got, at + static_cast<qint64>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return now == expected;
+    };
+    return matches(sample_.head, 0) && matches(sample_.tail, offset_ - static_cast<qint64>(sample_.tail.size()));
+}
+
 void LiveFile::check() {
     if (!following_ || checking_) return;
     checking_ = true;
@@ -91,9 +136,15 @@ void LiveFile::check() {
     } guard{checking_};
 
     rewatch();
-    Fd fd(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC));
+    // Only a regular file is opened, and without waiting: a FIFO put in the
+    // file's place would block the open (and the window) until some writer
+    // came. Anything but a regular file counts as gone; what was read stays.
+    const QByteArray name = QFile::encodeName(path_);
+    struct stat entry {};
+    const bool regular = ::stat(name.constData(), &entry) == 0 && S_ISREG(entry.st_mode);
+    Fd fd(regular ? ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1);
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         if (!goneReported_ && callbacks_.gone) callbacks_.gone();
         goneReported_ = true;
         return;
@@ -103,7 +154,9 @@ void LiveFile::check() {
     const bool truncated = st.st_size < offset_;
     // Same size but written since: edited in place.
     const bool rewritten = st.st_size == offset_ && modified_ != 0 && modifiedNs(st) != modified_;
-    if (replaced || truncated || rewritten || st.st_size - offset_ > kLargestInPlaceRead) {
+    // Grown, but maybe written from the start rather than appended to.
+    const bool changedBefore = !replaced && !truncated && !rewritten && st.st_size != offset_ && !sameContent(fd.get());
+    if (replaced || truncated || rewritten || changedBefore || st.st_size - offset_ > kLargestInPlaceRead) {
         following_ = false;
         poll_.stop();
         if (callbacks_.reset) callbacks_.reset();
@@ -121,6 +174,7 @@ void LiveFile::check() {
         if (bytes.size() > kLargestInPlaceRead) break;
     }
     offset_ += bytes.size();
+    sample_.add(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (::fstat(fd.get(), &st) == 0) modified_ = modifiedNs(st);
     if (!bytes.isEmpty() && callbacks_.appended) callbacks_.appended(bytes);
 }

@@ -10,7 +10,10 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace qvox::workbench {
 
@@ -25,6 +28,18 @@ struct FileIdentity {
 // file gives nullopt-like {0, 0}.
 FileIdentity identityOf(int fd);
 FileIdentity identityOf(const QString& path);
+
+// Copies of a file's first and last bytes read so far. A file rewritten in
+// place from its start differs from them even where it has grown, which an
+// append never does.
+struct ContentSample {
+    static constexpr std::size_t kBytes = 64 * 1024;
+    std::string head;  // the first bytes read, up to kBytes
+    std::string tail;  // the last bytes read, up to kBytes
+    std::uint64_t seen = 0;  // bytes taken in all; head grows only while it holds them all
+    // Takes the bytes that follow those taken before.
+    void add(std::string_view bytes);
+};
 
 class LiveFile : public QObject {
 public:
@@ -41,8 +56,8 @@ public:
     LiveFile(QString path, Callbacks callbacks, QObject* parent = nullptr);
 
     // Starts following the file `identity` from `offset`, the number of bytes
-    // already read from it.
-    void follow(FileIdentity identity, qint64 offset);
+    // already read from it, of which `sample` holds the first and last.
+    void follow(FileIdentity identity, qint64 offset, ContentSample sample = {});
     void stop();
     void setPollInterval(int ms) { poll_.setInterval(ms); }
     qint64 offset() const noexcept { return offset_; }
@@ -53,6 +68,8 @@ public:
 
 private:
     void rewatch();
+    // Whether the bytes before offset_ still are those read.
+    bool sameContent(int fd) const;
 
     QString path_;
     Callbacks callbacks_;
@@ -60,6 +77,7 @@ private:
     QTimer poll_;
     FileIdentity identity_;
     qint64 offset_ = 0;
+    ContentSample sample_;
     long long modified_ = 0;  // ns, as of the last look
     bool following_ = false;
     bool goneReported_ = false;

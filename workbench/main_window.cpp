@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 
 #include "workbench/class_page.h"
 #include "database/connection.h"
@@ -131,12 +133,22 @@ QString shownName(const QString& path) {
 
 }  // namespace
 
-void MainWindow::openFiles(const QStringList& paths) {
-    if (paths.isEmpty()) return;
+void MainWindow::openFiles(const QStringList& named) {
+    if (named.isEmpty()) return;
+    // A file named twice (by another path, through a link) would show every
+    // taker twice: it is read once.
+    QStringList paths, repeated;
+    for (const QString& path : named) {
+        const auto earlier = std::find_if(paths.begin(), paths.end(), [&](const QString& p) { return sameFile(p, path); });
+        if (earlier == paths.end()) paths << path;
+        else repeated << tr("%1 is the same file as %2, read once").arg(path, *earlier);
+    }
+    for (const QString& note : repeated) std::fprintf(stderr, "q_vox_results: %s\n", qPrintable(note));
     open_->clear();
     paths_ = paths;
     if (!database::isDatabaseUrl(paths.front().toStdString())) rememberFolder(paths.front());
     updateTitle();
+    openNote_ = repeated.join(QStringLiteral("; "));
     status_->setText(tr("Reading %1 …").arg(shownName(paths.front())));
     loadStartedMs_ = QDateTime::currentMSecsSinceEpoch();
     progress_->setValue(0);
@@ -161,7 +173,9 @@ void MainWindow::loadFinished(const std::shared_ptr<LoadResult>& result) {
     statsValid_ = false;
     open_->adopt(std::move(result->feeds));
     const qint64 ms = QDateTime::currentMSecsSinceEpoch() - loadStartedMs_;
-    status_->setText(tr("%1 records read in %2 s").arg(model_->store().size()).arg(ms / 1000.0, 0, 'f', 2));
+    QString done = tr("%1 records read in %2 s").arg(model_->store().size()).arg(ms / 1000.0, 0, 'f', 2);
+    if (!openNote_.isEmpty()) done += QStringLiteral(" (%1)").arg(openNote_);
+    status_->setText(done);
     if (!result->errors.isEmpty())
         showError(tr("Some files could not be read"), result->errors.join(QLatin1Char('\n')));
     // The item log the test writes beside its results file.
@@ -225,11 +239,7 @@ void MainWindow::refreshPages() {
 
 void MainWindow::updateTitle() {
     std::vector<std::string> files;
-    // A database is named by its URL without its password, never shortened
-    // into folder-like parts.
-    for (const QString& p : paths_)
-        files.push_back(database::isDatabaseUrl(p.toStdString()) ? database::redactedUrl(p.toStdString())
-                                                                  : p.toStdString());
+    for (const QString& p : paths_) files.push_back(p.toStdString());
     const QStringList names = classNames(files);
     setWindowTitle(names.isEmpty() ? tr("Q_Vox results")
                                    : tr("%1 – Q_Vox results").arg(names.join(QStringLiteral(", "))));
@@ -273,19 +283,25 @@ QString MainWindow::exportCsv(const QString& path, bool selectionOnly) {
     if (selectionOnly) records = table_->selectedRecords();
     else
         for (const std::uint32_t r : model_->visibleRecords()) records.push_back(r);
-    return writeCsvFile(path, csvText(model_->store(), records), paths_);
+    return writeCsvFile(path, csvText(model_->store(), records), openPaths());
+}
+
+QStringList MainWindow::openPaths() const {
+    QStringList open = paths_;
+    if (items_->hasLog()) open << items_->path();
+    return open;
 }
 
 QString MainWindow::takerReportsPdf(const QString& path) {
     if (reportRecords().empty()) return tr("There is no record to report on.");
-    for (const QString& open : paths_)
-        if (sameFile(path, open)) return tr("%1 is open as a results file; choose another name.").arg(path);
+    for (const QString& open : openPaths())
+        if (sameFile(path, open)) return openFileRefusal(path);
     return writePdf(path, takerDocument());
 }
 
 QString MainWindow::classReportPdf(const QString& path) {
-    for (const QString& open : paths_)
-        if (sameFile(path, open)) return tr("%1 is open as a results file; choose another name.").arg(path);
+    for (const QString& open : openPaths())
+        if (sameFile(path, open)) return openFileRefusal(path);
     return writePdf(path, classDocument());
 }
 

@@ -33,7 +33,8 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Reads the files (in a worker thread) and shows their records.
+    // Reads the files (in a worker thread) and shows their records; a file
+    // named twice is read once.
     void openFiles(const QStringList& paths);
     // Reads an item log for the items view.
     void openItemLog(const QString& path);
@@ -48,7 +49,9 @@ public:
     OpenFiles& followed() const noexcept { return *open_; }
     const ClassStats& stats();
     bool loading() const { return loader_.busy(); }
-    QStringList openPaths() const { return paths_; }
+    // Every file the window reads: the results files and the item log. No
+    // output of the window may go to one of them.
+    QStringList openPaths() const;
     // The switch of View › Leave out flagged takers: every statistic, chart and report figure.
     void setLeaveOutFlagged(bool leaveOut);
     bool leavesOutFlagged() const noexcept { return leaveOutFlagged_; }
@@ -104,6 +107,7 @@ private:
     bool leaveOutFlagged_ = false;
     QStringList paths_;
     qint64 loadStartedMs_ = 0;
+    QString openNote_;  // files named more than once, for the status line
 };
 
 }  // namespace qvox::workbench

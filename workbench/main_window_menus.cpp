@@ -183,7 +183,8 @@ void MainWindow::reportDialog(bool classReport, bool toPrinter) {
         return;
     }
     if (toPrinter) {
-        printDocument(this, classReport ? classDocument() : takerDocument());
+        const QString error = printDocument(this, classReport ? classDocument() : takerDocument(), openPaths());
+        if (!error.isEmpty()) showError(tr("The report was not printed"), error);
         return;
     }
     const QString name = classReport ? QStringLiteral("/class_report.pdf") : QStringLiteral("/taker_reports.pdf");
@@ -197,7 +198,7 @@ void MainWindow::reportDialog(bool classReport, bool toPrinter) {
 }
 
 void MainWindow::paperFormDialog() {
-    PaperFormPdfDialog dialog(lastFolder(), this);
+    PaperFormPdfDialog dialog(lastFolder(), this, openPaths());
     dialog.exec();
 }
 

@@ -36,7 +36,7 @@ void OpenFiles::adopt(std::vector<std::unique_ptr<FileFeed>> feeds) {
         f->live = std::make_unique<LiveFile>(QString::fromStdString(f->feed->path()), std::move(cb), this);
         f->live->setPollInterval(pollMs_);
         files_.push_back(std::move(f));
-        raw->live->follow(raw->feed->identity, static_cast<qint64>(raw->feed->bytesRead()));
+        raw->live->follow(raw->feed->identity, static_cast<qint64>(raw->feed->bytesRead()), raw->feed->sample);
     }
 }
 

@@ -17,17 +17,19 @@
 #include "engine/errors.h"
 #include "reports/paper_form.h"
 #include "results/forms.h"
+#include "workbench/csv_export.h"
 #include "workbench/score_form_dialog.h"
 
 namespace qvox::workbench {
 
-PaperFormPdfDialog::PaperFormPdfDialog(const QString& folder, QWidget* parent)
+PaperFormPdfDialog::PaperFormPdfDialog(const QString& folder, QWidget* parent, QStringList readOnly)
     : QDialog(parent),
       code_(new QSpinBox(this)),
       key_(new QCheckBox(tr("With the scoring &key page"), this)),
       words_(new QLineEdit(defaultWordFile(QDir(folder).filePath(QStringLiteral("q_vox_dat.txt"))), this)),
       output_(new QLineEdit(QDir(folder).filePath(QStringLiteral("paper_form_0.pdf")), this)),
-      outcome_(new QLabel(this)) {
+      outcome_(new QLabel(this)),
+      readOnly_(std::move(readOnly)) {
     setWindowTitle(tr("Paper form"));
     code_->setObjectName(QStringLiteral("code"));
     code_->setRange(0, 9999);
@@ -95,7 +97,9 @@ PaperFormPdfDialog::PaperFormPdfDialog(const QString& folder, QWidget* parent)
 
 QString PaperFormPdfDialog::save() {
     QString error;
-    try {
+    for (const QString& open : readOnly_)
+        if (sameFile(output_->text(), open)) error = openFileRefusal(output_->text());
+    if (error.isEmpty()) try {
         const auto items = results::formItems(code_->value(), words_->text().toStdString());
         error = reports::writePaperForm(output_->text(), code_->value(), items, key_->isChecked());
     } catch (const EngineError& e) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QCheckBox;
 class QLabel;
@@ -13,7 +14,8 @@ namespace qvox::workbench {
 
 class PaperFormPdfDialog : public QDialog {
 public:
-    PaperFormPdfDialog(const QString& folder, QWidget* parent = nullptr);
+    // readOnly: the files the window has open, never written over.
+    PaperFormPdfDialog(const QString& folder, QWidget* parent = nullptr, QStringList readOnly = {});
 
     // Writes the PDF; returns an empty string, or the reason shown.
     QString save();
@@ -29,6 +31,7 @@ private:
     QLineEdit* words_;
     QLineEdit* output_;
     QLabel* outcome_;
+    QStringList readOnly_;
 };
 
 }  // namespace qvox::workbench

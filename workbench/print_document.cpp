@@ -1,19 +1,46 @@
 #include "workbench/print_document.h"
 
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "reports/pdf_file.h"
+#include "workbench/csv_export.h"
+
 namespace qvox::workbench {
 
-bool printDocument(QWidget* parent, const PagedDocument& document) {
+QString printDocument(QWidget* parent, const PagedDocument& document, const QStringList& readOnly) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(document.title);
     printer.setPageLayout(documentPageLayout());
     printer.setFromTo(1, document.pages);
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QObject::tr("Print %1").arg(document.title));
-    if (dialog.exec() != QDialog::Accepted) return false;
-    return paintPages(printer, document, printer.resolution(), printer.fromPage(), printer.toPage());
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return printTo(printer, document, readOnly);
+}
+
+QString printTo(QPrinter& printer, const PagedDocument& document, const QStringList& readOnly) {
+    const QString target = printer.outputFileName();
+    if (target.isEmpty()) {
+        if (!paintPages(printer, document, printer.resolution(), printer.fromPage(), printer.toPage()))
+            return QObject::tr("the printer did not take the pages");
+        return {};
+    }
+    // Printing to a file is writing a PDF: through the same whole-or-nothing
+    // path, and never over a file the window reads.
+    for (const QString& open : readOnly)
+        if (sameFile(target, open)) return openFileRefusal(target);
+    const QPageLayout layout = printer.pageLayout();
+    const int resolution = printer.resolution();
+    const int from = printer.fromPage(), to = printer.toPage();
+    return reports::writePdfFile(target, [&](QPdfWriter& pdf) {
+        pdf.setTitle(document.title);
+        pdf.setCreator(QStringLiteral("q_vox_results"));
+        pdf.setResolution(resolution);
+        pdf.setPageLayout(layout);
+        return paintPages(pdf, document, pdf.resolution(), from, to);
+    });
 }
 
 }  // namespace qvox::workbench

@@ -11,6 +11,7 @@
 #include <numeric>
 #include <thread>
 
+#include "database/connection.h"
 #include "engine/codepage.h"
 #include "results/number_text.h"
 #include "results/record.h"
@@ -49,7 +50,9 @@ QStringList classNames(const std::vector<std::string>& files) {
                     changed = true;
                 }
     }
-    for (std::size_t i = 0; i < files.size(); ++i) names << tail(i);
+    // A database goes by its whole URL, never with its password.
+    for (std::size_t i = 0; i < files.size(); ++i)
+        names << (database::isDatabaseUrl(files[i]) ? QString::fromStdString(database::redactedUrl(files[i])) : tail(i));
     return names;
 }
 
@@ -488,7 +491,9 @@ QVariant ResultsModel::display(std::size_t i, Column column) const {
     case Column::F: return fixed(s.f, 4);
     case Column::HMinusF: return fixed(s.hMinusF, 4);
     case Column::Cfg: return s.cfg ? fixed(*s.cfg, 4) : undefined;
-    case Column::DeltaM: return s.deltaM ? fixed(*s.deltaM, 4) : undefined;
+    case Column::DeltaM:
+        return s.deltaM ? QString::fromStdString(results::ratioText(s.deltaMNumerator, s.deltaMDenominator, 4))
+                        : undefined;
     case Column::Isdt: return s.isdt ? fixed(*s.isdt, 4) : undefined;
     case Column::CorrectAv: return fixed(s.correctAv, 2);
     default: return {};

@@ -71,6 +71,32 @@ TEST(ItemLog, OnlyAnExistingFileIsAppendedToAndOnlyAnEmptyOneGetsTheHeader) {
     EXPECT_EQ(readBytes(dir.file("q_vox_items.csv")), kHeaderLine + row + row);
 }
 
+// A log cut short or edited by hand: the next test's rows start on a line of
+// their own, and what was there stays as it was.
+TEST(ItemLog, RowsStartOnALineOfTheirOwn) {
+    TempDir dir;
+    const LoggedTest test{kFinished, "Ann", 7, "English 10K"};
+    const std::vector<AnsweredItem> items = {{1, 1, "word", "3", true, 500.0}};
+    const std::string row = "2024-03-05T14:07:09Z,Ann,7,English 10K,1,1,word,3,yes,500.0\r\n";
+    const std::string cut = kHeaderLine + "2024-03-05T14:07:09Z,Bo,7,English 10K,1,1,wo";
+    const struct {
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {kHeaderLine, kHeaderLine + row},
+        {cut, cut + "\r\n" + row},
+        {cut + "\r", cut + "\r\n" + row},
+        {cut + "\n", cut + "\n" + row},
+        {"\"unclosed", "\"unclosed\r\n" + row},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        writeBytes(dir.file("q_vox_items.csv"), c.before);
+        EXPECT_TRUE(appendItemLog(dir.file("q_vox_items.csv"), test, items));
+        EXPECT_EQ(readBytes(dir.file("q_vox_items.csv")), c.after);
+    }
+}
+
 RunPaths pathsIn(const TempDir& dir) {
     return RunPaths{dir.file("english10k.txt"), dir.file("q_vox_dat.txt"), dir.file("q_vox_items.csv"), 300ms,
                     [] { return kFinished; }};

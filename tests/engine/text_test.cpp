@@ -42,6 +42,21 @@ TEST(Identity, ControlCharactersAndTheBytesThatStandForThemBecomeBlanks) {
     EXPECT_EQ(blankControls("a\x01:\x80\x85 \x8D\x7F"), "a :\x80\x85   ");
 }
 
+TEST(Identity, OnlyAnIdentityBeyondTheLimitIsCutAndTheCutShows) {
+    const std::string limit(kIdentityLimit, 'n');
+    const struct {
+        std::string typed;
+        std::string kept;
+    } cases[] = {
+        {"Orla: Fenwickham", "Orla: Fenwickham"},
+        {limit, limit},
+        {limit + "x", limit + " [... 1 more characters]"},
+        {limit + std::string(1'199'000, '\t'), limit + " [... 1199000 more characters]"},
+        {std::string(kIdentityLimit + 1, '\t'), std::string(kIdentityLimit, ' ') + " [... 1 more characters]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(recordedIdentity(c.typed), c.kept) << c.typed.size();
+}
+
 TEST(Csv, QuotesWhatNeedsItAndGuardsFormulas) {
     const struct {
         const char* text;

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
 
+#include "results/forms.h"
 #include "tests/support/bytes.h"
+#include "tests/support/syscall_fault.h"
 #include "tests/support/word_file.h"
 #include "tests/support/work_dir.h"
 #include "tests/results/run_program.h"
@@ -74,6 +80,9 @@ TEST_F(CommandLine, ShowsTheUsageWithStatusTwoForWrongUsage) {
         {"--score", "1", "--identity", "Ana", "--answers", std::string(120, 'y')},
         {"--score", "1", "--identity", "Ana", "--answers", std::string(119, 'y'), "--append", "q_vox_dat.txt"},
         {"--score", "1", "--identity", "Ana", "--answers", std::string(119, 'y') + "x", "--append", "q_vox_dat.txt"},
+        {"-x"},
+        {"q_vox_dat.txt", "-h"},
+        {"--version", "q_vox_dat.txt"},
     };
     const auto before = filesNow();
     for (const auto& args : wrong) {
@@ -87,9 +96,24 @@ TEST_F(CommandLine, ShowsTheUsageWithStatusTwoForWrongUsage) {
     }
     EXPECT_EQ(filesNow(), before);
 
-    const ProgramRun help = run({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: q_vox_results", 0), 0u);
+    for (const char* option : {"--help", "-h"}) {
+        const ProgramRun help = run({option});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("usage: q_vox_results", 0), 0u) << option;
+    }
+    const ProgramRun version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("q_vox_results [0-9]+(\\.[0-9]+)+\n"))) << version.out;
+    EXPECT_EQ(filesNow(), before) << "no option may open the window on a file named after it";
+}
+
+TEST_F(CommandLine, AWrongLetterInTheAnswersIsQuotedWhole) {
+    for (const char* letter : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF"}) {
+        const ProgramRun r = run({"--score", "1", "--identity", "Ana", "--answers", std::string(60, 'y') + letter,
+                                  "--append", "q_vox_dat.txt"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("not '" + std::string(letter) + "'\n"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(CommandLine, FormPrintsTheItemsAndWritesNothing) {
@@ -108,7 +132,38 @@ TEST_F(CommandLine, FormPrintsTheItemsAndWritesNothing) {
 TEST_F(CommandLine, FormNamesAWordFileItCannotRead) {
     const ProgramRun r = run({"--form", "3", "--word-file", "nowhere.txt"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "q_vox_results: nowhere.txt: No such file or directory\n");
+    EXPECT_EQ(r.err, "q_vox_results: nowhere.txt: Cannot open file nowhere.txt (No such file or directory)\n");
+}
+
+// A device that never ends, a FIFO nobody writes to, a folder: each is
+// refused at once by the engine's reader, never read or waited on.
+TEST_F(CommandLine, WordFilesThatAreNoRegularFilesFailAtOnce) {
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"/dev/zero", "(not a regular file)"},
+        {"fifo", "(not a regular file)"},
+        {"q_vox_res", "(Is a directory)"},
+    };
+    const std::string before = readBytes(dir.file("q_vox_dat.txt"));
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"--form", "17", "--word-file", c.path},
+              std::vector<std::string>{"--form", "17", "--pdf", "form.pdf", "--word-file", c.path},
+              std::vector<std::string>{"--score", "17", "--identity", "Ana", "--answers", std::string(120, 'n'),
+                                       "--append", "q_vox_dat.txt", "--word-file", c.path}}) {
+            SCOPED_TRACE(command[0] + " " + command.back());
+            const ProgramRun r = runResults(command, dir.path().string(), RunSetup{{}, 10});
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, "q_vox_results: " + std::string(c.path) + ": Cannot open file " + c.path + " " +
+                                 c.reason + "\n");
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    EXPECT_EQ(readBytes(dir.file("q_vox_dat.txt")), before);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("form.pdf")));
 }
 
 int pdfPages(const std::string& pdf) {
@@ -130,6 +185,38 @@ TEST_F(CommandLine, FormWritesAPrintablePaperFormAndItsKey) {
     const ProgramRun nowhere = run({"--form", "17", "--pdf", "no/such/folder/form.pdf"});
     EXPECT_EQ(nowhere.status, 1);
     EXPECT_EQ(nowhere.err.rfind("q_vox_results: no/such/folder/form.pdf: ", 0), 0u) << nowhere.err;
+}
+
+// A PDF that could not be written whole leaves the file of that name as it
+// was, byte for byte, and nothing beside it; the status says it failed.
+TEST_F(CommandLine, APdfThatCannotBeWrittenWholeKeepsTheOldFile) {
+    const struct {
+        const char* fault;
+        std::function<void()> inChild;
+    } cases[] = {
+        {"the file-size limit cuts the write short",
+         [] {
+             ::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{8192, 8192};
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+         }},
+        {"every write to a file fails: disk full", [] { failSyscallFrom(__NR_write, 3, ENOSPC); }},
+        {"the sync fails", [] { failSyscallFrom(__NR_fsync, 3, EIO); }},
+    };
+    const std::string old = "%PDF-1.4 the form printed last week\n%%EOF\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        writeBytes(dir.file("form.pdf"), old);
+        const auto before = filesNow();
+        const ProgramRun r =
+            runResults({"--form", "4711", "--key", "--pdf", "form.pdf"}, dir.path().string(), RunSetup{{}, 60, c.inChild});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("q_vox_results: form.pdf: "), std::string::npos) << r.err;
+        EXPECT_EQ(filesNow(), before);
+    }
+    // Without a fault the same command replaces it.
+    EXPECT_EQ(run({"--form", "4711", "--key", "--pdf", "form.pdf"}).status, 0);
+    EXPECT_NE(readBytes(dir.file("form.pdf")), old);
 }
 
 TEST_F(CommandLine, ScoreAppendsOneRecordAndNothingToTheItemLog) {
@@ -158,6 +245,45 @@ TEST_F(CommandLine, ScoreFailsWithOneWhenTheFileIsNotThere) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("absent.txt")));
 }
 
+TEST_F(CommandLine, ScoreThatAppendedButCouldNotPrintHasItsOwnStatus) {
+    const std::string before = readBytes(dir.file("q_vox_dat.txt"));
+    const ProgramRun r =
+        runResults({"--score", "0", "--identity", "Ana", "--answers", std::string(120, 'y'), "--append", "q_vox_dat.txt"},
+                   dir.path().string(), RunSetup{"/dev/full"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("q_vox_results: standard output: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the line was appended to q_vox_dat.txt"), std::string::npos) << r.err;
+    const std::string after = readBytes(dir.file("q_vox_dat.txt"));
+    EXPECT_EQ(after.rfind(before, 0), 0u);
+    EXPECT_EQ(after.substr(before.size()).rfind("Ana: ", 0), 0u);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(before.begin(), before.end(), '\n') + 1);
+}
+
+// A pasted identity far beyond any name (more than a command line can pass,
+// so saved as the test window saves it): every reader takes the line.
+TEST_F(CommandLine, AHugeIdentityGivesALineTheReaderTakes) {
+    writeBytes(dir.file("q_vox_dat.txt"), "");
+    results::scorePaperForm(0, std::string(1'200'000, 'a'), std::string(120, 'n'), dir.file("q_vox_res/english10k.txt"),
+                            dir.file("q_vox_dat.txt"));
+    const std::string kept = std::string(1000, 'a') + " [... 1199000 more characters]";
+    EXPECT_EQ(readBytes(dir.file("q_vox_dat.txt")), kept + ": 0: 0: English 10K 0 0 0 0 0: 0 \r\n");
+    const ProgramRun csv = run({"--csv", "q_vox_dat.txt"});
+    EXPECT_EQ(csv.status, 0);
+    EXPECT_EQ(csv.err, "");
+    EXPECT_NE(csv.out.find("q_vox_dat.txt,1," + kept + ",0,0,"), std::string::npos);
+}
+
+TEST_F(CommandLine, AFileNamedTwiceIsReadOnce) {
+    std::filesystem::create_symlink("q_vox_dat.txt", dir.file("link.txt"));
+    const ProgramRun once = run({"--csv", "q_vox_dat.txt"});
+    const ProgramRun twice = run({"--csv", "q_vox_dat.txt", "./q_vox_dat.txt", "link.txt"});
+    EXPECT_EQ(twice.status, 0);
+    EXPECT_EQ(twice.out, once.out);
+    EXPECT_EQ(twice.err, once.err +
+                             "q_vox_results: ./q_vox_dat.txt: the same file as q_vox_dat.txt, read once\n"
+                             "q_vox_results: link.txt: the same file as q_vox_dat.txt, read once\n");
+}
+
 TEST_F(CommandLine, SummaryAndItemsReadOnlyTheirOwnKindOfFile) {
     const ProgramRun summary = run({"--summary", "q_vox_dat.txt"});
     EXPECT_EQ(summary.status, 0);
@@ -168,9 +294,12 @@ TEST_F(CommandLine, SummaryAndItemsReadOnlyTheirOwnKindOfFile) {
     EXPECT_EQ(items.status, 0);
     EXPECT_EQ(items.out, "word,level,takers,yes,yes_rate,mean_rt_ms,median_rt_ms,item_total_n,item_total_r,weak\r\n");
 
-    const ProgramRun wrongKind = run({"--items", "q_vox_dat.txt"});
-    EXPECT_EQ(wrongKind.status, 2);
-    EXPECT_NE(wrongKind.err.find("q_vox_results: q_vox_dat.txt: not an item log"), std::string::npos);
+    for (const char* other : {"q_vox_dat.txt", "/dev/zero"}) {
+        const ProgramRun wrongKind = runResults({"--items", other}, dir.path().string(), RunSetup{{}, 10});
+        EXPECT_EQ(wrongKind.status, 2);
+        EXPECT_NE(wrongKind.err.find("q_vox_results: " + std::string(other) + ": not an item log"), std::string::npos)
+            << wrongKind.err;
+    }
 }
 
 // Item log rows of one test: position p is word wp of level p % 6, answered

@@ -86,12 +86,61 @@ TEST(ItemLog, TakesSoundRowsAndReportsTheOthers) {
     EXPECT_EQ(seen.problems, (std::vector<std::int64_t>{6, 7, 8, 9, 10}));
 }
 
-TEST(ItemLog, RefusesAFileWithoutTheHeader) {
+TEST(ItemLog, AQuoteLeftOpenSpoilsOnlyItsOwnRow) {
+    const std::string log = kHeader + row("2026-12-17T09:15:02Z", "Ana", 17, 1, "lantern", "6k", true) +
+                            row("2026-12-17T09:15:02Z", "\"Ana", 17, 2, "plorm", "pseudo", false) +  // line 3
+                            row("2026-12-17T09:15:02Z", "Ana", 17, 3, "x", "7k", true) +
+                            row("2026-12-17T09:15:02Z", "Ana", 17, 4, "y", "8k", false);
+    for (const std::size_t chunk : {log.size(), std::size_t{1}, std::size_t{7}}) {
+        SCOPED_TRACE(chunk);
+        LogSeen seen;
+        for (std::size_t at = 0; at < log.size(); at += chunk) seen.reader.feed(std::string_view(log).substr(at, chunk));
+        seen.reader.finish();
+        ASSERT_EQ(seen.responses.size(), 3u);
+        EXPECT_EQ(seen.responses[1].line, 4);
+        EXPECT_EQ(seen.responses[2].position, 4);
+        EXPECT_EQ(seen.problems, std::vector<std::int64_t>{3});
+    }
+}
+
+// The first bytes decide: a file that is no item log is refused as soon as
+// they differ from the header, even one that never ends. A byte-order mark
+// (as some editors and spreadsheets save) is no difference.
+TEST(ItemLog, TakesTheHeaderAfterAByteOrderMarkAndRefusesAnyOtherStart) {
+    const std::string rows = row("2026-12-17T09:15:02Z", "Ana", 17, 1, "lantern", "6k", true);
+    const struct {
+        std::string start;
+        bool itemLog;
+    } cases[] = {
+        {"\xEF\xBB\xBF" + kHeader, true},
+        {"\r\n\"finished_utc\",\"identity\",code,word_list,position,set,word,level,answer,rt_ms\r\n", true},
+        {"\xEF\xBB" + kHeader, false},
+        {"\r\n\xEF\xBB\xBF" + kHeader, false},
+        {"finished_utc,identity,code\r\n", false},
+        {"Ana: 100: 100: English 10K 1 1 0 0 0: 0 \r\n" + kHeader, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{4096}}) {
+            LogSeen seen;
+            const std::string log = c.start + rows;
+            for (std::size_t at = 0; at < log.size(); at += chunk)
+                seen.reader.feed(std::string_view(log).substr(at, chunk));
+            seen.reader.finish();
+            EXPECT_EQ(seen.reader.isItemLog(), c.itemLog);
+            EXPECT_EQ(seen.responses.size(), c.itemLog ? 1u : 0u);
+            if (c.itemLog) {
+                EXPECT_EQ(seen.responses[0].finishedUtc, "2026-12-17T09:15:02Z");
+            }
+        }
+    }
     testing::TempDir dir;
     testing::writeBytes(dir.file("q_vox_dat.txt"), "Ana: 100: 100: English 10K 1 1 0 0 0: 0 \r\n");
-    LogSeen seen;
-    EXPECT_THROW(readItemLogFile(dir.file("q_vox_dat.txt"), seen.reader), InputError);
-    EXPECT_TRUE(seen.responses.empty() && seen.problems.empty());
+    for (const std::string& path : {dir.file("q_vox_dat.txt"), std::string("/dev/zero")}) {
+        LogSeen seen;
+        EXPECT_THROW(readItemLogFile(path, seen.reader), InputError);
+        EXPECT_TRUE(seen.responses.empty() && seen.problems.empty());
+    }
 }
 
 ItemResponse response(const std::string& who, int position, const std::string& word, const std::string& level, bool yes,

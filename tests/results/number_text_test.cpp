@@ -46,6 +46,36 @@ TEST(FixedText, RoundsAsPrintfDoesButNeverWritesMinusZero) {
     }
 }
 
+// Δm's exact value can be a tie at four decimals (with h = 0.32 and f = 0.15
+// it is -0.26875 exactly); its double lies off the tie, so only the fraction
+// rounds it half to even as the tie itself.
+TEST(RatioText, RoundsTheExactFractionHalfToEven) {
+    const struct {
+        LevelCounts counts;
+        const char* deltaM;
+    } scores[] = {
+        {{3, 20, 12, 0, 0, 0}, "-0.2688"},
+        {{2, 20, 20, 20, 4, 0}, "0.4438"},
+        {{5, 20, 20, 20, 20, 16}, "0.6862"},
+        {{3, 18, 15, 10, 6, 2}, "0.1294"},  // the worked example, no tie
+    };
+    for (const auto& c : scores) {
+        const Scores s = scoreCounts(c.counts);
+        ASSERT_TRUE(s.deltaM);
+        EXPECT_EQ(ratioText(s.deltaMNumerator, s.deltaMDenominator, 4), c.deltaM);
+        EXPECT_NEAR(static_cast<double>(s.deltaMNumerator) / static_cast<double>(s.deltaMDenominator), *s.deltaM, 1e-12);
+    }
+    const struct {
+        std::int64_t numerator, denominator;
+        int decimals;
+        const char* text;
+    } ratios[] = {
+        {1, 8, 2, "0.12"}, {3, 8, 2, "0.38"}, {-1, 8, 2, "-0.12"}, {5, 2, 0, "2"},
+        {7, 2, 0, "4"},    {-1, 100000, 4, "0.0000"}, {-114, 1, 4, "-114.0000"},
+    };
+    for (const auto& r : ratios) EXPECT_EQ(ratioText(r.numerator, r.denominator, r.decimals), r.text) << r.text;
+}
+
 TEST(FixedText, AgreesWithPrintfOnEveryScoreAndOnRandomValues) {
     for (int hits = 0; hits <= 100; ++hits) {
         for (int falseAlarms = 0; falseAlarms <= 20; ++falseAlarms) {

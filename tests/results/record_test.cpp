@@ -183,7 +183,8 @@ TEST(CsvRow, ShowsTheScoringOfItsOwnCountsForEveryCount) {
         const Scores s = scoreCounts(counts);
         auto optional = [](const std::optional<double>& v) { return v ? fixedText(*v, 4) : std::string(); };
         return fixedText(s.h, 4) + "," + fixedText(s.f, 4) + "," + fixedText(s.hMinusF, 4) + "," + optional(s.cfg) +
-               "," + optional(s.deltaM) + "," + optional(s.isdt) + "," + fixedText(s.correctAv, 2) + "," +
+               "," + (s.deltaM ? ratioText(s.deltaMNumerator, s.deltaMDenominator, 4) : std::string()) + "," +
+               optional(s.isdt) + "," + fixedText(s.correctAv, 2) + "," +
                flagText(s.flags);
     };
     for (int c0 = 0; c0 <= 24; ++c0) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,25 @@ struct ProgramRun {
     std::string err;
 };
 
+// How a run is set up beyond its arguments.
+struct RunSetup {
+    std::string outFile;                 // where standard output goes, if not to a private capture file
+    unsigned deadlineSeconds = 60;       // a run still going then is killed (status -1): a hang fails the test
+    std::function<void()> inChild = {};  // called in the child just before the program starts
+};
+
 // outFile: where standard output goes, if not to a private capture file.
+inline ProgramRun runResults(const std::vector<std::string>& args, const std::string& workDir,
+                             const RunSetup& setup);
+
 inline ProgramRun runResults(const std::vector<std::string>& args, const std::string& workDir = ".",
                              const std::string& outFile = {}) {
+    return runResults(args, workDir, RunSetup{outFile});
+}
+
+inline ProgramRun runResults(const std::vector<std::string>& args, const std::string& workDir,
+                             const RunSetup& setup) {
+    const std::string& outFile = setup.outFile;
     TempDir capture;
     const std::string outPath = outFile.empty() ? capture.file("out") : outFile, errPath = capture.file("err");
     const pid_t child = ::fork();
@@ -37,6 +54,8 @@ inline ProgramRun runResults(const std::vector<std::string>& args, const std::st
         std::vector<std::string> copies = args;
         for (std::string& arg : copies) argv.push_back(arg.data());
         argv.push_back(nullptr);
+        if (setup.inChild) setup.inChild();
+        ::alarm(setup.deadlineSeconds);  // survives the exec
         ::execv(program.c_str(), argv.data());
         _exit(127);
     }

@@ -13,4 +13,8 @@ int nextDescriptor();
 // refuses the filter.
 bool failSyscallOn(long number, int fd, int err);
 
+// The same for every descriptor from firstFd up: for a program run in the
+// child, whose files get numbers the test cannot know beforehand.
+bool failSyscallFrom(long number, int firstFd, int err);
+
 }  // namespace qvox::testing

@@ -1,6 +1,9 @@
 // Following a file that grows: only the new bytes are handed on; truncation,
 // an edit in place and replacement ask for a fresh read.
+#include <sys/stat.h>
+
 #include <QtTest>
+#include <cstdio>
 
 #include "support.h"
 #include "workbench/live_file.h"
@@ -55,6 +58,7 @@ private slots:
         QTest::newRow("truncated") << 0;
         QTest::newRow("rewritten, same size") << 1;
         QTest::newRow("replaced by rename") << 2;
+        QTest::newRow("rewritten from the start, longer") << 3;
     }
     void truncationEditInPlaceAndReplacementAskForAFreshRead() {
         QFETCH(int, kind);
@@ -62,7 +66,9 @@ private slots:
         qvox::testing::writeBytes("f.txt", "one\r\ntwo\r\n");
         Seen seen;
         LiveFile live("f.txt", recorder(seen));
-        live.follow(identityOf(QStringLiteral("f.txt")), 10);
+        ContentSample read;
+        read.add("one\r\ntwo\r\n");
+        live.follow(identityOf(QStringLiteral("f.txt")), 10, read);
         QTest::qWait(20);  // a later modification time for the edit in place
         if (kind == 0) {
             QVERIFY(QFile::resize("f.txt", 5));
@@ -70,6 +76,9 @@ private slots:
             QFile f("f.txt");
             QVERIFY(f.open(QIODevice::ReadWrite));
             f.write("ONE");
+        } else if (kind == 3) {
+            // Ten new records over the two: the file grows as if appended to.
+            qvox::testing::writeBytes("f.txt", QByteArray("new\r\n").repeated(10));
         } else {
             qvox::testing::writeBytes("g.txt", "one\r\ntwo\r\nthree\r\n");
             QVERIFY(QFile::remove("f.txt"));
@@ -77,6 +86,34 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(seen.resets, 1, 1000);
         QCOMPARE(seen.bytes, QByteArray());
+    }
+
+    void aSampleHoldsTheFirstAndLastBytesRead() {
+        ContentSample sample;
+        const std::string big(ContentSample::kBytes + 10, 'x');
+        sample.add("ab");
+        sample.add(big);
+        sample.add("cd");
+        QVERIFY(sample.head == "ab" + big.substr(0, ContentSample::kBytes - 2));
+        QVERIFY(sample.tail == big.substr(12) + "cd");
+    }
+
+    // A FIFO put in the file's place would block an open until a writer came;
+    // it counts as the file gone, and the follower goes on looking.
+    void aFifoInTheFilesPlaceIsGoneNotWaitedOn() {
+        WorkDir dir;
+        qvox::testing::writeBytes("f.txt", "one\r\n");
+        Seen seen;
+        LiveFile live("f.txt", recorder(seen));
+        live.setPollInterval(20);
+        live.follow(identityOf(QStringLiteral("f.txt")), 5);
+        QCOMPARE(::mkfifo("f.tmp", 0600), 0);
+        QCOMPARE(::rename("f.tmp", "f.txt"), 0);
+        live.check();
+        QCOMPARE(seen.gone, 1);
+        QCOMPARE(seen.resets, 0);
+        QTest::qWait(100);  // the poll looks again and again without blocking
+        QCOMPARE(seen.gone, 1);
     }
 
     void aRemovedFileIsReportedOnce() {

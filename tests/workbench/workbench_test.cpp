@@ -1,10 +1,22 @@
 // The window over a results file: rows, problems, sort, filter, the live
 // view of a growing file, and exports identical to the command line's.
-#include <QGuiApplication>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QDir>
 #include <QHeaderView>
+#include <QPrinter>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -14,9 +26,13 @@
 #include "results/class_summary.h"
 #include "support.h"
 #include "workbench/class_table.h"
+#include "workbench/items_page.h"
+#include "workbench/print_document.h"
+#include "workbench/paper_form_dialog.h"
 #include "workbench/main_window.h"
 #include "workbench/open_files.h"
 #include "workbench/problems_pane.h"
+#include "reports/class_report.h"
 #include "workbench/results_model.h"
 
 using namespace qvox::workbench;
@@ -37,6 +53,46 @@ private:
         for (int r = 0; r < w.model().rowCount(); ++r)
             values << w.model().index(r, static_cast<int>(c)).data().toString();
         return values;
+    }
+
+    // Closes the message boxes the window opens while the test waits.
+    static void dismissBoxes(QObject* owner) {
+        auto* timer = new QTimer(owner);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        });
+        timer->start(20);
+    }
+
+    // Every name in the working folder with its bytes.
+    static QMap<QString, QByteArray> folder() {
+        QMap<QString, QByteArray> files;
+        for (const QString& name : QDir::current().entryList(QDir::Files | QDir::System | QDir::Hidden))
+            files[name] = QFileInfo(name).isFile() ? qvox::testing::readBytes(name) : QByteArray("<not a file>");
+        return files;
+    }
+
+    // Every way the window writes a PDF, each writing to the path it is given.
+    using Outputs = std::vector<std::pair<const char*, std::function<QString(const QString&)>>>;
+    static Outputs pdfOutputs(MainWindow& w) {
+        return {
+            {"taker reports", [&w](const QString& p) { return w.takerReportsPdf(p); }},
+            {"class report", [&w](const QString& p) { return w.classReportPdf(p); }},
+            {"paper form",
+             [&w](const QString& p) {
+                 PaperFormPdfDialog dialog(QDir::currentPath(), &w, w.openPaths());
+                 dialog.wordFile()->setText(QStringLiteral(QVOX_WORD_FILE));
+                 dialog.output()->setText(p);
+                 return dialog.save();
+             }},
+            {"print to a file",
+             [&w](const QString& p) {
+                 QPrinter printer(QPrinter::HighResolution);
+                 printer.setOutputFileName(p);
+                 return printTo(printer, classReport(w.model().store(), w.stats(), w.model().visibleRecords()),
+                                w.openPaths());
+             }},
+        };
     }
 
     static int pdfPages(const QByteArray& pdf) {
@@ -176,6 +232,59 @@ private slots:
         QCOMPARE(column(w, Column::Raw), QStringList{"1000"});
     }
 
+    void aFileRewrittenFromTheStartIsReadAgain() {
+        WorkDir dir;
+        QByteArray eight, ten;
+        for (int i = 1; i <= 8; ++i)
+            eight += QByteArray::fromStdString(qvox::recordForCounts("Old " + std::to_string(i), "English 10K", {0, 1, 1, 1, 1, 1})) + "\r\n";
+        for (int i = 1; i <= 10; ++i)
+            ten += QByteArray::fromStdString(qvox::recordForCounts("New " + std::to_string(i), "English 10K", {0, 2, 2, 2, 2, 2})) + "\r\n";
+        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), eight);
+        MainWindow w;
+        open(w);
+        QSignalSpy loaded(&w, &MainWindow::loaded);
+        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), ten);  // the same file, longer
+        QVERIFY(loaded.wait(3000));
+        QCOMPARE(w.model().rowCount(), 10);
+        QCOMPARE(column(w, Column::Identity).first(), QStringLiteral("New 1"));
+        QCOMPARE(column(w, Column::Line).last(), QStringLiteral("10"));
+    }
+
+    // The window's thread never waits on a FIFO: opened from the command line
+    // it is refused, and put in place of the open file it counts as gone.
+    void aFifoNeverFreezesTheWindow() {
+        WorkDir dir;
+        QCOMPARE(::mkfifo("fifo.txt", 0600), 0);
+        {
+            MainWindow w;
+            dismissBoxes(&w);
+            open(w, QStringLiteral("fifo.txt"));
+            QCOMPARE(w.model().rowCount(), 0);
+            QVERIFY(w.close());
+        }
+        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        MainWindow w;
+        open(w);
+        QCOMPARE(::rename("fifo.txt", "q_vox_dat.txt"), 0);
+        w.followed().checkNow();
+        QTRY_VERIFY(w.findChild<QLabel*>("status")->text().contains("no longer there"));
+        QCOMPARE(w.model().rowCount(), 6);
+        QVERIFY(w.close());
+    }
+
+    void aFileNamedTwiceIsReadOnce() {
+        WorkDir dir;
+        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        QVERIFY(QFile::link(QStringLiteral("q_vox_dat.txt"), QStringLiteral("link.txt")));
+        MainWindow w;
+        QSignalSpy loaded(&w, &MainWindow::loaded);
+        w.openFiles({"q_vox_dat.txt", "./q_vox_dat.txt", "link.txt"});
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(w.model().rowCount(), 6);
+        QCOMPARE(w.openPaths(), QStringList{"q_vox_dat.txt"});
+        QVERIFY(w.findChild<QLabel*>("status")->text().contains("link.txt is the same file as q_vox_dat.txt"));
+    }
+
     void remembersItsSizeAndLastFolder() {
         WorkDir dir;
         qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
@@ -221,9 +330,60 @@ private slots:
         const QList<QByteArray> lines = csv.out.split('\n');
         QCOMPARE(qvox::testing::readBytes("some.csv"), lines[0] + '\n' + lines[1] + '\n' + lines[4] + '\n');
 
-        // Never over a file it reads.
-        QVERIFY(!w.exportCsv(QStringLiteral("./q_vox_dat.txt"), false).isEmpty());
-        QCOMPARE(qvox::testing::readBytes("q_vox_dat.txt"), qvox::testing::classFile());
+    }
+
+    // Nothing the window writes may go over a file it reads: the results
+    // files and the item log alike, by any name for them.
+    void noOutputGoesOverAnOpenFile() {
+        WorkDir dir;
+        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        const QByteArray log = "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n"
+                               "2026-12-17T09:15:02Z,Ana,17,English 10K,1,1,lantern,1,yes,812.5\r\n";
+        qvox::testing::writeBytes(QStringLiteral("q_vox_items.csv"), log);
+        QVERIFY(QFile::link(QStringLiteral("q_vox_items.csv"), QStringLiteral("log-link.csv")));
+        MainWindow w;
+        open(w);
+        QVERIFY(w.itemsPage()->hasLog());
+        w.classTable()->view()->selectRow(0);
+        const auto before = folder();
+        Outputs outputs = pdfOutputs(w);
+        outputs.emplace_back("csv", [&](const QString& p) { return w.exportCsv(p, false); });
+        outputs.emplace_back("csv of the selection", [&](const QString& p) { return w.exportCsv(p, true); });
+        for (const auto& [what, write] : outputs)
+            for (const QString target : {"q_vox_dat.txt", "./q_vox_items.csv", "log-link.csv"}) {
+                const QString error = write(target);
+                QVERIFY2(error.contains("is open in this window"), qPrintable(QString("%1 over %2: %3").arg(what, target, error)));
+            }
+        QCOMPARE(folder(), before);
+    }
+
+    // A PDF cut short (here by the file-size limit, as by a full disk) is a
+    // failure with its reason, and the file it would have replaced stays.
+    void aPdfThatCannotBeWrittenWholeKeepsTheOldFile() {
+        WorkDir dir;
+        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        MainWindow w;
+        open(w);
+        w.classTable()->view()->selectRow(0);
+        const Outputs outputs = pdfOutputs(w);
+        const QByteArray old = "%PDF-1.4 last week's report\n%%EOF\n";
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        for (const auto& [what, write] : outputs) {
+            qvox::testing::writeBytes(QStringLiteral("report.pdf"), old);
+            const auto before = folder();
+            const rlimit small{4096, saved.rlim_max};
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            const QString error = write(QStringLiteral("report.pdf"));
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+            QVERIFY2(!error.isEmpty(), what);
+            QCOMPARE(folder(), before);
+            QCOMPARE(write(QStringLiteral("report.pdf")), QString());  // and without the limit it is written
+            QVERIFY2(qvox::testing::readBytes("report.pdf").startsWith("%PDF-1.") &&
+                         qvox::testing::readBytes("report.pdf") != old, what);
+        }
+        ::signal(SIGXFSZ, SIG_DFL);
     }
 
     void writesTakerAndClassReports() {
