@@ -8,7 +8,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/word_file.h"
 #include "tests/support/work_dir.h"
-#include "tests/results/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace qvox::testing {
 namespace {
