@@ -25,7 +25,7 @@ charts::HistogramData adjustedHistogram(const ClassStats& stats) {
     const auto last = static_cast<std::size_t>((scores.rbegin()->first - h.start) / kAdjustedBin);
     h.counts.assign(last + 1, 0);
     for (const auto& [score, n] : scores) h.counts[static_cast<std::size_t>((score - h.start) / kAdjustedBin)] += n;
-    const results::Distribution& d = stats.summary().distribution(results::SummaryScore::Adjusted);
+    const results::Distribution& d = stats.summary().distribution(results::Score::Adjusted);
     if (const auto mean = d.mean()) {
         h.markers.push_back({QObject::tr("mean %1").arg(std::lround(*mean)), *mean, QColor(20, 20, 20), Qt::SolidLine});
         if (const auto sd = d.sd()) {

@@ -2,27 +2,12 @@
 
 #include <cstdio>
 
+#include "engine/bands.h"
 #include "results/number_text.h"
 #include "results/record.h"
 
 namespace qvox::results {
 namespace {
-
-constexpr std::array<SummaryScoreInfo, kSummaryScores> kScoreInfo = {{
-    {"raw", 2},
-    {"adjusted", 2},
-    {"hits", 2},
-    {"false_alarms", 2},
-    {"h", 4},
-    {"f", 4},
-    {"h_minus_f", 4},
-    {"cfg", 4},
-    {"delta_m", 4},
-    {"isdt", 4},
-    {"correct_av", 2},
-}};
-
-constexpr std::array<std::string_view, kLevels> kLevelNames = {"pseudo", "6k", "7k", "8k", "9k", "10k"};
 
 void appendPadded(std::string& out, std::string_view text, std::size_t width, bool right) {
     if (right && text.size() < width) out.append(width - text.size(), ' ');
@@ -36,28 +21,12 @@ std::string optionalText(const std::optional<double>& value, int decimals) {
 
 }  // namespace
 
-const SummaryScoreInfo& summaryScoreInfo(SummaryScore score) {
-    return kScoreInfo[static_cast<std::size_t>(score)];
-}
-
 void ClassSummary::add(const LevelCounts& counts, std::int32_t storedRaw, std::int32_t storedAdjusted) {
     const Scores s = scoreCounts(counts);
     ++records_;
-    auto put = [this](SummaryScore score, double value) { distributions_[static_cast<std::size_t>(score)].add(value); };
-    auto putOptional = [&put](SummaryScore score, const std::optional<double>& value) {
-        if (value) put(score, *value);
-    };
-    put(SummaryScore::Raw, storedRaw);
-    put(SummaryScore::Adjusted, storedAdjusted);
-    put(SummaryScore::Hits, static_cast<double>(s.hits));
-    put(SummaryScore::FalseAlarms, static_cast<double>(s.falseAlarms));
-    put(SummaryScore::H, s.h);
-    put(SummaryScore::F, s.f);
-    put(SummaryScore::HMinusF, s.hMinusF);
-    putOptional(SummaryScore::Cfg, s.cfg);
-    putOptional(SummaryScore::DeltaM, s.deltaM);
-    putOptional(SummaryScore::Isdt, s.isdt);
-    put(SummaryScore::CorrectAv, s.correctAv);
+    for (const ScoreInfo& info : scoreTable())
+        if (const auto value = info.value(s, storedRaw, storedAdjusted))
+            distributions_[static_cast<std::size_t>(info.score)].add(*value);
     for (int level = 0; level < kLevels; ++level) yesAnswers_[level] += counts[level];
     const unsigned flags = recordFlags(s, storedRaw, storedAdjusted);
     for (std::size_t i = 0; i < kSummaryFlags.size(); ++i)
@@ -84,20 +53,18 @@ std::string summaryText(const ClassSummary& summary) {
     for (const std::string_view heading : {"n", "mean", "sd", "median", "min", "max"})
         appendPadded(out, heading, kNumber, true);
     out.push_back('\n');
-    for (std::size_t i = 0; i < kSummaryScores; ++i) {
-        const auto score = static_cast<SummaryScore>(i);
-        const SummaryScoreInfo& info = summaryScoreInfo(score);
-        const Distribution& d = summary.distribution(score);
-        appendPadded(out, info.name, kName, false);
+    for (const ScoreInfo& info : scoreTable()) {
+        const Distribution& d = summary.distribution(info.score);
+        appendPadded(out, info.csvName, kName, false);
         appendPadded(out, std::to_string(d.count()), kNumber, true);
         for (const auto& value : {d.mean(), d.sd(), d.median(), d.min(), d.max()})
-            appendPadded(out, optionalText(value, info.decimals), kNumber, true);
+            appendPadded(out, optionalText(value, statisticDecimals(info)), kNumber, true);
         out.push_back('\n');
     }
 
     out.append("\nyes rate (yes answers per item)\n");
     for (const int level : {1, 2, 3, 4, 5, 0}) {
-        appendPadded(out, kLevelNames[static_cast<std::size_t>(level)], kName, false);
+        appendPadded(out, kBandNames[static_cast<std::size_t>(level)], kName, false);
         appendPadded(out, optionalText(summary.yesRate(level), 4), kNumber, true);
         out.push_back('\n');
     }

@@ -4,7 +4,7 @@
 //
 //   ClassSummary summary;
 //   summary.add(record.counts, record.raw, record.adjusted);   // per record
-//   summary.distribution(SummaryScore::Isdt).median();
+//   summary.distribution(Score::Isdt).median();
 //   std::string text = summaryText(summary);                   // as --summary prints it
 //
 // raw and adjusted are the stored scores, as the CSV shows them; the others
@@ -20,29 +20,9 @@
 #include "engine/scoring.h"
 #include "results/distribution.h"
 #include "results/record.h"
+#include "results/score_table.h"
 
 namespace qvox::results {
-
-enum class SummaryScore {
-    Raw,
-    Adjusted,
-    Hits,
-    FalseAlarms,
-    H,
-    F,
-    HMinusF,
-    Cfg,
-    DeltaM,
-    Isdt,
-    CorrectAv
-};
-inline constexpr std::size_t kSummaryScores = 11;
-
-struct SummaryScoreInfo {
-    std::string_view name;  // the CSV column's name
-    int decimals;           // as the summary prints it
-};
-const SummaryScoreInfo& summaryScoreInfo(SummaryScore score);
 
 // The flags counted, in the order they are reported.
 inline constexpr std::array<unsigned, 5> kSummaryFlags = {kFlagOver20, kFlagFalseAlarmsHigh, kFlagNoDiscrimination,
@@ -53,9 +33,7 @@ public:
     void add(const LevelCounts& counts, std::int32_t storedRaw, std::int32_t storedAdjusted);
 
     std::int64_t records() const noexcept { return records_; }
-    const Distribution& distribution(SummaryScore score) const {
-        return distributions_[static_cast<std::size_t>(score)];
-    }
+    const Distribution& distribution(Score score) const { return distributions_[static_cast<std::size_t>(score)]; }
     // Yes answers per item of a level, taking 20 items of each level a test;
     // empty with no records. Level 0 is the pseudo-words.
     std::optional<double> yesRate(int level) const;
@@ -63,7 +41,7 @@ public:
 
 private:
     std::int64_t records_ = 0;
-    std::array<Distribution, kSummaryScores> distributions_;
+    std::array<Distribution, kScoreCount> distributions_;
     std::array<std::int64_t, kLevels> yesAnswers_{};
     std::array<std::int64_t, kSummaryFlags.size()> flagged_{};
 };

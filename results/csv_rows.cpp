@@ -9,6 +9,7 @@
 #include "engine/codepage.h"
 #include "engine/csv.h"
 #include "results/number_text.h"
+#include "results/score_table.h"
 
 namespace qvox::results {
 namespace {
@@ -80,24 +81,16 @@ inline char* putInteger(char* p, std::int64_t value) {
     return p + entry[3];
 }
 
-void appendOptional(std::string& out, const std::optional<double>& value, int decimals) {
-    if (value) appendFixed(out, *value, decimals);
-}
-
+// The counted scores with decimals (h .. correct_av), in the table's order;
+// an undefined one is an empty cell.
 void appendScoreColumns(std::string& out, const Scores& s) {
-    appendFixed(out, s.h, 4);
-    out.push_back(',');
-    appendFixed(out, s.f, 4);
-    out.push_back(',');
-    appendFixed(out, s.hMinusF, 4);
-    out.push_back(',');
-    appendOptional(out, s.cfg, 4);
-    out.push_back(',');
-    appendOptional(out, s.deltaM, 4);
-    out.push_back(',');
-    appendOptional(out, s.isdt, 4);
-    out.push_back(',');
-    appendFixed(out, s.correctAv, 2);
+    bool first = true;
+    for (const ScoreInfo& info : scoreTable()) {
+        if (info.stored || info.decimals == 0) continue;
+        if (!first) out.push_back(',');
+        first = false;
+        if (const auto value = info.value(s, 0, 0)) appendFixed(out, *value, info.decimals);
+    }
 }
 
 // The columns h..correct_av follow from h and f alone, which take 101 and 21
@@ -119,10 +112,6 @@ std::string_view scoreColumns(const Scores& s) {
     return text;
 }
 
-bool isGuardCharacter(char c) {
-    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
-}
-
 // Most texts are plain ASCII, the same in both encodings, with nothing to
 // quote or guard: those are copied as they are.
 const auto kNotPlain = [] {
@@ -133,7 +122,7 @@ const auto kNotPlain = [] {
 }();
 
 bool isPlain(std::string_view bytes) {
-    if (!bytes.empty() && isGuardCharacter(bytes[0])) return false;
+    if (csv::needsFormulaGuard(bytes)) return false;
     bool plain = true;
     for (const char c : bytes) plain &= !kNotPlain[static_cast<unsigned char>(c)];
     return plain;
@@ -169,7 +158,7 @@ char* putCsvText(char* p, std::string_view bytes) {
     if (isPlain(bytes)) return put(p, bytes);
     // Quoting and the guard depend on ASCII characters only: a text that
     // needs neither is converted byte by byte in place.
-    if (!bytes.empty() && isGuardCharacter(bytes[0])) return putField(p, bytes);
+    if (csv::needsFormulaGuard(bytes)) return putField(p, bytes);
     for (const char c : bytes)
         if (c == ',' || c == '"' || c == '\r' || c == '\n') return putField(p, bytes);
     static const Utf8Table kUtf8;
@@ -198,9 +187,17 @@ char* putLabel(char* p, std::string_view label) {
 }  // namespace
 
 void appendCsvHeader(std::string& out) {
-    out.append(
-        "file,line,identity,raw,adjusted,word_list,c1,c2,c3,c4,c5,c0,hits,false_alarms,"
-        "h,f,h_minus_f,cfg,delta_m,isdt,correct_av,flags\r\n");
+    static const std::string header = [] {
+        std::string h = "file,line,identity";
+        for (const ScoreInfo& info : scoreTable())
+            if (info.stored) h.append(",").append(info.csvName);
+        h.append(",word_list");
+        for (const int level : {1, 2, 3, 4, 5, 0}) h.append(",c").append(std::to_string(level));
+        for (const ScoreInfo& info : scoreTable())
+            if (!info.stored) h.append(",").append(info.csvName);
+        return h.append(",flags\r\n");
+    }();
+    out.append(header);
 }
 
 void appendCsvText(std::string& out, std::string_view bytes) {
@@ -236,10 +233,13 @@ char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const 
         *p++ = ',';
         p = putInteger(p, record.counts[static_cast<std::size_t>(level)]);
     }
-    *p++ = ',';
-    p = putInteger(p, s.hits);
-    *p++ = ',';
-    p = putInteger(p, s.falseAlarms);
+    // The whole-number counted scores (hits, false alarms), then the others,
+    // as the header has them.
+    for (const ScoreInfo& info : scoreTable()) {
+        if (info.stored || info.decimals != 0) continue;
+        *p++ = ',';
+        p = putInteger(p, static_cast<std::int64_t>(*info.value(s, 0, 0)));
+    }
     *p++ = ',';
     const std::string_view columns = scoreColumns(s);
     // The scores are bounded (|delta_m| <= 101 at most), so their text is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/bands.h"
 #include "engine/csv.h"
 #include "results/number_text.h"
 
@@ -49,8 +50,7 @@ void ItemStatistics::add(const ItemResponse& response) {
         item.word = response.word;
         // The log may name a level by its digit, as the test writes it, or by
         // its band; the table always names the band.
-        static constexpr const char* kBands[] = {"pseudo", "6k", "7k", "8k", "9k", "10k"};
-        item.level = level >= 0 ? kBands[level] : response.level;
+        item.level = level >= 0 ? std::string(kBandNames[static_cast<std::size_t>(level)]) : response.level;
     }
     ++item.takers;
     if (response.yes) ++item.yes;

@@ -42,9 +42,14 @@ bool sameFile(const QString& a, const QString& b) {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-QString writeCsvFile(const QString& path, const std::string& text, const QStringList& readOnly) {
+QString openAsResults(const QString& path, const QStringList& readOnly) {
     for (const QString& open : readOnly)
         if (sameFile(path, open)) return QObject::tr("%1 is open as a results file; choose another name.").arg(path);
+    return {};
+}
+
+QString writeCsvFile(const QString& path, const std::string& text, const QStringList& readOnly) {
+    if (QString refused = openAsResults(path, readOnly); !refused.isEmpty()) return refused;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();
     if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {

@@ -22,4 +22,8 @@ QString writeCsvFile(const QString& path, const std::string& text, const QString
 // Whether two paths name the same file (through links and relative parts).
 bool sameFile(const QString& a, const QString& b);
 
+// Why path may not be written, when it is one of the files the window reads
+// (readOnly); empty when it may.
+QString openAsResults(const QString& path, const QStringList& readOnly);
+
 }  // namespace qvox::workbench

@@ -237,14 +237,12 @@ QString MainWindow::exportCsv(const QString& path, bool selectionOnly) {
 
 QString MainWindow::takerReportsPdf(const QString& path) {
     if (reportRecords().empty()) return tr("There is no record to report on.");
-    for (const QString& open : paths_)
-        if (sameFile(path, open)) return tr("%1 is open as a results file; choose another name.").arg(path);
+    if (QString refused = openAsResults(path, paths_); !refused.isEmpty()) return refused;
     return writePdf(path, takerDocument());
 }
 
 QString MainWindow::classReportPdf(const QString& path) {
-    for (const QString& open : paths_)
-        if (sameFile(path, open)) return tr("%1 is open as a results file; choose another name.").arg(path);
+    if (QString refused = openAsResults(path, paths_); !refused.isEmpty()) return refused;
     return writePdf(path, classDocument());
 }
 

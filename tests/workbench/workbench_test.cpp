@@ -46,7 +46,7 @@ private slots:
 
     void showsEveryRecordAndListsTheLinesThatAreNot() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
         QCOMPARE(column(w, Column::Identity),
@@ -67,7 +67,7 @@ private slots:
                     .data(Qt::ToolTipRole)
                     .toString()
                     .contains("edited by hand"));
-        QCOMPARE(column(w, Column::DeltaM).at(4), QStringLiteral("–"));
+        QCOMPARE(column(w, scoreColumn(qvox::results::Score::DeltaM)).at(4), QStringLiteral("–"));
 
         const ProblemsModel& problems = w.problemsPane()->model();
         QCOMPARE(problems.rowCount(), 2);
@@ -76,12 +76,12 @@ private slots:
         QCOMPARE(problems.index(0, 2).data().toString(), QStringLiteral("not a result record"));
         QVERIFY(w.problemsPane()->windowTitle().contains("2 lines"));
         QVERIFY(w.windowTitle().contains("q_vox_dat.txt"));
-        QCOMPARE(qvox::testing::readBytes("q_vox_dat.txt"), qvox::testing::classFile());  // read, never written
+        QCOMPARE(qvox::testing::fileBytes("q_vox_dat.txt"), qvox::testing::classFile());  // read, never written
     }
 
     void sortsByAnyColumnAndFiltersByIdentity() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
         QTableView* view = w.classTable()->view();
@@ -91,8 +91,9 @@ private slots:
                  (QStringList{"Ben: Berg", QString::fromUtf8("Renée Costa")}));  // ties keep file order
         view->sortByColumn(static_cast<int>(Column::Identity), Qt::AscendingOrder);
         QCOMPARE(column(w, Column::Identity).first(), QStringLiteral("Ana Abbott"));
-        view->sortByColumn(static_cast<int>(Column::DeltaM), Qt::AscendingOrder);  // undefined first
-        QCOMPARE(column(w, Column::DeltaM).first(), QStringLiteral("–"));
+        view->sortByColumn(static_cast<int>(scoreColumn(qvox::results::Score::DeltaM)),
+                           Qt::AscendingOrder);  // undefined first
+        QCOMPARE(column(w, scoreColumn(qvox::results::Score::DeltaM)).first(), QStringLiteral("–"));
 
         // Case and accents of the code page are folded; the filter waits for a pause.
         w.classTable()->filter()->setText(QString::fromUtf8("RENÉE"));
@@ -105,7 +106,7 @@ private slots:
 
     void appendedRecordsAppearInPlaceKeepingSelectionAndSort() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
         // In file order a new record comes last.
@@ -131,25 +132,25 @@ private slots:
         QCOMPARE(view->selectionModel()->selectedRows().first().row(), 1);
 
         // A line that is not a record goes to the problems pane, numbered on.
-        qvox::testing::appendBytes("q_vox_dat.txt", "garbage\r\n");
+        qvox::testing::appendFile("q_vox_dat.txt", "garbage\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(w.problemsPane()->model().rowCount(), 3, 1000);
         QCOMPARE(w.problemsPane()->model().index(2, 1).data().toString(), QStringLiteral("12"));
     }
 
     void aTruncatedOrReplacedFileIsReadAgain() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
         QSignalSpy loaded(&w, &MainWindow::loaded);
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"),
-                                  "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 \r\n");
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"),
+                                 "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 \r\n");
         QVERIFY(loaded.wait(3000));
         QCOMPARE(w.model().rowCount(), 1);
         QCOMPARE(w.problemsPane()->model().rowCount(), 0);
 
         // Replaced by another file under the same name (a copy, an editor's save).
-        qvox::testing::writeBytes(QStringLiteral("other.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("other.txt"), qvox::testing::classFile());
         QVERIFY(QFile::remove("q_vox_dat.txt"));
         QVERIFY(QFile::rename("other.txt", "q_vox_dat.txt"));
         QVERIFY(loaded.wait(3000));
@@ -159,8 +160,8 @@ private slots:
     void aLastLineWithoutItsEndCountsAndIsReadAgainWhenItGrows() {
         WorkDir dir;
         // A hand edit left the last line without CR LF; the next test's append continues that line.
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"),
-                                  "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 ");
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"),
+                                 "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 ");
         MainWindow w;
         open(w);
         QCOMPARE(w.model().rowCount(), 1);
@@ -175,7 +176,7 @@ private slots:
 
     void remembersItsSizeAndLastFolder() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         {
             MainWindow w;
             w.resize(900, 600);
@@ -191,13 +192,13 @@ private slots:
 
     void exportsTheTableAsTheCommandLineDoes() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
-        const qvox::testing::CommandRun csv = qvox::testing::runResults({"--csv", "q_vox_dat.txt"});
+        const qvox::testing::ProgramRun csv = qvox::testing::runResults({"--csv", "q_vox_dat.txt"});
         QCOMPARE(csv.status, 0);
         QCOMPARE(w.exportCsv(QStringLiteral("all.csv"), false), QString());
-        QCOMPARE(qvox::testing::readBytes("all.csv"), csv.out);
+        QCOMPARE(qvox::testing::fileBytes("all.csv"), QByteArray::fromStdString(csv.out));
 
         // The selection: the header and the selected rows, in table order.
         w.classTable()->view()->selectRow(0);
@@ -205,30 +206,30 @@ private slots:
                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCOMPARE(w.exportCsv(QStringLiteral("some.csv"), true), QString());
         const QList<QByteArray> lines = csv.out.split('\n');
-        QCOMPARE(qvox::testing::readBytes("some.csv"), lines[0] + '\n' + lines[1] + '\n' + lines[4] + '\n');
+        QCOMPARE(qvox::testing::fileBytes("some.csv"), lines[0] + '\n' + lines[1] + '\n' + lines[4] + '\n');
 
         // Never over a file it reads.
         QVERIFY(!w.exportCsv(QStringLiteral("./q_vox_dat.txt"), false).isEmpty());
-        QCOMPARE(qvox::testing::readBytes("q_vox_dat.txt"), qvox::testing::classFile());
+        QCOMPARE(qvox::testing::fileBytes("q_vox_dat.txt"), qvox::testing::classFile());
     }
 
     void writesTakerAndClassReports() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
         w.classTable()->view()->selectRow(0);
         QCOMPARE(w.takerReportsPdf(QStringLiteral("taker.pdf")), QString());
         QCOMPARE(w.classReportPdf(QStringLiteral("class.pdf")), QString());
         for (const char* name : {"taker.pdf", "class.pdf"}) {
-            const QByteArray pdf = qvox::testing::readBytes(name);
+            const QByteArray pdf = qvox::testing::fileBytes(name);
             QVERIFY2(pdf.startsWith("%PDF-") && pdf.contains("%%EOF"), name);
         }
         // One page per selected taker; the class report adds the roster page.
-        QCOMPARE(pdfPages(qvox::testing::readBytes("taker.pdf")), 1);
-        QCOMPARE(pdfPages(qvox::testing::readBytes("class.pdf")), 2);
+        QCOMPARE(pdfPages(qvox::testing::fileBytes("taker.pdf")), 1);
+        QCOMPARE(pdfPages(qvox::testing::fileBytes("class.pdf")), 2);
         QVERIFY(!w.classReportPdf(QStringLiteral("q_vox_dat.txt")).isEmpty());
-        QCOMPARE(qvox::testing::readBytes("q_vox_dat.txt"), qvox::testing::classFile());
+        QCOMPARE(qvox::testing::fileBytes("q_vox_dat.txt"), qvox::testing::classFile());
     }
 };
 
