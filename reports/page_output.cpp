@@ -1,6 +1,5 @@
 #include "reports/page_output.h"
 
-#include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -10,9 +9,8 @@
 
 namespace qvox::workbench {
 
-QPageLayout documentPageLayout() {
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
-                       QPageLayout::Millimeter);
+QPageLayout documentPageLayout(const PagedDocument& document) {
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, document.marginsMm, QPageLayout::Millimeter);
 }
 
 bool paintPages(QPagedPaintDevice& device, const PagedDocument& document, double dpi, int from, int to) {
@@ -38,7 +36,7 @@ QString writePdf(const QString& path, const PagedDocument& document) {
         pdf.setTitle(document.title);
         pdf.setCreator(QStringLiteral("q_vox_results"));
         pdf.setResolution(300);
-        pdf.setPageLayout(documentPageLayout());
+        pdf.setPageLayout(documentPageLayout(document));
         if (!paintPages(pdf, document, pdf.resolution())) {
             file.cancelWriting();
             return QObject::tr("the PDF could not be drawn");

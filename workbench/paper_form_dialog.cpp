@@ -17,6 +17,7 @@
 #include "engine/errors.h"
 #include "reports/paper_form.h"
 #include "results/forms.h"
+#include "workbench/print_document.h"
 #include "workbench/score_form_dialog.h"
 
 namespace qvox::workbench {
@@ -68,6 +69,9 @@ PaperFormPdfDialog::PaperFormPdfDialog(const QString& folder, QWidget* parent)
     save->setObjectName(QStringLiteral("saveButton"));
     save->setDefault(true);
     connect(save, &QPushButton::clicked, this, [this] { this->save(); });
+    QPushButton* print = buttons->addButton(tr("P&rint…"), QDialogButtonBox::ActionRole);
+    print->setObjectName(QStringLiteral("printButton"));
+    connect(print, &QPushButton::clicked, this, [this] { this->print(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -76,16 +80,28 @@ PaperFormPdfDialog::PaperFormPdfDialog(const QString& folder, QWidget* parent)
     resize(560, sizeHint().height());
 }
 
-QString PaperFormPdfDialog::save() {
-    QString error;
+std::optional<PagedDocument> PaperFormPdfDialog::document(QString& error) const {
     try {
         const auto items = results::formItems(code_->value(), words_->text().toStdString());
-        error = reports::writePaperForm(output_->text(), code_->value(), items, key_->isChecked());
+        return reports::paperForm(code_->value(), items, key_->isChecked());
     } catch (const EngineError& e) {
         error = QString::fromStdString(codepage::toUtf8(e.what()));
+        return std::nullopt;
     }
+}
+
+QString PaperFormPdfDialog::save() {
+    QString error;
+    if (const auto pages = document(error)) error = writePdf(output_->text(), *pages);
     outcome_->setText(error.isEmpty() ? tr("Saved %1").arg(output_->text()) : tr("Not saved: %1").arg(error));
     return error;
+}
+
+void PaperFormPdfDialog::print() {
+    QString error;
+    const auto pages = document(error);
+    if (!pages) outcome_->setText(tr("Not printed: %1").arg(error));
+    else outcome_->setText(printDocument(this, *pages) ? tr("Sent to the printer") : tr("Not printed"));
 }
 
 }  // namespace qvox::workbench

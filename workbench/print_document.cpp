@@ -8,7 +8,9 @@ namespace qvox::workbench {
 bool printDocument(QWidget* parent, const PagedDocument& document) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(document.title);
-    printer.setPageLayout(documentPageLayout());
+    printer.setPageLayout(documentPageLayout(document));
+    // A document without margins places everything itself from the paper's corner.
+    printer.setFullPage(document.marginsMm.isNull());
     printer.setFromTo(1, document.pages);
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QObject::tr("Print %1").arg(document.title));

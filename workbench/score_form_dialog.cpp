@@ -13,6 +13,7 @@
 
 #include "engine/codepage.h"
 #include "engine/errors.h"
+#include "engine/test_run.h"
 #include "engine/word_list.h"
 #include "results/forms.h"
 #include "workbench/paper_form_check.h"
@@ -108,7 +109,7 @@ ScorePaperFormDialog::ScorePaperFormDialog(const QString& resultsFile, QWidget* 
 }
 
 void ScorePaperFormDialog::updateCount() {
-    count_->setText(tr("%1 of %2 answers").arg(answerLetterCount(answers_->toPlainText())).arg(kPaperAnswers));
+    count_->setText(tr("%1 of %2 answers").arg(answerLetterCount(answers_->toPlainText())).arg(kTestLength));
 }
 
 QString ScorePaperFormDialog::errors() const {
