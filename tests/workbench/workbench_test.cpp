@@ -205,7 +205,7 @@ private slots:
         w.classTable()->view()->selectionModel()->select(w.model().index(3, 0),
                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCOMPARE(w.exportCsv(QStringLiteral("some.csv"), true), QString());
-        const QList<QByteArray> lines = csv.out.split('\n');
+        const QList<QByteArray> lines = QByteArray::fromStdString(csv.out).split('\n');
         QCOMPARE(qvox::testing::fileBytes("some.csv"), lines[0] + '\n' + lines[1] + '\n' + lines[4] + '\n');
 
         // Never over a file it reads.
