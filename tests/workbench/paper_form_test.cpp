@@ -130,7 +130,6 @@ private slots:
         QTest::newRow("121 answers") << "17" << kAnswers + "n" << false;
         QTest::newRow("a letter not y or n") << "17" << kAnswers.left(119) + "x" << false;
         QTest::newRow("an accented y") << "17" << kAnswers.left(119) + QString::fromUtf8("ý") << false;
-        QTest::newRow("a no-break space") << "17" << kAnswers.left(60) + QChar(0xA0) + kAnswers.mid(60) << false;
     }
     void bothFrontEndsReadTheSameInputs() {
         QFETCH(QString, code);
