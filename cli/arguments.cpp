@@ -1,51 +1,30 @@
 #include "cli/arguments.h"
 
-#include <cctype>
+#include <utility>
 
 #include "engine/test_run.h"
 #include "engine/word_list.h"
+#include "results/paper_answers.h"
 
 namespace qvox::cli {
 namespace {
 
 // A test code as the taker picks it: 0 to 9999.
 std::int32_t parseCode(const std::string& text) {
-    if (text.empty() || text.size() > 4)
-        throw UsageError("the code must be a number from 0 to 9999, not '" + text + "'");
-    std::int32_t code = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') throw UsageError("the code must be a number from 0 to 9999, not '" + text + "'");
-        code = code * 10 + (c - '0');
-    }
-    return code;
-}
-
-// The whole UTF-8 character that begins at i, so that a message never shows
-// half of one; a byte that begins none stands alone.
-std::string characterAt(const std::string& text, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    std::size_t end = i + 1;
-    while (end < text.size() && end < i + length && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-    return text.substr(i, end - i);
+    if (const auto code = results::parseTestCode(text)) return *code;
+    throw UsageError("the code must be a number from 0 to 9999, not '" + text + "'");
 }
 
 // Blanks may group the answers (in tens, say, as the paper form's rows are
 // easier to check that way); case does not matter.
 std::string normalisedAnswers(const std::string& text) {
-    std::string answers;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == ' ') continue;
-        const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower != 'y' && lower != 'n')
-            throw UsageError("--answers takes only the letters y and n, not '" + characterAt(text, i) + "'");
-        answers.push_back(lower);
-    }
-    if (answers.size() != static_cast<std::size_t>(kTestLength))
-        throw UsageError("--answers needs " + std::to_string(kTestLength) + " letters y or n, one per item; got " +
-                         std::to_string(answers.size()));
-    return answers;
+    auto parsed = results::parsePaperAnswers(text);
+    if (auto* answers = std::get_if<std::string>(&parsed)) return std::move(*answers);
+    const auto& problem = std::get<results::AnswersProblem>(parsed);
+    if (const auto* wrong = std::get_if<results::NotAnAnswer>(&problem))
+        throw UsageError("--answers takes only the letters y and n, not '" + wrong->character + "'");
+    throw UsageError("--answers needs " + std::to_string(kTestLength) + " letters y or n, one per item; got " +
+                     std::to_string(std::get<results::WrongAnswerCount>(problem).count));
 }
 
 class Cursor {

@@ -30,7 +30,8 @@ int writePdf(const Arguments& args, const std::vector<results::FormItem>& items)
     char name[] = "q_vox_results";
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
-    const QString error = reports::writePaperForm(QString::fromStdString(*args.pdf), args.code, items, args.key);
+    const QString error =
+        workbench::writePdf(QString::fromStdString(*args.pdf), reports::paperForm(args.code, items, args.key));
     if (!error.isEmpty()) {
         reportError(*args.pdf, error.toStdString());
         return kExitOutputFailed;

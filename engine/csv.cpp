@@ -3,8 +3,7 @@
 namespace qvox::csv {
 
 void appendField(std::string& out, std::string_view text) {
-    const bool guard = !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' ||
-                                         text[0] == '\t' || text[0] == '\r');
+    const bool guard = needsFormulaGuard(text);
     const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos;
     if (quote) out.push_back('"');
     if (guard) out.push_back('\'');

@@ -13,6 +13,14 @@ namespace qvox::csv {
 // LF is quoted, with its quotes doubled.
 void appendField(std::string& out, std::string_view text);
 
+// Whether a field's text would run as a formula in a spreadsheet: it begins
+// with '=', '+', '-', '@', a tab or a CR.
+inline bool needsFormulaGuard(std::string_view text) {
+    if (text.empty()) return false;
+    const char c = text[0];
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
 // The same for a field that is known to be a number or a fixed word: no
 // guard, since a negative number must stay a number.
 inline void appendPlain(std::string& out, std::string_view text) {

@@ -35,7 +35,7 @@ charts::HistogramData adjustedHistogram(const ClassStats& stats) {
     h.counts.assign(bins, 0);
     for (const auto& [score, n] : scores)
         h.counts[std::min(bins - 1, static_cast<std::size_t>((score - h.start) / kAdjustedBin))] += n;
-    const results::Distribution& d = stats.summary().distribution(results::SummaryScore::Adjusted);
+    const results::Distribution& d = stats.summary().distribution(results::Score::Adjusted);
     if (const auto mean = d.mean()) {
         h.markers.push_back({QObject::tr("mean %1").arg(std::lround(*mean)), *mean, QColor(20, 20, 20), Qt::SolidLine});
         if (const auto sd = d.sd()) {

@@ -22,10 +22,6 @@ namespace {
 
 constexpr std::size_t kRowsPerPage = 40;
 
-QString number(const std::optional<double>& v, int decimals) {
-    return v ? QString::fromStdString(results::fixedText(*v, decimals)) : QStringLiteral("–");
-}
-
 struct ClassPages {
     QString title;
     QString sources;
@@ -48,19 +44,19 @@ QString isoToday() {
 std::vector<QStringList> scoreRows(const ClassStats& stats) {
     std::vector<QStringList> rows{{QObject::tr("Score"), QObject::tr("n"), QObject::tr("Mean"), QObject::tr("SD"),
                                    QObject::tr("Median"), QObject::tr("Min"), QObject::tr("Max")}};
-    for (std::size_t k = 0; k < results::kSummaryScores; ++k) {
-        const auto& info = results::summaryScoreInfo(static_cast<results::SummaryScore>(k));
-        const results::Distribution& d = stats.summary().distribution(static_cast<results::SummaryScore>(k));
-        rows.push_back({scoreName(k), QString::number(d.count()), number(d.mean(), info.decimals),
-                        number(d.sd(), info.decimals), number(d.median(), info.decimals),
-                        number(d.min(), info.decimals), number(d.max(), info.decimals)});
+    for (const results::ScoreInfo& info : results::scoreTable()) {
+        const results::Distribution& d = stats.summary().distribution(info.score);
+        const int decimals = results::statisticDecimals(info);
+        rows.push_back({columnInfo(scoreColumn(info.score)).header, QString::number(d.count()),
+                        numberText(d.mean(), decimals), numberText(d.sd(), decimals), numberText(d.median(), decimals),
+                        numberText(d.min(), decimals), numberText(d.max(), decimals)});
     }
     return rows;
 }
 
 void paintPage(QPainter& p, const QRectF& page, double point, const ClassPages& c, int index) {
     PageWriter w(p, page, point);
-    const charts::ChartFonts fonts(9 * point, QStringLiteral("Liberation Sans"));
+    const charts::ChartFonts fonts(9 * point, charts::pageFontFamily());
     if (index == 0) {
         w.paragraph(QObject::tr("Vocabulary test · class report"), 10, false, QColor(90, 90, 90));
         w.heading(c.title, 18);
@@ -144,8 +140,9 @@ PagedDocument classReport(const RecordStore& store, const ClassStats& stats, con
                                                           .toString(QStringLiteral("yyyy-MM-dd HH:mm"))
                                                     : QString(),
                              QString::number(store[r].raw),
-                             QString::number(store[r].adjusted), QString::fromStdString(results::fixedText(s.h, 4)),
-                             QString::fromStdString(results::fixedText(s.f, 4)),
+                             QString::number(store[r].adjusted),
+                             numberText(s.h, results::scoreInfo(results::Score::H).decimals),
+                             numberText(s.f, results::scoreInfo(results::Score::F).decimals),
                              flagWords(store.flags(r)).join(QStringLiteral(", "))});
     }
     c->glossaryPage = 1 + static_cast<int>((c->roster.size() + kRowsPerPage - 1) / kRowsPerPage);

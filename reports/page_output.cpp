@@ -1,6 +1,5 @@
 #include "reports/page_output.h"
 
-#include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -11,9 +10,8 @@
 
 namespace qvox::workbench {
 
-QPageLayout documentPageLayout() {
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
-                       QPageLayout::Millimeter);
+QPageLayout documentPageLayout(const PagedDocument& document) {
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, document.marginsMm, QPageLayout::Millimeter);
 }
 
 bool paintPages(QPagedPaintDevice& device, const PagedDocument& document, double dpi, int from, int to) {
@@ -36,7 +34,7 @@ QString writePdf(const QString& path, const PagedDocument& document) {
         pdf.setTitle(document.title);
         pdf.setCreator(QStringLiteral("q_vox_results"));
         pdf.setResolution(300);
-        pdf.setPageLayout(documentPageLayout());
+        pdf.setPageLayout(documentPageLayout(document));
         return paintPages(pdf, document, pdf.resolution());
     });
 }

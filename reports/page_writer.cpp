@@ -3,10 +3,12 @@
 #include <QFontMetricsF>
 #include <algorithm>
 
+#include "reports/charts/chart_style.h"
+
 namespace qvox::workbench {
 
 PageWriter::PageWriter(QPainter& p, const QRectF& page, double point)
-    : p_(p), page_(page), point_(point), y_(page.top()), family_(QStringLiteral("Liberation Sans")) {}
+    : p_(p), page_(page), point_(point), y_(page.top()), family_(charts::pageFontFamily()) {}
 
 QFont PageWriter::font(double size, bool bold) const {
     QFont f(family_);

@@ -2,13 +2,12 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <algorithm>
+#include <memory>
 
 #include "engine/codepage.h"
+#include "reports/charts/chart_style.h"
 #include "engine/version.h"
 #include "reports/pdf_file.h"
 
@@ -19,10 +18,11 @@ constexpr int kColumns = 3;
 constexpr int kRowsPerColumn = 40;
 constexpr double kMarginMm = 14;
 
-// Millimetres on the page, in the writer's device units.
+// Millimetres on the page, in the device's units (point: one typographic
+// point in those units).
 class Page {
 public:
-    explicit Page(QPdfWriter& writer) : unit_(writer.resolution() / 25.4) {}
+    explicit Page(double point) : unit_(point * 72 / 25.4) {}
     double mm(double value) const { return value * unit_; }
     QRectF rect(double x, double y, double w, double h) const { return {mm(x), mm(y), mm(w), mm(h)}; }
 
@@ -31,7 +31,7 @@ private:
 };
 
 QFont font(double points, bool bold = false) {
-    QFont f(QStringLiteral("Liberation Sans"));
+    QFont f(charts::pageFontFamily());
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(points);
     f.setBold(bold);
@@ -191,26 +191,20 @@ void drawKeyPage(QPainter& p, const Page& page, double width, double height, std
 
 }  // namespace
 
-QString writePaperForm(const QString& path, std::int32_t code, const std::vector<results::FormItem>& items,
-                       bool withKey) {
-    return writePdfFile(path, [&](QPdfWriter& writer) {
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        writer.setResolution(300);
-        writer.setTitle(QStringLiteral("Vocabulary test, form %1").arg(code));
-        writer.setCreator(QStringLiteral("q_vox_results"));
-        QPainter painter;
-        if (!painter.begin(&writer)) return false;
-        const Page page(writer);
+workbench::PagedDocument paperForm(std::int32_t code, const std::vector<results::FormItem>& items, bool withKey) {
+    workbench::PagedDocument document;
+    document.title = QStringLiteral("Vocabulary test, form %1").arg(code);
+    document.pages = withKey ? 2 : 1;
+    document.marginsMm = QMarginsF(0, 0, 0, 0);
+    auto shared = std::make_shared<const std::vector<results::FormItem>>(items);
+    document.paint = [code, shared](QPainter& p, const QRectF&, int index, double point) {
+        const Page page(point);
         const double width = 210 - 2 * kMarginMm;
         const double height = 297;
-        drawFormPage(painter, page, width, height, code, items);
-        if (withKey) {
-            if (!writer.newPage()) return false;
-            drawKeyPage(painter, page, width, height, code, items);
-        }
-        return painter.end();
-    });
+        if (index == 0) drawFormPage(p, page, width, height, code, *shared);
+        else drawKeyPage(p, page, width, height, code, *shared);
+    };
+    return document;
 }
 
 }  // namespace qvox::reports

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/codepage.h"
+#include "reports/score_texts.h"
 
 namespace qvox::workbench {
 
@@ -23,8 +24,8 @@ QString displayIdentity(const RecordStore& store, std::size_t record) {
 charts::BarChartData profileChart(const RecordStore& store, const ClassStats& stats,
                                   const std::vector<std::size_t>& records) {
     charts::BarChartData d;
-    d.categories = {QObject::tr("6k"), QObject::tr("7k"),  QObject::tr("8k"),
-                    QObject::tr("9k"), QObject::tr("10k"), QObject::tr("Pseudo-words (false alarms)")};
+    for (int level = 1; level < kLevels; ++level) d.categories << bandName(level);
+    d.categories << QObject::tr("Pseudo-words (false alarms)");
     d.valueTitle = QObject::tr("Answered yes (%)");
     d.categoryTitle = QObject::tr("Frequency band (20 items each)");
     d.emptyText = QObject::tr("No records yet");

@@ -2,9 +2,12 @@
 
 #include <QObject>
 #include <array>
+#include <stdexcept>
 #include <vector>
 
+#include "engine/bands.h"
 #include "engine/scoring.h"
+#include "results/number_text.h"
 #include "results/record.h"
 
 namespace qvox::workbench {
@@ -69,60 +72,73 @@ QStringList flagExplanations(unsigned flags) {
 }
 
 const ColumnInfo& columnInfo(Column column) {
+    using results::Score;
+    const auto score = [](Score s, const QString& tooltip) {
+        const std::string_view name = results::scoreInfo(s).name;
+        return ColumnInfo{QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), tooltip, true, s};
+    };
     static const std::array<ColumnInfo, kColumnCount> info{{
-        {QObject::tr("Class"), QObject::tr("The results file the record comes from: its folder and name"), false},
-        {QObject::tr("Line"), QObject::tr("The record's line number in its file"), true},
-        {QObject::tr("Identity"), QObject::tr("The name the taker typed"), false},
-        {QObject::tr("Raw"),
-         QObject::tr("The raw score as stored: yes answers to real words (each band up to 20) times 50"), true},
-        {QObject::tr("Adjusted"),
-         QObject::tr("The adjusted score as stored: each band's yes answers less the "
-                     "pseudo-words answered yes, never below 0, times 50"),
-         true},
-        {QObject::tr("Word list"), QObject::tr("The label of the word list the test used"), false},
-        {QObject::tr("6k"), QObject::tr("Yes answers to words of the 6k band (of 20)"), true},
-        {QObject::tr("7k"), QObject::tr("Yes answers to words of the 7k band (of 20)"), true},
-        {QObject::tr("8k"), QObject::tr("Yes answers to words of the 8k band (of 20)"), true},
-        {QObject::tr("9k"), QObject::tr("Yes answers to words of the 9k band (of 20)"), true},
-        {QObject::tr("10k"), QObject::tr("Yes answers to words of the 10k band (of 20)"), true},
-        {QObject::tr("Pseudo"), QObject::tr("Pseudo-words answered yes (false alarms, of 20)"), true},
-        {QObject::tr("Hits"), QObject::tr("Yes answers to real words, all bands"), true},
-        {QObject::tr("False alarms"), QObject::tr("Yes answers to pseudo-words"), true},
-        {QObject::tr("h"), QObject::tr("Hit rate: the share of real words answered yes"), true},
-        {QObject::tr("f"), QObject::tr("False-alarm rate: the share of pseudo-words answered yes"), true},
-        {QObject::tr("h − f"), QObject::tr("Hit rate less false-alarm rate"), true},
-        {QObject::tr("cfg"), QObject::tr("Correction for guessing: (h − f) / (1 − f); undefined when f is 1"), true},
-        {QObject::tr("Δm"), QObject::tr("Meara's Δm; undefined when f is 1 or h is 0"), true},
-        {QObject::tr("I_SDT"), QObject::tr("Huibregtse, Admiraal and Meara's I_SDT; undefined unless h ≥ f and h > 0"),
-         true},
-        {QObject::tr("% correct"), QObject::tr("Averaged percent correct: 50 (h + 1 − f)"), true},
-        {QObject::tr("Flags"), QObject::tr("What to look at in this record; hover a cell for the reasons"), false},
+        {QObject::tr("Class"), QObject::tr("The results file the record comes from: its folder and name"), false, {}},
+        {QObject::tr("Line"), QObject::tr("The record's line number in its file"), true, {}},
+        {QObject::tr("Identity"), QObject::tr("The name the taker typed"), false, {}},
+        score(Score::Raw,
+              QObject::tr("The raw score as stored: yes answers to real words (each band up to 20) times 50")),
+        score(Score::Adjusted, QObject::tr("The adjusted score as stored: each band's yes answers less the "
+                                           "pseudo-words answered yes, never below 0, times 50")),
+        {QObject::tr("Word list"), QObject::tr("The label of the word list the test used"), false, {}},
+        {bandName(1), QObject::tr("Yes answers to words of the %1 band (of 20)").arg(bandName(1)), true, {}},
+        {bandName(2), QObject::tr("Yes answers to words of the %1 band (of 20)").arg(bandName(2)), true, {}},
+        {bandName(3), QObject::tr("Yes answers to words of the %1 band (of 20)").arg(bandName(3)), true, {}},
+        {bandName(4), QObject::tr("Yes answers to words of the %1 band (of 20)").arg(bandName(4)), true, {}},
+        {bandName(5), QObject::tr("Yes answers to words of the %1 band (of 20)").arg(bandName(5)), true, {}},
+        {QObject::tr("Pseudo"), QObject::tr("Pseudo-words answered yes (false alarms, of 20)"), true, {}},
+        score(Score::Hits, QObject::tr("Yes answers to real words, all bands")),
+        score(Score::FalseAlarms, QObject::tr("Yes answers to pseudo-words")),
+        score(Score::H, QObject::tr("Hit rate: the share of real words answered yes")),
+        score(Score::F, QObject::tr("False-alarm rate: the share of pseudo-words answered yes")),
+        score(Score::HMinusF, QObject::tr("Hit rate less false-alarm rate")),
+        score(Score::Cfg, QObject::tr("Correction for guessing: (h − f) / (1 − f); undefined when f is 1")),
+        score(Score::DeltaM, QObject::tr("Meara's Δm; undefined when f is 1 or h is 0")),
+        score(Score::Isdt, QObject::tr("Huibregtse, Admiraal and Meara's I_SDT; undefined unless h ≥ f and h > 0")),
+        score(Score::CorrectAv, QObject::tr("Averaged percent correct: 50 (h + 1 − f)")),
+        {QObject::tr("Flags"), QObject::tr("What to look at in this record; hover a cell for the reasons"), false, {}},
         {QObject::tr("Finished (UTC)"),
          QObject::tr("When the test was finished, in UTC, from the item log beside the results file; empty where "
                      "the log does not hold this test"),
-         false},
+         false, {}},
         {QObject::tr("Code"),
          QObject::tr("The code the test was started with: the form; from the item log, empty where it does not "
                      "hold this test"),
-         true},
+         true, {}},
         {QObject::tr("Attempt"),
          QObject::tr("Which attempt of this name in its file this record is, when the name comes more than once "
                      "(names compared without blanks at either end and without case)"),
-         true},
+         true, {}},
     }};
     return info[static_cast<std::size_t>(column)];
 }
 
-Column summaryScoreColumn(std::size_t k) {
-    // Raw, Adjusted, Hits, False alarms, then h ... % correct.
-    const int i = static_cast<int>(k);
-    return k < 2   ? static_cast<Column>(static_cast<int>(Column::Raw) + i)
-           : k < 4 ? static_cast<Column>(static_cast<int>(Column::Hits) + i - 2)
-                   : static_cast<Column>(static_cast<int>(Column::H) + i - 4);
+Column scoreColumn(results::Score score) {
+    for (int c = 0; c < kColumnCount; ++c)
+        if (columnInfo(static_cast<Column>(c)).score == score) return static_cast<Column>(c);
+    throw std::logic_error("a score without a column");
 }
 
-QString scoreName(std::size_t summaryScore) {
-    return columnInfo(summaryScoreColumn(summaryScore)).header;
+QString bandName(int level) {
+    const std::string_view name = kBandNames[static_cast<std::size_t>(level)];
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QString numberText(const std::optional<double>& value, int decimals, const QString& undefined) {
+    if (!value) return undefined;
+    if (decimals == 0) return QString::number(static_cast<qint64>(*value));
+    return QString::fromStdString(results::fixedText(*value, decimals));
+}
+
+QString scoreCellText(const results::ScoreInfo& info, const Scores& counted, std::int32_t storedRaw,
+                  std::int32_t storedAdjusted, const QString& undefined) {
+    const std::string text = results::scoreText(info, counted, storedRaw, storedAdjusted);
+    return text.empty() ? undefined : QString::fromStdString(text);
 }
 
 }  // namespace qvox::workbench

@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <QStringList>
-#include <cstddef>
+#include <optional>
 #include <vector>
+
+#include "results/score_table.h"
 
 namespace qvox::workbench {
 
@@ -22,16 +24,10 @@ enum class Column {
     C4,
     C5,
     C0,
+    // The scores counted from the yes counts follow here, in the order of
+    // results::Score (scoreColumn finds each), then the flags.
     Hits,
-    FalseAlarms,
-    H,
-    F,
-    HMinusF,
-    Cfg,
-    DeltaM,
-    Isdt,
-    CorrectAv,
-    Flags,
+    Flags = Hits + static_cast<int>(results::kScoreCount) - 2,
     Finished,
     Code,
     Attempt,
@@ -42,13 +38,24 @@ struct ColumnInfo {
     QString header;
     QString tooltip;
     bool numeric;
+    std::optional<results::Score> score;  // a column of the score table
 };
 const ColumnInfo& columnInfo(Column column);
 
-// The column of a summary score (results::SummaryScore), and its readable
-// name as the table's header has it.
-Column summaryScoreColumn(std::size_t summaryScore);
-QString scoreName(std::size_t summaryScore);
+// The column that shows a score.
+Column scoreColumn(results::Score score);
+
+// A level's band as every table and chart names it: "pseudo", "6k".."10k".
+QString bandName(int level);
+
+// A number as the window and the reports show it, with decimals as the
+// score table gives them (0: a whole number); an undefined one as undefined.
+QString numberText(const std::optional<double>& value, int decimals, const QString& undefined = QStringLiteral("–"));
+
+// A record's score as the CSV writes it (results::scoreText); an undefined
+// one as undefined.
+QString scoreCellText(const results::ScoreInfo& info, const Scores& counted, std::int32_t storedRaw,
+                  std::int32_t storedAdjusted, const QString& undefined = QStringLiteral("–"));
 
 // Every flag set in flags (scoring and mismatch flags), as short words and
 // as the sentences that explain them.

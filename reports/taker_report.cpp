@@ -18,13 +18,6 @@ namespace qvox::workbench {
 
 namespace {
 
-QString fixed(double v, int decimals) {
-    return QString::fromStdString(results::fixedText(v, decimals));
-}
-QString fixed(const std::optional<double>& v, int decimals) {
-    return v ? fixed(*v, decimals) : QObject::tr("undefined");
-}
-
 // ISO 8601 throughout: a localized date inside English text reads oddly,
 // and a class abroad reads the same digits.
 QString today() {
@@ -42,7 +35,7 @@ QString footerLeft() {
 
 void chart(PageWriter& w, double height, const charts::BarChartData& data) {
     w.block(height, [&](QPainter& p, const QRectF& box) {
-        charts::paintBarChart(p, box, data, charts::ChartFonts(10 * w.point(), QStringLiteral("Liberation Sans")));
+        charts::paintBarChart(p, box, data, charts::ChartFonts(10 * w.point(), charts::pageFontFamily()));
     });
 }
 
@@ -80,25 +73,20 @@ TakerPage takerPage(const RecordStore& store, const ClassStats& stats, std::size
                      .arg(grouped(rec.raw), grouped(rec.adjusted));
     t.profile = profileChart(store, stats, {r});
     t.profile.title.clear();
-    t.scores = {{QObject::tr("Score"), QObject::tr("Value"), QObject::tr("What it is")},
-                {QObject::tr("Raw (stored)"), QString::number(rec.raw), columnInfo(Column::Raw).tooltip},
-                {QObject::tr("Adjusted (stored)"), QString::number(rec.adjusted), columnInfo(Column::Adjusted).tooltip},
-                {QObject::tr("h"), fixed(s.h, 4), columnInfo(Column::H).tooltip},
-                {QObject::tr("f"), fixed(s.f, 4), columnInfo(Column::F).tooltip},
-                {QObject::tr("h − f"), fixed(s.hMinusF, 4), columnInfo(Column::HMinusF).tooltip},
-                {QObject::tr("cfg"), fixed(s.cfg, 4), columnInfo(Column::Cfg).tooltip},
-                {QObject::tr("Δm"),
-                 s.deltaM ? QString::fromStdString(results::ratioText(s.deltaMNumerator, s.deltaMDenominator, 4))
-                          : QObject::tr("undefined"),
-                 columnInfo(Column::DeltaM).tooltip},
-                {QObject::tr("I_SDT"), fixed(s.isdt, 4), columnInfo(Column::Isdt).tooltip},
-                {QObject::tr("% correct"), fixed(s.correctAv, 2), columnInfo(Column::CorrectAv).tooltip}};
+    t.scores = {{QObject::tr("Score"), QObject::tr("Value"), QObject::tr("What it is")}};
+    for (const results::ScoreInfo& info : results::scoreTable()) {
+        // The counts table below gives the yes answers already.
+        if (info.score == results::Score::Hits || info.score == results::Score::FalseAlarms) continue;
+        const ColumnInfo& column = columnInfo(scoreColumn(info.score));
+        t.scores.push_back({info.stored ? QObject::tr("%1 (stored)").arg(column.header) : column.header,
+                            scoreCellText(info, s, rec.raw, rec.adjusted, QObject::tr("undefined")),
+                            column.tooltip});
+    }
     const LevelCounts c = store.counts(r);
     const LevelCounts a = adjustedCounts(c);
-    t.counts = {{QObject::tr("Yes answers"), QObject::tr("6k"), QObject::tr("7k"), QObject::tr("8k"), QObject::tr("9k"),
-                 QObject::tr("10k"), QObject::tr("Pseudo")},
-                {QObject::tr("as answered")},
-                {QObject::tr("adjusted")}};
+    t.counts = {{QObject::tr("Yes answers")}, {QObject::tr("as answered")}, {QObject::tr("adjusted")}};
+    for (int level = 1; level < kLevels; ++level) t.counts[0] << bandName(level);
+    t.counts[0] << QObject::tr("Pseudo");
     for (const int level : {1, 2, 3, 4, 5, 0}) {
         t.counts[1] << QString::number(c[static_cast<std::size_t>(level)]);
         t.counts[2] << (level == 0 ? QStringLiteral("") : QString::number(a[static_cast<std::size_t>(level)]));

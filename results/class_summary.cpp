@@ -2,27 +2,12 @@
 
 #include <cstdio>
 
+#include "engine/bands.h"
 #include "results/number_text.h"
 #include "results/record.h"
 
 namespace qvox::results {
 namespace {
-
-constexpr std::array<SummaryScoreInfo, kSummaryScores> kScoreInfo = {{
-    {"raw", 2},
-    {"adjusted", 2},
-    {"hits", 2},
-    {"false_alarms", 2},
-    {"h", 4},
-    {"f", 4},
-    {"h_minus_f", 4},
-    {"cfg", 4},
-    {"delta_m", 4},
-    {"isdt", 4},
-    {"correct_av", 2},
-}};
-
-constexpr std::array<std::string_view, kLevels> kLevelNames = {"pseudo", "6k", "7k", "8k", "9k", "10k"};
 
 void appendPadded(std::string& out, std::string_view text, std::size_t width, bool right) {
     if (right && text.size() < width) out.append(width - text.size(), ' ');
@@ -35,10 +20,6 @@ std::string optionalText(const std::optional<double>& value, int decimals) {
 }
 
 }  // namespace
-
-const SummaryScoreInfo& summaryScoreInfo(SummaryScore score) {
-    return kScoreInfo[static_cast<std::size_t>(score)];
-}
 
 void ClassSummary::add(const LevelCounts& counts, std::int32_t storedRaw, std::int32_t storedAdjusted) {
     const WholeScores w = wholeScores(counts);
@@ -57,32 +38,31 @@ void ClassSummary::add(const LevelCounts& counts, std::int32_t storedRaw, std::i
     distributionsMade_ = false;
 }
 
-const Distribution& ClassSummary::distribution(SummaryScore score) const {
+const Distribution& ClassSummary::distribution(Score score) const {
     if (!distributionsMade_) makeDistributions();
     return distributions_[static_cast<std::size_t>(score)];
 }
 
 void ClassSummary::makeDistributions() const {
     for (Distribution& d : distributions_) d = Distribution();
-    auto at = [this](SummaryScore score) -> Distribution& { return distributions_[static_cast<std::size_t>(score)]; };
+    auto at = [this](Score score) -> Distribution& { return distributions_[static_cast<std::size_t>(score)]; };
     auto fill = [](Distribution& d, const FlatCounts& counts) {
         counts.forEach([&d](std::int64_t value, std::int64_t times) { d.add(static_cast<double>(value), times); });
     };
-    fill(at(SummaryScore::Raw), raw_);
-    fill(at(SummaryScore::Adjusted), adjusted_);
-    fill(at(SummaryScore::Hits), hits_);
-    fill(at(SummaryScore::FalseAlarms), falseAlarms_);
+    fill(at(Score::Raw), raw_);
+    fill(at(Score::Adjusted), adjusted_);
+    fill(at(Score::Hits), hits_);
+    fill(at(Score::FalseAlarms), falseAlarms_);
+    // The scores with decimals follow from (h, f) alone (results/score_table.h),
+    // so one value per cell stands for all the records counted there.
     for (std::size_t cell = 0; cell < kScoreCells; ++cell) {
         const std::int64_t times = cells_[cell];
         if (times == 0) continue;
         const Scores& s = cellScores(cell);
-        at(SummaryScore::H).add(s.h, times);
-        at(SummaryScore::F).add(s.f, times);
-        at(SummaryScore::HMinusF).add(s.hMinusF, times);
-        if (s.cfg) at(SummaryScore::Cfg).add(*s.cfg, times);
-        if (s.deltaM) at(SummaryScore::DeltaM).add(*s.deltaM, times);
-        if (s.isdt) at(SummaryScore::Isdt).add(*s.isdt, times);
-        at(SummaryScore::CorrectAv).add(s.correctAv, times);
+        for (const ScoreInfo& info : scoreTable()) {
+            if (info.stored || info.decimals == 0) continue;
+            if (const auto value = info.value(s, 0, 0)) at(info.score).add(*value, times);
+        }
     }
     distributionsMade_ = true;
 }
@@ -107,20 +87,18 @@ std::string summaryText(const ClassSummary& summary) {
     for (const std::string_view heading : {"n", "mean", "sd", "median", "min", "max"})
         appendPadded(out, heading, kNumber, true);
     out.push_back('\n');
-    for (std::size_t i = 0; i < kSummaryScores; ++i) {
-        const auto score = static_cast<SummaryScore>(i);
-        const SummaryScoreInfo& info = summaryScoreInfo(score);
-        const Distribution& d = summary.distribution(score);
-        appendPadded(out, info.name, kName, false);
+    for (const ScoreInfo& info : scoreTable()) {
+        const Distribution& d = summary.distribution(info.score);
+        appendPadded(out, info.csvName, kName, false);
         appendPadded(out, std::to_string(d.count()), kNumber, true);
         for (const auto& value : {d.mean(), d.sd(), d.median(), d.min(), d.max()})
-            appendPadded(out, optionalText(value, info.decimals), kNumber, true);
+            appendPadded(out, optionalText(value, statisticDecimals(info)), kNumber, true);
         out.push_back('\n');
     }
 
     out.append("\nyes rate (yes answers per item)\n");
     for (const int level : {1, 2, 3, 4, 5, 0}) {
-        appendPadded(out, kLevelNames[static_cast<std::size_t>(level)], kName, false);
+        appendPadded(out, kBandNames[static_cast<std::size_t>(level)], kName, false);
         appendPadded(out, optionalText(summary.yesRate(level), 4), kNumber, true);
         out.push_back('\n');
     }

@@ -4,7 +4,7 @@
 //
 //   ClassSummary summary;
 //   summary.add(record.counts, record.raw, record.adjusted);   // per record
-//   summary.distribution(SummaryScore::Isdt).median();
+//   summary.distribution(Score::Isdt).median();
 //   std::string text = summaryText(summary);                   // as --summary prints it
 //
 // raw and adjusted are the stored scores, as the CSV shows them; the others
@@ -22,29 +22,9 @@
 #include "results/flat_counts.h"
 #include "results/record.h"
 #include "results/whole_scores.h"
+#include "results/score_table.h"
 
 namespace qvox::results {
-
-enum class SummaryScore {
-    Raw,
-    Adjusted,
-    Hits,
-    FalseAlarms,
-    H,
-    F,
-    HMinusF,
-    Cfg,
-    DeltaM,
-    Isdt,
-    CorrectAv
-};
-inline constexpr std::size_t kSummaryScores = 11;
-
-struct SummaryScoreInfo {
-    std::string_view name;  // the CSV column's name
-    int decimals;           // as the summary prints it
-};
-const SummaryScoreInfo& summaryScoreInfo(SummaryScore score);
 
 // The flags counted, in the order they are reported.
 inline constexpr std::array<unsigned, 5> kSummaryFlags = {kFlagOver20, kFlagFalseAlarmsHigh, kFlagNoDiscrimination,
@@ -58,7 +38,7 @@ public:
     void add(const LevelCounts& counts, std::int32_t storedRaw, std::int32_t storedAdjusted);
 
     std::int64_t records() const noexcept { return records_; }
-    const Distribution& distribution(SummaryScore score) const;
+    const Distribution& distribution(Score score) const;
     // Yes answers per item of a level, taking 20 items of each level a test;
     // empty with no records. Level 0 is the pseudo-words.
     std::optional<double> yesRate(int level) const;
@@ -76,7 +56,7 @@ private:
     FlatCounts hits_{kDenseScores};
     FlatCounts falseAlarms_{kDenseCounts};
     std::array<std::int64_t, kScoreCells> cells_{};
-    mutable std::array<Distribution, kSummaryScores> distributions_;
+    mutable std::array<Distribution, kScoreCount> distributions_;
     mutable bool distributionsMade_ = true;
     std::array<std::int64_t, kLevels> yesAnswers_{};
     std::array<std::int64_t, kSummaryFlags.size()> flagged_{};

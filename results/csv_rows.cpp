@@ -10,6 +10,7 @@
 #include "engine/csv.h"
 #include "results/number_text.h"
 #include "results/whole_scores.h"
+#include "results/score_table.h"
 
 namespace qvox::results {
 namespace {
@@ -81,24 +82,16 @@ inline char* putInteger(char* p, std::int64_t value) {
     return p + entry[3];
 }
 
-void appendOptional(std::string& out, const std::optional<double>& value, int decimals) {
-    if (value) appendFixed(out, *value, decimals);
-}
-
+// The counted scores with decimals (h .. correct_av), in the table's order;
+// an undefined one is an empty cell.
 void appendScoreColumns(std::string& out, const Scores& s) {
-    appendFixed(out, s.h, 4);
-    out.push_back(',');
-    appendFixed(out, s.f, 4);
-    out.push_back(',');
-    appendFixed(out, s.hMinusF, 4);
-    out.push_back(',');
-    appendOptional(out, s.cfg, 4);
-    out.push_back(',');
-    if (s.deltaM) appendRatio(out, s.deltaMNumerator, s.deltaMDenominator, 4);
-    out.push_back(',');
-    appendOptional(out, s.isdt, 4);
-    out.push_back(',');
-    appendFixed(out, s.correctAv, 2);
+    bool first = true;
+    for (const ScoreInfo& info : scoreTable()) {
+        if (info.stored || info.decimals == 0) continue;
+        if (!first) out.push_back(',');
+        first = false;
+        appendScoreText(out, info, s, 0, 0);
+    }
 }
 
 // The columns h..correct_av follow from h and f alone, which take 101 and 21
@@ -129,10 +122,6 @@ std::string_view flagColumn(unsigned flags) {
     return kTexts[set];
 }
 
-bool isGuardCharacter(char c) {
-    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
-}
-
 // Most texts are plain ASCII, the same in both encodings, with nothing to
 // quote or guard: those are copied as they are.
 const auto kNotPlain = [] {
@@ -143,7 +132,7 @@ const auto kNotPlain = [] {
 }();
 
 bool isPlain(std::string_view bytes) {
-    if (!bytes.empty() && isGuardCharacter(bytes[0])) return false;
+    if (csv::needsFormulaGuard(bytes)) return false;
     bool plain = true;
     for (const char c : bytes) plain &= !kNotPlain[static_cast<unsigned char>(c)];
     return plain;
@@ -179,7 +168,7 @@ char* putCsvText(char* p, std::string_view bytes) {
     if (isPlain(bytes)) return put(p, bytes);
     // Quoting and the guard depend on ASCII characters only: a text that
     // needs neither is converted byte by byte in place.
-    if (!bytes.empty() && isGuardCharacter(bytes[0])) return putField(p, bytes);
+    if (csv::needsFormulaGuard(bytes)) return putField(p, bytes);
     for (const char c : bytes)
         if (c == ',' || c == '"' || c == '\r' || c == '\n') return putField(p, bytes);
     static const Utf8Table kUtf8;
@@ -205,12 +194,28 @@ char* putLabel(char* p, std::string_view label) {
     return put(p, lastField);
 }
 
+std::int64_t wholeCount(const WholeScores& w, Score score) {
+    switch (score) {
+    case Score::Hits: return w.hits;
+    case Score::FalseAlarms: return w.falseAlarms;
+    default: throw std::logic_error("a whole-number score the CSV rows do not count");
+    }
+}
+
 }  // namespace
 
 void appendCsvHeader(std::string& out) {
-    out.append(
-        "file,line,identity,raw,adjusted,word_list,c1,c2,c3,c4,c5,c0,hits,false_alarms,"
-        "h,f,h_minus_f,cfg,delta_m,isdt,correct_av,flags,finished_utc,code\r\n");
+    static const std::string header = [] {
+        std::string h = "file,line,identity";
+        for (const ScoreInfo& info : scoreTable())
+            if (info.stored) h.append(",").append(info.csvName);
+        h.append(",word_list");
+        for (const int level : {1, 2, 3, 4, 5, 0}) h.append(",c").append(std::to_string(level));
+        for (const ScoreInfo& info : scoreTable())
+            if (!info.stored) h.append(",").append(info.csvName);
+        return h.append(",flags,finished_utc,code\r\n");
+    }();
+    out.append(header);
 }
 
 void appendCsvText(std::string& out, std::string_view bytes) {
@@ -255,10 +260,13 @@ char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const 
         *p++ = ',';
         p = putInteger(p, record.counts[static_cast<std::size_t>(level)]);
     }
-    *p++ = ',';
-    p = putInteger(p, w.hits);
-    *p++ = ',';
-    p = putInteger(p, w.falseAlarms);
+    // The whole-number counted scores (hits, false alarms) as the header has
+    // them, taken from the whole scores: no row pays for the fractional ones.
+    for (const ScoreInfo& info : scoreTable()) {
+        if (info.stored || info.decimals != 0) continue;
+        *p++ = ',';
+        p = putInteger(p, wholeCount(w, info.score));
+    }
     *p++ = ',';
     const std::string_view columns = scoreColumns(w.cell());
     // The scores are bounded (|delta_m| <= 101 at most), so their text is

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/bands.h"
 #include "engine/errors.h"
 #include "engine/results_file.h"
 #include "engine/silent_observer.h"
@@ -30,8 +31,7 @@ std::vector<FormItem> formItems(std::int32_t code, const std::string& wordFile) 
 }
 
 std::string_view bandName(std::string_view level) {
-    static constexpr std::string_view kBands[] = {"pseudo", "6k", "7k", "8k", "9k", "10k"};
-    if (level.size() == 1 && level[0] >= '0' && level[0] <= '5') return kBands[level[0] - '0'];
+    if (level.size() == 1 && level[0] >= '0' && level[0] < '0' + kLevels) return kBandNames[level[0] - '0'];
     return "-";
 }
 

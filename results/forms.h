@@ -33,9 +33,6 @@ std::vector<FormItem> formItems(std::int32_t code, const std::string& wordFile);
 // else (an item of a damaged word file, which counts nothing).
 std::string_view bandName(std::string_view level);
 
-// The label of the word list the test offers; its record carries it.
-inline constexpr std::string_view kWordListLabel = "English 10K";
-
 // identity: bytes (Windows-1252), its control characters made blanks as the
 // test makes them; answers: 120 of 'y'/'n' in form order. Returns the record
 // appended (without its line end). The results file must exist: an absent

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/bands.h"
 #include "results/file_input.h"
 
 namespace qvox::results {
@@ -81,18 +82,14 @@ bool isHeader(const CsvRow& row) {
 }  // namespace
 
 std::optional<int> levelIndex(std::string_view level) {
-    static constexpr std::array<std::array<std::string_view, 3>, 6> kNames = {{
-        {"pseudo", "Err", "0"},
-        {"6k", "1", ""},
-        {"7k", "2", ""},
-        {"8k", "3", ""},
-        {"9k", "4", ""},
-        {"10k", "5", ""},
-    }};
+    // The band's name, or its digit as the word file has it; the oldest logs
+    // wrote "Err" for a pseudo-word.
     if (level.empty()) return std::nullopt;
-    for (int index = 0; index < 6; ++index)
-        for (const std::string_view name : kNames[static_cast<std::size_t>(index)])
-            if (name == level) return index;
+    if (level == "Err") return 0;
+    for (int index = 0; index < kLevels; ++index)
+        if (level == kBandNames[static_cast<std::size_t>(index)] ||
+            (level.size() == 1 && level[0] == static_cast<char>('0' + index)))
+            return index;
     return std::nullopt;
 }
 

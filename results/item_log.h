@@ -23,13 +23,12 @@
 #include <string>
 #include <string_view>
 
+#include "engine/item_log.h"
 #include "results/csv_reader.h"
 #include "results/results_reader.h"
 
 namespace qvox::results {
 
-inline constexpr std::string_view kItemLogHeader =
-    "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms";
 inline constexpr std::string_view kNotAnItemRow = "not an item log row";
 inline constexpr std::string_view kNotAnItemLog = "not an item log (its first line is not the item log's header)";
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/bands.h"
 #include "engine/csv.h"
 #include "engine/scoring.h"
 #include "results/number_text.h"
@@ -15,11 +16,6 @@ constexpr int kPositions = 120;
 // Bands first, pseudo-words last, as the gauges stand.
 int bandOrder(int level) {
     return level == 0 ? 6 : level;
-}
-
-const char* bandName(int level) {
-    static constexpr const char* kBands[] = {"pseudo", "6k", "7k", "8k", "9k", "10k"};
-    return kBands[level];
 }
 
 // The continued fraction of the incomplete beta function (modified Lentz).
@@ -166,7 +162,7 @@ std::vector<ItemSummary> ItemStatistics::items() const {
         summaries[i].word = itemKeys_[i].second;
         // The log may name a level by its digit, as the test writes it, or by
         // its band; the table always names the band.
-        summaries[i].level = bandName(itemKeys_[i].first);
+        summaries[i].level = std::string(kBandNames[static_cast<std::size_t>(itemKeys_[i].first)]);
     }
     std::vector<Correlation> correlations(itemKeys_.size());
     for (const auto& [key, taker] : takers_) {

@@ -8,6 +8,7 @@
 #include "engine/item_log.h"
 #include "engine/silent_observer.h"
 #include "engine/test_run.h"
+#include "engine/bands.h"
 #include "results/forms.h"
 
 namespace qvox::server {
@@ -25,7 +26,7 @@ ReplayedTest replay(const std::string& wordFile, const StoredTest& test, int set
     SilentObserver observer(codepage::fromUtf8(test.identity));
     // Empty paths: the run writes nothing; the store appends exactly once.
     TestRun run(observer, RunPaths{wordFile, {}, {}, kResultsLockWait, [finishedAt] { return finishedAt; }});
-    run.start(test.code, std::string(results::kWordListLabel), true);
+    run.start(test.code, std::string(kWordListLabel), true);
     run.nextWord();
     for (int s = 0; s < count; ++s) {
         const SetAnswers& set = test.sets[static_cast<std::size_t>(s)];
@@ -43,7 +44,7 @@ ReplayedTest replay(const std::string& wordFile, const StoredTest& test, int set
         out.raw = result.scores.raw;
         out.adjusted = result.scores.adjusted;
         out.saved.resultLine = result.record + "\r\n";
-        const LoggedTest logged{finishedAt, result.identity, test.code, std::string(results::kWordListLabel)};
+        const LoggedTest logged{finishedAt, result.identity, test.code, std::string(kWordListLabel)};
         out.saved.itemRows = itemLogRows(logged, run.answeredItems());
         return out;
     }

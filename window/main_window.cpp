@@ -53,21 +53,21 @@ void TForm1::dispatch(Handler handler) {
 }
 
 void TForm1::wireEvents() {
-    connect(quit, &QPushButton::clicked, this, [this] { dispatch(&TForm1::quitClick); });
-    connect(id, &TEdit::clicked, this, [this] { dispatch(&TForm1::idClick); });
-    connect(idok, &QPushButton::clicked, this, [this] { dispatch(&TForm1::idokClick); });
-    connect(nextwd, &QPushButton::clicked, this, [this] { dispatch(&TForm1::nextwdClick); });
-    connect(YES, &QPushButton::clicked, this, [this] { dispatch(&TForm1::YESClick); });
-    connect(NO, &QPushButton::clicked, this, [this] { dispatch(&TForm1::NOClick); });
-    connect(Bye, &QPushButton::clicked, this, [this] { dispatch(&TForm1::ByeClick); });
-    connect(Timer1, &QTimer::timeout, this, [this] { dispatch(&TForm1::Timer1Timer); });
-    responses_.watchWord(*tword);
-    responses_.watchAnswer(*YES);
-    responses_.watchAnswer(*NO);
+    connect(quitButton, &QPushButton::clicked, this, [this] { dispatch(&TForm1::quitClick); });
+    connect(identityField, &TEdit::clicked, this, [this] { dispatch(&TForm1::idClick); });
+    connect(startButton, &QPushButton::clicked, this, [this] { dispatch(&TForm1::idokClick); });
+    connect(nextWordButton, &QPushButton::clicked, this, [this] { dispatch(&TForm1::nextwdClick); });
+    connect(yesButton, &QPushButton::clicked, this, [this] { dispatch(&TForm1::YESClick); });
+    connect(noButton, &QPushButton::clicked, this, [this] { dispatch(&TForm1::NOClick); });
+    connect(byeButton, &QPushButton::clicked, this, [this] { dispatch(&TForm1::ByeClick); });
+    connect(closingTimer, &QTimer::timeout, this, [this] { dispatch(&TForm1::Timer1Timer); });
+    responses_.watchWord(*wordBox);
+    responses_.watchAnswer(*yesButton);
+    responses_.watchAnswer(*noButton);
 }
 
 TGauge* TForm1::gauge(int level) const {
-    TGauge* const byLevel[] = {lv0, lv1, lv2, lv3, lv4, lv5};
+    TGauge* const byLevel[] = {pseudoGauge, gauge6k, gauge7k, gauge8k, gauge9k, gauge10k};
     return byLevel[level];
 }
 
@@ -76,45 +76,45 @@ void TForm1::quitClick() {
 }
 
 void TForm1::idClick() {
-    id->setText(QStringLiteral(" "));
+    identityField->setText(QStringLiteral(" "));
 }
 
 void TForm1::idokClick() {
     // The chooser offers one list; an index beyond it (none today) loads nothing.
-    const int entry = wdfiles->currentIndex();
-    run_.start(code->Value(), codepage::fromQString(wdfiles->currentText()), entry == -1 || entry == 0);
-    nextwd->setEnabled(true);
-    focus::disable(*id);
-    focus::disable(*wdfiles);
-    focus::disable(*code);
-    focus::disable(*idok);
-    phase->setCaption(std::string(1, symbols::kRightArrow));
+    const int entry = wordListChoice->currentIndex();
+    run_.start(codeField->Value(), codepage::fromQString(wordListChoice->currentText()), entry == -1 || entry == 0);
+    nextWordButton->setEnabled(true);
+    focus::disable(*identityField);
+    focus::disable(*wordListChoice);
+    focus::disable(*codeField);
+    focus::disable(*startButton);
+    phaseSymbol->setCaption(std::string(1, symbols::kRightArrow));
 }
 
 void TForm1::nextwdClick() {
-    focus::hide(*nextwd);
+    focus::hide(*nextWordButton);
     run_.nextWord();
 }
 
 void TForm1::YESClick() {
     // An answer may finish the test, which may wait for the results file.
     const auto idle = qScopeGuard([this] { busy_.end(); });
-    run_.answerYes(responses_.answered(*YES));
+    run_.answerYes(responses_.answered(*yesButton));
 }
 
 void TForm1::NOClick() {
     const auto idle = qScopeGuard([this] { busy_.end(); });
-    run_.answerNo(responses_.answered(*NO));
+    run_.answerNo(responses_.answered(*noButton));
 }
 
 void TForm1::Timer1Timer() {
-    clickInCode(*Bye);
+    clickInCode(*byeButton);
 }
 
 void TForm1::ByeClick() {
     // The ring turns left by one; its old first symbol goes on show.
-    phase->setCaption(symbolRing_.substr(0, 1));
-    symbolRing_ = symbolRing_.substr(1) + phase->Caption();
+    phaseSymbol->setCaption(symbolRing_.substr(0, 1));
+    symbolRing_ = symbolRing_.substr(1) + phaseSymbol->Caption();
 }
 
 void TForm1::gaugesRefreshed(const LevelValues& gaugeValues) {
@@ -122,35 +122,35 @@ void TForm1::gaugesRefreshed(const LevelValues& gaugeValues) {
 }
 
 void TForm1::answersOpened() {
-    YES->setEnabled(true);
-    NO->setEnabled(true);
+    yesButton->setEnabled(true);
+    noButton->setEnabled(true);
 }
 
 void TForm1::shownWordChanged(const std::string& word, bool itemShown) {
-    tword->setCaption(word);
+    wordBox->setCaption(word);
     if (!itemShown) return;
     responses_.itemShown();
-    phase->setCaption(std::string(1, symbols::kLeftRightArrow));
+    phaseSymbol->setCaption(std::string(1, symbols::kLeftRightArrow));
 }
 
 void TForm1::finishStarting() {
     busy_.begin();
-    if (!Timer1->isActive()) Timer1->start();
+    if (!closingTimer->isActive()) closingTimer->start();
     // A refused timer still counts as active here; its id tells (ids start at 1).
-    if (Timer1->timerId() <= 0) throw EOutOfResources("Not enough timers available");
-    focus::hide(*Panel2);
+    if (closingTimer->timerId() <= 0) throw EOutOfResources("Not enough timers available");
+    focus::hide(*wordPanel);
 }
 
 void TForm1::rawScoreShown(const std::string& text) {
-    rawscore->setText(codepage::toQString(text));
+    rawScoreBox->setText(codepage::toQString(text));
 }
 
 void TForm1::adjustedScoreShown(const std::string& text) {
-    adjscore->setText(codepage::toQString(text));
+    adjustedScoreBox->setText(codepage::toQString(text));
 }
 
 std::string TForm1::identity() {
-    return codepage::fromQString(id->text());
+    return codepage::fromQString(identityField->text());
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {

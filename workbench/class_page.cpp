@@ -18,10 +18,6 @@ namespace qvox::workbench {
 
 namespace {
 
-QString number(const std::optional<double>& v, int decimals) {
-    return v ? QString::fromStdString(results::fixedText(*v, decimals)) : QStringLiteral("–");
-}
-
 QTableWidgetItem* cell(const QString& text, bool numeric) {
     auto* item = new QTableWidgetItem(text);
     item->setTextAlignment(numeric ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
@@ -59,22 +55,21 @@ void ClassPage::show(const ClassStats& stats) {
     });
 
     const results::ClassSummary& summary = stats.summary();
-    scores_->setRowCount(static_cast<int>(results::kSummaryScores));
-    for (std::size_t k = 0; k < results::kSummaryScores; ++k) {
-        const auto score = static_cast<results::SummaryScore>(k);
-        const auto& info = results::summaryScoreInfo(score);
-        const Column column = summaryScoreColumn(k);
-        const results::Distribution& d = summary.distribution(score);
-        const int row = static_cast<int>(k);
-        QTableWidgetItem* name = cell(scoreName(k), false);
-        name->setToolTip(columnInfo(column).tooltip);
+    scores_->setRowCount(static_cast<int>(results::kScoreCount));
+    for (const results::ScoreInfo& info : results::scoreTable()) {
+        const ColumnInfo& column = columnInfo(scoreColumn(info.score));
+        const results::Distribution& d = summary.distribution(info.score);
+        const int decimals = results::statisticDecimals(info);
+        const int row = static_cast<int>(info.score);
+        QTableWidgetItem* name = cell(column.header, false);
+        name->setToolTip(column.tooltip);
         scores_->setItem(row, 0, name);
         scores_->setItem(row, 1, cell(QString::number(d.count()), true));
-        scores_->setItem(row, 2, cell(number(d.mean(), info.decimals), true));
-        scores_->setItem(row, 3, cell(number(d.sd(), info.decimals), true));
-        scores_->setItem(row, 4, cell(number(d.median(), info.decimals), true));
-        scores_->setItem(row, 5, cell(number(d.min(), info.decimals), true));
-        scores_->setItem(row, 6, cell(number(d.max(), info.decimals), true));
+        scores_->setItem(row, 2, cell(numberText(d.mean(), decimals), true));
+        scores_->setItem(row, 3, cell(numberText(d.sd(), decimals), true));
+        scores_->setItem(row, 4, cell(numberText(d.median(), decimals), true));
+        scores_->setItem(row, 5, cell(numberText(d.min(), decimals), true));
+        scores_->setItem(row, 6, cell(numberText(d.max(), decimals), true));
     }
     scores_->resizeColumnsToContents();
 

@@ -50,9 +50,14 @@ QString openFileRefusal(const QString& path) {
     return QObject::tr("%1 is open in this window; choose another name.").arg(path);
 }
 
-QString writeCsvFile(const QString& path, const std::string& text, const QStringList& readOnly) {
+QString openAsResults(const QString& path, const QStringList& readOnly) {
     for (const QString& open : readOnly)
         if (sameFile(path, open)) return openFileRefusal(path);
+    return {};
+}
+
+QString writeCsvFile(const QString& path, const std::string& text, const QStringList& readOnly) {
+    if (QString refused = openAsResults(path, readOnly); !refused.isEmpty()) return refused;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();
     if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {

@@ -25,4 +25,8 @@ QString openFileRefusal(const QString& path);
 // Whether two paths name the same file (through links and relative parts).
 bool sameFile(const QString& a, const QString& b);
 
+// Why path may not be written, when it is one of the files the window reads
+// (readOnly); empty when it may.
+QString openAsResults(const QString& path, const QStringList& readOnly);
+
 }  // namespace qvox::workbench

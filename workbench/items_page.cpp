@@ -15,6 +15,7 @@
 #include "results/item_statistics.h"
 #include "results/number_text.h"
 #include "reports/charts/bar_chart.h"
+#include "reports/score_texts.h"
 #include "workbench/chart_view.h"
 #include "workbench/page_parts.h"
 
@@ -26,8 +27,11 @@ namespace {
 constexpr std::size_t kWorstPseudoWords = 12;
 
 const QStringList& bandNames() {
-    static const QStringList names{QObject::tr("pseudo"), QObject::tr("6k"), QObject::tr("7k"),
-                                   QObject::tr("8k"),     QObject::tr("9k"), QObject::tr("10k")};
+    static const QStringList names = [] {
+        QStringList n;
+        for (int level = 0; level < kLevels; ++level) n << bandName(level);
+        return n;
+    }();
     return names;
 }
 

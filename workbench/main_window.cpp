@@ -294,14 +294,12 @@ QStringList MainWindow::openPaths() const {
 
 QString MainWindow::takerReportsPdf(const QString& path) {
     if (reportRecords().empty()) return tr("There is no record to report on.");
-    for (const QString& open : openPaths())
-        if (sameFile(path, open)) return openFileRefusal(path);
+    if (QString refused = openAsResults(path, openPaths()); !refused.isEmpty()) return refused;
     return writePdf(path, takerDocument());
 }
 
 QString MainWindow::classReportPdf(const QString& path) {
-    for (const QString& open : openPaths())
-        if (sameFile(path, open)) return openFileRefusal(path);
+    if (QString refused = openAsResults(path, openPaths()); !refused.isEmpty()) return refused;
     return writePdf(path, classDocument());
 }
 

@@ -1,15 +1,19 @@
 #include "workbench/paper_form_check.h"
 
 #include <QObject>
+#include <utility>
 
 #include "engine/codepage.h"
+#include "engine/test_run.h"
+#include "results/paper_answers.h"
 
 namespace qvox::workbench {
 
 namespace {
 
-bool isGap(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+std::string utf8(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
 QString checkIdentity(const QString& identity, std::string& bytes, QString& note) {
@@ -30,36 +34,36 @@ QString checkIdentity(const QString& identity, std::string& bytes, QString& note
 QString checkCode(const QString& text, int& code) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return QObject::tr("Type the code printed on the form (0 to 9999).");
+    if (const auto parsed = results::parseTestCode(utf8(text))) {
+        code = *parsed;
+        return {};
+    }
     for (const QChar c : t)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return QObject::tr("The code is a whole number from 0 to 9999, digits only.");
-    if (t.size() > 4) return QObject::tr("The code is a whole number from 0 to 9999.");
-    code = t.toInt();
-    return {};
+    return QObject::tr("The code is a whole number from 0 to 9999.");
 }
 
 QString checkAnswers(const QString& text, std::string& answers) {
-    int position = 0;
-    for (const QChar c : text) {
-        if (isGap(c)) continue;
-        ++position;
-        const QChar lower = c.toLower();
-        if (lower != QLatin1Char('y') && lower != QLatin1Char('n'))
-            return QObject::tr("Answer %1 is \"%2\": type only y (yes) or n (no).").arg(position).arg(c);
-        answers.push_back(static_cast<char>(lower.unicode()));
+    auto parsed = results::parsePaperAnswers(utf8(text));
+    if (auto* letters = std::get_if<std::string>(&parsed)) {
+        answers = std::move(*letters);
+        return {};
     }
-    if (position != kPaperAnswers)
-        return QObject::tr("%1 answers typed; the form has %2.").arg(position).arg(kPaperAnswers);
-    return {};
+    const auto& problem = std::get<results::AnswersProblem>(parsed);
+    if (const auto* wrong = std::get_if<results::NotAnAnswer>(&problem))
+        return QObject::tr("Answer %1 is \"%2\": type only y (yes) or n (no).")
+            .arg(wrong->position)
+            .arg(QString::fromStdString(wrong->character));
+    return QObject::tr("%1 answers typed; the form has %2.")
+        .arg(std::get<results::WrongAnswerCount>(problem).count)
+        .arg(kTestLength);
 }
 
 }  // namespace
 
 int answerLetterCount(const QString& answers) {
-    int n = 0;
-    for (const QChar c : answers)
-        if (!isGap(c)) ++n;
-    return n;
+    return static_cast<int>(results::answerCharacterCount(utf8(answers)));
 }
 
 PaperFormCheck checkPaperForm(const PaperFormInput& input) {

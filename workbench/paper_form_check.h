@@ -8,8 +8,6 @@
 
 namespace qvox::workbench {
 
-inline constexpr int kPaperAnswers = 120;
-
 struct PaperFormInput {
     QString identity;
     QString code;
@@ -34,8 +32,8 @@ struct PaperFormCheck {
     std::optional<PaperForm> form;  // set when every field passed
 };
 
-// Answers may be typed in groups: blanks between the letters are ignored,
-// and 'Y'/'N' count as 'y'/'n'.
+// The code and the answers are read as the command line reads them
+// (results/paper_answers.h); the messages are the window's.
 PaperFormCheck checkPaperForm(const PaperFormInput& input);
 
 // How many answer letters the text holds so far, for the counter beside the field.

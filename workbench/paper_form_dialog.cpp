@@ -18,6 +18,7 @@
 #include "reports/paper_form.h"
 #include "results/forms.h"
 #include "workbench/csv_export.h"
+#include "workbench/print_document.h"
 #include "workbench/score_form_dialog.h"
 
 namespace qvox::workbench {
@@ -87,6 +88,9 @@ PaperFormPdfDialog::PaperFormPdfDialog(const QString& folder, QWidget* parent, Q
     save->setObjectName(QStringLiteral("saveButton"));
     save->setDefault(true);
     connect(save, &QPushButton::clicked, this, [this] { this->save(); });
+    QPushButton* print = buttons->addButton(tr("P&rint…"), QDialogButtonBox::ActionRole);
+    print->setObjectName(QStringLiteral("printButton"));
+    connect(print, &QPushButton::clicked, this, [this] { this->print(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -95,18 +99,33 @@ PaperFormPdfDialog::PaperFormPdfDialog(const QString& folder, QWidget* parent, Q
     resize(560, sizeHint().height());
 }
 
-QString PaperFormPdfDialog::save() {
-    QString error;
-    for (const QString& open : readOnly_)
-        if (sameFile(output_->text(), open)) error = openFileRefusal(output_->text());
-    if (error.isEmpty()) try {
+std::optional<PagedDocument> PaperFormPdfDialog::document(QString& error) const {
+    try {
         const auto items = results::formItems(code_->value(), words_->text().toStdString());
-        error = reports::writePaperForm(output_->text(), code_->value(), items, key_->isChecked());
+        return reports::paperForm(code_->value(), items, key_->isChecked());
     } catch (const EngineError& e) {
         error = QString::fromStdString(codepage::toUtf8(e.what()));
+        return std::nullopt;
     }
+}
+
+QString PaperFormPdfDialog::save() {
+    QString error = openAsResults(output_->text(), readOnly_);
+    if (error.isEmpty())
+        if (const auto pages = document(error)) error = writePdf(output_->text(), *pages);
     outcome_->setText(error.isEmpty() ? tr("Saved %1").arg(output_->text()) : tr("Not saved: %1").arg(error));
     return error;
+}
+
+void PaperFormPdfDialog::print() {
+    QString error;
+    const auto pages = document(error);
+    if (!pages) outcome_->setText(tr("Not printed: %1").arg(error));
+    // A cancelled dialog is no failure: only the printer's or the file's
+    // reason is shown.
+    else if (const QString failed = printDocument(this, *pages, readOnly_); !failed.isEmpty())
+        outcome_->setText(tr("Not printed: %1").arg(failed));
+    else outcome_->clear();
 }
 
 }  // namespace qvox::workbench

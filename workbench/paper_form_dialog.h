@@ -1,9 +1,13 @@
 // Makes the paper form of a code as a PDF, with its scoring key if wanted,
-// the same file as `q_vox_results --form CODE --pdf OUT.pdf [--key]`.
+// the same file as `q_vox_results --form CODE --pdf OUT.pdf [--key]`, or
+// prints it.
 #pragma once
 
 #include <QDialog>
 #include <QStringList>
+#include <optional>
+
+#include "reports/page_output.h"
 
 class QCheckBox;
 class QLabel;
@@ -19,6 +23,8 @@ public:
 
     // Writes the PDF; returns an empty string, or the reason shown.
     QString save();
+    // Asks for a printer and prints the same pages.
+    void print();
 
     QSpinBox* code() const noexcept { return code_; }
     QCheckBox* key() const noexcept { return key_; }
@@ -26,6 +32,8 @@ public:
     QLineEdit* output() const noexcept { return output_; }
 
 private:
+    std::optional<PagedDocument> document(QString& error) const;
+
     QSpinBox* code_;
     QCheckBox* key_;
     QLineEdit* words_;

@@ -12,7 +12,9 @@ namespace qvox::workbench {
 QString printDocument(QWidget* parent, const PagedDocument& document, const QStringList& readOnly) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(document.title);
-    printer.setPageLayout(documentPageLayout());
+    printer.setPageLayout(documentPageLayout(document));
+    // A document without margins places everything itself from the paper's corner.
+    printer.setFullPage(document.marginsMm.isNull());
     printer.setFromTo(1, document.pages);
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QObject::tr("Print %1").arg(document.title));
@@ -29,8 +31,7 @@ QString printTo(QPrinter& printer, const PagedDocument& document, const QStringL
     }
     // Printing to a file is writing a PDF: through the same whole-or-nothing
     // path, and never over a file the window reads.
-    for (const QString& open : readOnly)
-        if (sameFile(target, open)) return openFileRefusal(target);
+    if (QString refused = openAsResults(target, readOnly); !refused.isEmpty()) return refused;
     const QPageLayout layout = printer.pageLayout();
     const int resolution = printer.resolution();
     const int from = printer.fromPage(), to = printer.toPage();

@@ -62,10 +62,6 @@ QString text1252(std::string_view bytes) {
     return QString::fromStdString(codepage::toUtf8(bytes));
 }
 
-QString fixed(double v, int decimals) {
-    return QString::fromStdString(results::fixedText(v, decimals));
-}
-
 }  // namespace
 
 ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent), lower_(caseFolding()) {}
@@ -205,13 +201,18 @@ int ResultsModel::rowOf(std::size_t record) const {
     return at != order_.end() && *at == r ? static_cast<int>(at - order_.begin()) : -1;
 }
 
+std::optional<double> ResultsModel::scoreValue(std::size_t i, results::Score score) const {
+    const results::ScoreInfo& info = results::scoreInfo(score);
+    const StoredRecord& r = store_[i];
+    // A stored score needs no scoring of the counts: sorting a million rows by one stays quick.
+    return info.value(info.stored ? Scores{} : store_.scores(i), r.raw, r.adjusted);
+}
+
 double ResultsModel::numericKey(std::size_t i) const {
     const StoredRecord& r = store_[i];
     const auto column = static_cast<Column>(sortColumn_);
     switch (column) {
     case Column::Line: return static_cast<double>(r.line);
-    case Column::Raw: return r.raw;
-    case Column::Adjusted: return r.adjusted;
     case Column::C1:
     case Column::C2:
     case Column::C3:
@@ -225,19 +226,8 @@ double ResultsModel::numericKey(std::size_t i) const {
     case Column::Attempt: return attempt_[i];
     default: break;
     }
-    const Scores s = store_.scores(i);
-    switch (column) {
-    case Column::Hits: return static_cast<double>(s.hits);
-    case Column::FalseAlarms: return static_cast<double>(s.falseAlarms);
-    case Column::H: return s.h;
-    case Column::F: return s.f;
-    case Column::HMinusF: return s.hMinusF;
-    case Column::Cfg: return orUndefined(s.cfg);
-    case Column::DeltaM: return orUndefined(s.deltaM);
-    case Column::Isdt: return orUndefined(s.isdt);
-    case Column::CorrectAv: return s.correctAv;
-    default: return 0;
-    }
+    const auto score = columnInfo(column).score;
+    return score ? orUndefined(scoreValue(i, *score)) : 0;
 }
 
 bool ResultsModel::less(std::size_t a, std::size_t b) const {
@@ -472,8 +462,6 @@ QVariant ResultsModel::display(std::size_t i, Column column) const {
     case Column::Code: return r.code >= 0 ? QString::number(r.code) : QString();
     case Column::Attempt:
         return attempts(i) > 1 ? tr("%1 of %2").arg(attempt_[i]).arg(attempts(i)) : QString();
-    case Column::Raw: return QString::number(r.raw);
-    case Column::Adjusted: return QString::number(r.adjusted);
     case Column::WordList: return text1252(store_.label(i));
     case Column::C0: return QString::number(r.counts[0]);
     case Column::Flags: return flagWords(store_.flags(i)).join(QStringLiteral(", "));
@@ -482,22 +470,10 @@ QVariant ResultsModel::display(std::size_t i, Column column) const {
     if (column >= Column::C1 && column <= Column::C5)
         return QString::number(
             r.counts[static_cast<std::size_t>(static_cast<int>(column) - static_cast<int>(Column::C1) + 1)]);
-    const Scores s = store_.scores(i);
-    const QString undefined = QStringLiteral("–");
-    switch (column) {
-    case Column::Hits: return QString::number(s.hits);
-    case Column::FalseAlarms: return QString::number(s.falseAlarms);
-    case Column::H: return fixed(s.h, 4);
-    case Column::F: return fixed(s.f, 4);
-    case Column::HMinusF: return fixed(s.hMinusF, 4);
-    case Column::Cfg: return s.cfg ? fixed(*s.cfg, 4) : undefined;
-    case Column::DeltaM:
-        return s.deltaM ? QString::fromStdString(results::ratioText(s.deltaMNumerator, s.deltaMDenominator, 4))
-                        : undefined;
-    case Column::Isdt: return s.isdt ? fixed(*s.isdt, 4) : undefined;
-    case Column::CorrectAv: return fixed(s.correctAv, 2);
-    default: return {};
-    }
+    const auto score = columnInfo(column).score;
+    if (!score) return {};
+    const results::ScoreInfo& info = results::scoreInfo(*score);
+    return scoreCellText(info, info.stored ? Scores{} : store_.scores(i), r.raw, r.adjusted);
 }
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {

@@ -86,6 +86,7 @@ signals:
 private:
     bool less(std::size_t a, std::size_t b) const;  // by the sort column, then by index
     double numericKey(std::size_t record) const;
+    std::optional<double> scoreValue(std::size_t record, results::Score score) const;
     bool passesFilter(std::size_t record) const;
     bool passesFilter(std::size_t record, const std::string& filter) const;
     void rebuildSorted();

@@ -17,6 +17,7 @@
 #include "engine/errors.h"
 #include "engine/scoring.h"
 #include "reports/score_texts.h"
+#include "engine/test_run.h"
 #include "engine/word_list.h"
 #include "results/forms.h"
 #include "workbench/paper_form_check.h"
@@ -129,7 +130,7 @@ ScorePaperFormDialog::ScorePaperFormDialog(const QString& resultsFile, QWidget* 
 }
 
 void ScorePaperFormDialog::updateCount() {
-    count_->setText(tr("%1 of %2 answers").arg(answerLetterCount(answers_->toPlainText())).arg(kPaperAnswers));
+    count_->setText(tr("%1 of %2 answers").arg(answerLetterCount(answers_->toPlainText())).arg(kTestLength));
 }
 
 QString ScorePaperFormDialog::errors() const {

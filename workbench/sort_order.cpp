@@ -11,6 +11,7 @@
 
 #include "engine/codepage.h"
 #include "results/record.h"
+#include "results/score_table.h"
 #include "results/test_match.h"
 #include "results/whole_scores.h"
 
@@ -147,21 +148,12 @@ RecordOrder identityOrder(const RecordStore& store, bool ascending, const CaseFo
 }
 
 // The rank of each (h, f) cell by a score, undefined lowest.
-std::vector<std::uint64_t> cellRanks(Column column) {
+std::vector<std::uint64_t> cellRanks(results::Score score) {
     std::vector<double> values(results::kScoreCells);
     constexpr double kUndefined = -std::numeric_limits<double>::infinity();
-    for (std::size_t cell = 0; cell < values.size(); ++cell) {
-        const Scores& s = results::cellScores(cell);
-        switch (column) {
-        case Column::H: values[cell] = s.h; break;
-        case Column::F: values[cell] = s.f; break;
-        case Column::HMinusF: values[cell] = s.hMinusF; break;
-        case Column::Cfg: values[cell] = s.cfg.value_or(kUndefined); break;
-        case Column::DeltaM: values[cell] = s.deltaM.value_or(kUndefined); break;
-        case Column::Isdt: values[cell] = s.isdt.value_or(kUndefined); break;
-        default: values[cell] = s.correctAv; break;
-        }
-    }
+    const results::ScoreInfo& info = results::scoreInfo(score);
+    for (std::size_t cell = 0; cell < values.size(); ++cell)
+        values[cell] = info.value(results::cellScores(cell), 0, 0).value_or(kUndefined);
     std::vector<double> distinct = values;
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
@@ -212,8 +204,11 @@ std::vector<std::int64_t> columnValues(const RecordStore& store, Column column, 
         }
         return values;
     }
-    const bool byCell = column >= Column::H && column <= Column::CorrectAv;
-    const std::vector<std::uint64_t> ranks = byCell ? cellRanks(column) : std::vector<std::uint64_t>();
+    // The scores with decimals follow from (h, f): records are ranked by
+    // their cell, and no row is scored in full.
+    const auto score = columnInfo(column).score;
+    const bool byCell = score && !results::scoreInfo(*score).stored && results::scoreInfo(*score).decimals > 0;
+    const std::vector<std::uint64_t> ranks = byCell ? cellRanks(*score) : std::vector<std::uint64_t>();
     for (std::size_t i = 0; i < n; ++i) {
         const StoredRecord& r = store[i];
         switch (column) {
@@ -230,17 +225,17 @@ std::vector<std::int64_t> columnValues(const RecordStore& store, Column column, 
             continue;
         }
         const results::WholeScores w = results::wholeScores(store.counts(i));
-        switch (column) {
-        case Column::Hits: values[i] = w.hits; break;
-        case Column::FalseAlarms: values[i] = w.falseAlarms; break;
-        case Column::Flags: {
+        if (column == Column::Flags) {
             unsigned flags = w.flags;
             if (w.raw != r.raw) flags |= results::kFlagRawMismatch;
             if (w.adjusted != r.adjusted) flags |= results::kFlagAdjustedMismatch;
             values[i] = flags;
-            break;
-        }
-        default: values[i] = static_cast<std::int64_t>(ranks[w.cell()]); break;
+        } else if (byCell) {
+            values[i] = static_cast<std::int64_t>(ranks[w.cell()]);
+        } else if (score == results::Score::Hits) {
+            values[i] = w.hits;
+        } else if (score == results::Score::FalseAlarms) {
+            values[i] = w.falseAlarms;
         }
     }
     return values;

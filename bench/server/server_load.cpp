@@ -28,6 +28,7 @@
 #include "engine/item_log.h"
 #include "engine/silent_observer.h"
 #include "engine/test_run.h"
+#include "engine/bands.h"
 #include "results/forms.h"
 #include "tests/server/server_process.h"
 #include "tests/support/work_dir.h"
@@ -129,13 +130,13 @@ std::pair<std::string, std::string> engineSave(const Taker& taker, const std::st
     const auto finished = std::chrono::system_clock::from_time_t(timegm(&tm));
     qvox::SilentObserver observer(taker.identity);
     qvox::TestRun run(observer, qvox::RunPaths{QVOX_WORD_FILE, {}, {}, qvox::kResultsLockWait, [finished] { return finished; }});
-    run.start(taker.code, std::string(qvox::results::kWordListLabel), true);
+    run.start(taker.code, std::string(qvox::kWordListLabel), true);
     run.nextWord();
     for (std::size_t i = 0; i < 120; ++i) {
         if (taker.answers[i] == 'y') run.answerYes(taker.rt[i]);
         else run.answerNo(taker.rt[i]);
     }
-    const qvox::LoggedTest logged{finished, run.result()->identity, taker.code, std::string(qvox::results::kWordListLabel)};
+    const qvox::LoggedTest logged{finished, run.result()->identity, taker.code, std::string(qvox::kWordListLabel)};
     return {run.result()->record + "\r\n", qvox::itemLogRows(logged, run.answeredItems())};
 }
 

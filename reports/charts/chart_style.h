@@ -18,6 +18,12 @@ inline const QColor kGridColor{215, 215, 215};
 inline const QColor kAxisColor{40, 40, 40};
 inline const QColor kTextColor{20, 20, 20};
 
+// The family every printed page and its charts are set in; the package
+// installs it (fonts-liberation2), so a page looks the same on every machine.
+inline QString pageFontFamily() {
+    return QStringLiteral("Liberation Sans");
+}
+
 // Text sizes follow from one unit, the body text height in the painter's
 // device units, so that the same chart reads well in a window, on a
 // projector and on an A4 page.

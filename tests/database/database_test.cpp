@@ -14,7 +14,7 @@
 #include "database/schema.h"
 #include "engine/test_run.h"
 #include "tests/database/same_as_files.h"
-#include "tests/results/run_program.h"
+#include "tests/support/run_program.h"
 #include "tests/support/bytes.h"
 #include "tests/database/cluster_suite.h"
 #include "tests/support/silent_window.h"

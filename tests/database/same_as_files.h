@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/results/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace qvox::testing {
 

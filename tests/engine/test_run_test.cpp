@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,11 +130,19 @@ TEST_F(RunTest, WholeTestByCallsGivesTheKnownRecord) {
         {3, [](int n) { return n <= 50; }},    {4, [](int n) { return n % 2 == 0; }},
         {5, [](int n) { return n % 3 == 0; }},
     };
+    int lineOfSet = 0;
+    std::set<int> fieldsOfSet;
     for (int answer = 1; answer <= 120; ++answer) {
         ASSERT_EQ(run.state(), RunState::Answering);
         ASSERT_EQ(run.stepCount(), answer);
-        ASSERT_EQ(run.setCursor(), (answer - 1) / 6 + 1);
         auto [line, field] = origin(run.shownWord());
+        // Each set of six shows one line of the word file, each of its items once.
+        if ((answer - 1) % 6 == 0) {
+            lineOfSet = line;
+            fieldsOfSet.clear();
+        }
+        ASSERT_EQ(line, lineOfSet) << "answer " << answer;
+        ASSERT_TRUE(fieldsOfSet.insert(field).second) << "answer " << answer;
         const bool yes = field == 1 ? line > 100 : field == 6 ? false : yesFor.at(field)(line);
         yes ? run.answerYes() : run.answerNo();
         // The gauges lag behind the answers until a set is used up.
@@ -148,7 +157,6 @@ TEST_F(RunTest, WholeTestByCallsGivesTheKnownRecord) {
     const std::string record = "Orla Fenwickham: 2650: 2250: English 10K 20 11 12 10 0: 2 ";
     EXPECT_EQ(run.state(), RunState::Finished);
     EXPECT_EQ(run.stepCount(), 121);
-    EXPECT_EQ(run.setCursor(), 20);
     EXPECT_EQ(run.shownWord(), "");
     ASSERT_TRUE(run.result());
     const qvox::TestResult& result = *run.result();
@@ -176,17 +184,14 @@ TEST_F(RunTest, FirstStepAndSetBoundaries) {
     TestRun run(window, paths);
     run.start(9999, "English 10K", true);
     EXPECT_EQ(run.state(), RunState::Started);
-    EXPECT_EQ(run.itemCursor(), -1);
+    EXPECT_EQ(run.shownWord(), "");
     run.nextWord();
     EXPECT_EQ(window.log, (Log{"gauges 0 0 0 0 0 0", "open", "show l2n031f2"}));
     EXPECT_EQ(run.stepCount(), 1);
-    EXPECT_EQ(run.setCursor(), 1);
-    EXPECT_EQ(run.itemCursor(), 4);
     EXPECT_EQ(run.currentLevel(), "2");
     EXPECT_TRUE(run.answersOpen());
     for (int i = 0; i < 119; ++i) run.answerNo();
     EXPECT_EQ(run.stepCount(), 120);
-    EXPECT_EQ(run.itemCursor(), -1);
     EXPECT_EQ(origin(run.shownWord()).first, 68);  // the set from position 19
 }
 

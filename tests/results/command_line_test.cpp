@@ -14,7 +14,7 @@
 #include "tests/support/syscall_fault.h"
 #include "tests/support/word_file.h"
 #include "tests/support/work_dir.h"
-#include "tests/results/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace qvox::testing {
 namespace {

@@ -50,8 +50,8 @@ TEST(ClassSummary, CountsGiveTheSameStatisticsAsEveryRecordsScores) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> edit(0, 19);
     ClassSummary summary;
-    std::array<Distribution, kSummaryScores> expected;
-    auto put = [&expected](SummaryScore score, double value) { expected[static_cast<std::size_t>(score)].add(value); };
+    std::array<Distribution, kScoreCount> expected;
+    auto put = [&expected](Score score, double value) { expected[static_cast<std::size_t>(score)].add(value); };
     for (int i = 0; i < 30000; ++i) {
         const LevelCounts counts = randomCounts(random);
         const Scores s = scoreCounts(counts);
@@ -59,22 +59,22 @@ TEST(ClassSummary, CountsGiveTheSameStatisticsAsEveryRecordsScores) {
         const auto raw = static_cast<std::int32_t>(kind == 0 ? 999999 : kind == 1 ? 5050 : s.raw);
         const auto adjusted = static_cast<std::int32_t>(kind == 2 ? 7 : kind == 3 ? 123456 : s.adjusted);
         summary.add(counts, raw, adjusted);
-        put(SummaryScore::Raw, raw);
-        put(SummaryScore::Adjusted, adjusted);
-        put(SummaryScore::Hits, static_cast<double>(s.hits));
-        put(SummaryScore::FalseAlarms, static_cast<double>(s.falseAlarms));
-        put(SummaryScore::H, s.h);
-        put(SummaryScore::F, s.f);
-        put(SummaryScore::HMinusF, s.hMinusF);
-        if (s.cfg) put(SummaryScore::Cfg, *s.cfg);
-        if (s.deltaM) put(SummaryScore::DeltaM, *s.deltaM);
-        if (s.isdt) put(SummaryScore::Isdt, *s.isdt);
-        put(SummaryScore::CorrectAv, s.correctAv);
-        if (i == 100) (void)summary.distribution(SummaryScore::Raw);  // asked for midway, then more records
+        put(Score::Raw, raw);
+        put(Score::Adjusted, adjusted);
+        put(Score::Hits, static_cast<double>(s.hits));
+        put(Score::FalseAlarms, static_cast<double>(s.falseAlarms));
+        put(Score::H, s.h);
+        put(Score::F, s.f);
+        put(Score::HMinusF, s.hMinusF);
+        if (s.cfg) put(Score::Cfg, *s.cfg);
+        if (s.deltaM) put(Score::DeltaM, *s.deltaM);
+        if (s.isdt) put(Score::Isdt, *s.isdt);
+        put(Score::CorrectAv, s.correctAv);
+        if (i == 100) (void)summary.distribution(Score::Raw);  // asked for midway, then more records
     }
-    for (std::size_t i = 0; i < kSummaryScores; ++i) {
-        SCOPED_TRACE(summaryScoreInfo(static_cast<SummaryScore>(i)).name);
-        const Distribution& got = summary.distribution(static_cast<SummaryScore>(i));
+    for (std::size_t i = 0; i < kScoreCount; ++i) {
+        SCOPED_TRACE(scoreInfo(static_cast<Score>(i)).name);
+        const Distribution& got = summary.distribution(static_cast<Score>(i));
         const Distribution& want = expected[i];
         EXPECT_EQ(got.count(), want.count());
         EXPECT_EQ(got.mean(), want.mean());

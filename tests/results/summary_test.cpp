@@ -34,9 +34,9 @@ TEST(ClassSummary, SummarisesScoresRatesAndFlags) {
     summary.add({20, 20, 0, 0, 0, 0}, 1000, 0);      // f = 1: cfg, delta_m and isdt undefined
     summary.add({0, 25, 20, 20, 20, 20}, 5000, 9);   // over 20, adjusted hand-edited
     EXPECT_EQ(summary.records(), 3);
-    EXPECT_EQ(summary.distribution(SummaryScore::Cfg).count(), 2);
-    EXPECT_EQ(summary.distribution(SummaryScore::Isdt).count(), 2);
-    EXPECT_DOUBLE_EQ(*summary.distribution(SummaryScore::Adjusted).median(), 9.0) << "stored scores, as in the CSV";
+    EXPECT_EQ(summary.distribution(Score::Cfg).count(), 2);
+    EXPECT_EQ(summary.distribution(Score::Isdt).count(), 2);
+    EXPECT_DOUBLE_EQ(*summary.distribution(Score::Adjusted).median(), 9.0) << "stored scores, as in the CSV";
     EXPECT_DOUBLE_EQ(*summary.yesRate(1), (18 + 20 + 25) / 60.0);
     EXPECT_DOUBLE_EQ(*summary.yesRate(0), 23 / 60.0);
     EXPECT_EQ(summary.flagged(kFlagFalseAlarmsHigh), 1);

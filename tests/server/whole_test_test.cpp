@@ -11,6 +11,7 @@
 #include "engine/codepage.h"
 #include "engine/silent_observer.h"
 #include "engine/test_run.h"
+#include "engine/bands.h"
 #include "results/forms.h"
 #include "tests/server/server_process.h"
 #include "tests/support/work_dir.h"
@@ -61,7 +62,7 @@ EngineRun runEngine(int code, const std::string& identityUtf8, std::chrono::syst
     SilentObserver observer(codepage::fromUtf8(identityUtf8));
     TestRun run(observer, RunPaths{QVOX_WORD_FILE, dir.file("dat"), dir.file("items"), kResultsLockWait,
                                    [finished] { return finished; }});
-    run.start(code, std::string(results::kWordListLabel), true);
+    run.start(code, std::string(kWordListLabel), true);
     run.nextWord();
     EngineRun out;
     for (int position = 1; position <= 120; ++position) {

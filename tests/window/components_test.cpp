@@ -75,7 +75,7 @@ void ComponentsTest::gaugeDrawsProgress() {
     g.setBackColor(silver);
     g.setForeColor(navy);
     g.setProgress(progress);
-    QCOMPARE(g.Progress(), stored);
+    QCOMPARE(g.progress(), stored);
 
     const QImage img = g.grab().toImage();
     QCOMPARE(img.size(), QSize(17, 233));

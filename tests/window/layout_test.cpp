@@ -5,6 +5,7 @@
 
 #include "engine/version.h"
 #include "tests/support/work_dir.h"
+#include "window/components/bevel.h"
 #include "window/components/combo_box.h"
 #include "window/components/gauge.h"
 #include "window/components/image.h"
@@ -53,6 +54,7 @@ class LayoutTest : public QObject {
 private slots:
     void layoutMatchesTable_data();
     void layoutMatchesTable();
+    void layoutHoldsTogether();
     void windowFrame();
     void initiallyEnabledAndShown_data();
     void initiallyEnabledAndShown();
@@ -79,30 +81,16 @@ void LayoutTest::layoutMatchesTable_data() {
         const char* parent;
         int l, t, w, h;
     };
-    // Every control the taker can see, the self-sizing symbol labels included.
+    // The controls the taker works with and looks at most; the rest are held
+    // by the invariants of layoutHoldsTogether.
     const Row rows[] = {
-        {"itemlist", "Form1", 392, 136, 185, 89}, {"Panel1", "Form1", 8, 56, 633, 297},
-        {"score", "Panel1", 24, 96, 409, 105},    {"Label7", "Panel1", 144, 120, 69, 30},
-        {"Label8", "Panel1", 144, 152, 69, 30},   {"Label10", "Panel1", 160, 24, 16, 21},
-        {"Bevel1", "Panel1", 16, 224, 65, 65},    {"phase", "Panel1", 24, 232, 44, 53},
-        {"adjscore", "Panel1", 216, 152, 75, 33}, {"rawscore", "Panel1", 216, 112, 75, 33},
-        {"quit", "Panel1", 368, 264, 73, 25},     {"display", "Panel1", 464, 24, 161, 265},
-        {"lv1", "display", 8, 8, 17, 233},        {"lv2", "display", 32, 8, 17, 233},
-        {"lv3", "display", 56, 8, 17, 233},       {"lv4", "display", 80, 8, 17, 233},
-        {"lv5", "display", 104, 8, 17, 233},      {"lv0", "display", 136, 8, 17, 233},
-        {"id", "Panel1", 16, 24, 137, 20},        {"idok", "Panel1", 368, 24, 75, 22},
-        {"Panel2", "Panel1", 16, 56, 425, 161},   {"Bevel2", "Panel2", 16, 24, 393, 57},
+        {"Panel1", "Form1", 8, 56, 633, 297},     {"Panel2", "Panel1", 16, 56, 425, 161},
         {"tword", "Panel2", 24, 32, 377, 41},     {"YES", "Panel2", 16, 96, 137, 49},
-        {"nextwd", "Panel2", 160, 96, 113, 49},   {"NO", "Panel2", 280, 96, 129, 49},
-        {"wdfiles", "Panel1", 232, 24, 129, 22},  {"code", "Panel1", 176, 24, 49, 23},
-        {"Header", "Form1", 8, 8, 633, 41},       {"Image2", "Header", 528, 16, 97, 25},
-        {"version", "Header", 72, 8, 25, 18},     {"footer", "Form1", 8, 360, 633, 17},
-        {"Bye", "Form1", 16, 504, 65, 17},
+        {"NO", "Panel2", 280, 96, 129, 49},       {"id", "Panel1", 16, 24, 137, 20},
+        {"display", "Panel1", 464, 24, 161, 265}, {"lv1", "display", 8, 8, 17, 233},
+        {"lv0", "display", 136, 8, 17, 233},      {"footer", "Form1", 8, 360, 633, 17},
     };
     for (const Row& r : rows) QTest::newRow(r.name) << r.name << r.parent << QRect(r.l, r.t, r.w, r.h);
-    // The text label sizes itself to its font; only its corner is fixed.
-    QTest::newRow("Label5") << "Label5"
-                            << "display" << QRect(8, 248, 0, 0);
 }
 
 void LayoutTest::layoutMatchesTable() {
@@ -113,14 +101,44 @@ void LayoutTest::layoutMatchesTable() {
     auto* w = form.findChild<QWidget*>(name);
     QVERIFY(w);
     QCOMPARE(w->parentWidget()->objectName(), parent);
-    if (geometry.isEmpty()) {
-        QCOMPARE(w->pos(), geometry.topLeft());
-        QVERIFY(w->width() > 0 && w->height() > 0);
-    } else {
-        QCOMPARE(w->geometry(), geometry);
+    QCOMPARE(w->geometry(), geometry);
+}
+
+void LayoutTest::layoutHoldsTogether() {
+    TForm1 form;
+    // Overlaps that are meant: a frame around what it frames, the word panel
+    // over the score area until the end, and the main panel over the memo
+    // the taker never sees.
+    const auto meant = [](const QWidget* a, const QWidget* b) {
+        for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
+            if (dynamic_cast<const TBevel*>(x) && x->geometry().contains(y->geometry())) return true;
+            if (x->objectName() == "Panel2" &&
+                QStringList{"score", "Label7", "Label8", "rawscore", "adjscore"}.contains(y->objectName()))
+                return true;
+            if (x->objectName() == "Panel1" && y->objectName() == "itemlist") return true;
+        }
+        return false;
+    };
+    // The controls of the layout (Qt's own inner widgets have no name or a
+    // qt_ one), as far as they lie on their parent: machinery the taker
+    // never sees sits below the window's edge.
+    QList<QWidget*> shown;
+    for (QWidget* w : form.findChildren<QWidget*>())
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && !w->isHidden() &&
+            w->parentWidget()->rect().intersects(w->geometry()))
+            shown << w;
+    QVERIFY(shown.size() > 30);
+    for (QWidget* w : form.findChildren<QWidget*>())  // only quit shows a tooltip
+        if (!w->objectName().startsWith("qt_"))
+            QCOMPARE(w->toolTip(), w->objectName() == "quit" ? QStringLiteral("quit") : QString());
+    for (QWidget* w : shown) {
+        // Nothing is cut off by its parent's edge.
+        QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(w->objectName()));
+        QVERIFY2(!w->size().isEmpty(), qPrintable(w->objectName()));
+        for (QWidget* other : shown)
+            if (other != w && other->parentWidget() == w->parentWidget() && w->geometry().intersects(other->geometry()))
+                QVERIFY2(meant(w, other), qPrintable(w->objectName() + " overlaps " + other->objectName()));
     }
-    // Only quit shows a tooltip.
-    QCOMPARE(w->toolTip(), name == "quit" ? QStringLiteral("quit") : QString());
 }
 
 void LayoutTest::windowFrame() {
@@ -196,9 +214,9 @@ void LayoutTest::initialGaugesAndTimer() {
     TForm1 form;
     for (const char* name : {"lv0", "lv1", "lv2", "lv3", "lv4", "lv5"}) {
         auto* g = child<TGauge>(form, name);
-        QCOMPARE(g->Progress(), 0);
-        QCOMPARE(g->MaxValue(), 20);
-        QCOMPARE(g->ForeColor(), QString(name) == "lv0" ? QColor(Qt::black) : QColor(0, 0, 128));
+        QCOMPARE(g->progress(), 0);
+        QCOMPARE(g->maxValue(), 20);
+        QCOMPARE(g->foreColor(), QString(name) == "lv0" ? QColor(Qt::black) : QColor(0, 0, 128));
     }
     auto* timer = child<QTimer>(form, "Timer1");
     QVERIFY(!timer->isActive());

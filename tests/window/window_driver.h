@@ -15,6 +15,7 @@
 #include "engine/results_file.h"
 #include "engine/word_list.h"
 #include "tests/support/bytes.h"
+#include "tests/support/qt_bytes.h"
 #include "tests/support/word_file.h"
 #include "window/components/label.h"
 #include "window/main_window.h"
@@ -39,11 +40,6 @@ inline void createResultsFile() {
 
 inline void createItemLog() {
     writeBytes(kItemLogPath, {});
-}
-
-inline QByteArray fileBytes(const char* path) {
-    QFile f{QString::fromLatin1(path)};
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 inline void click(QWidget* w) {

@@ -27,7 +27,7 @@ std::string symbol(char code) {
 
 QList<int> gauges(const TForm1& form) {
     QList<int> v;
-    for (const char* name : {"lv0", "lv1", "lv2", "lv3", "lv4", "lv5"}) v << child<TGauge>(form, name)->Progress();
+    for (const char* name : {"lv0", "lv1", "lv2", "lv3", "lv4", "lv5"}) v << child<TGauge>(form, name)->progress();
     return v;
 }
 

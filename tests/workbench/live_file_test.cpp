@@ -31,14 +31,14 @@ class LiveFileTest : public QObject {
 private slots:
     void handsOnOnlyWhatWasAppended() {
         WorkDir dir;
-        qvox::testing::writeBytes("f.txt", "first\r\n");
+        qvox::testing::writeFile("f.txt", "first\r\n");
         Seen seen;
         LiveFile live("f.txt", recorder(seen));
         live.follow(identityOf(QStringLiteral("f.txt")), 7);
-        qvox::testing::appendBytes("f.txt", "second\r\n");
+        qvox::testing::appendFile("f.txt", "second\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(seen.bytes, QByteArray("second\r\n"), 1000);
-        qvox::testing::appendBytes("f.txt", "thi");
-        qvox::testing::appendBytes("f.txt", "rd\r\n");
+        qvox::testing::appendFile("f.txt", "thi");
+        qvox::testing::appendFile("f.txt", "rd\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(seen.bytes, QByteArray("second\r\nthird\r\n"), 1000);
         QCOMPARE(live.offset(), 22);
         QCOMPARE(seen.resets, 0);
@@ -46,7 +46,7 @@ private slots:
 
     void bytesThatArrivedBeforeFollowingAreNotMissed() {
         WorkDir dir;
-        qvox::testing::writeBytes("f.txt", "read\r\nlate\r\n");
+        qvox::testing::writeFile("f.txt", "read\r\nlate\r\n");
         Seen seen;
         LiveFile live("f.txt", recorder(seen));
         live.follow(identityOf(QStringLiteral("f.txt")), 6);
@@ -63,7 +63,7 @@ private slots:
     void truncationEditInPlaceAndReplacementAskForAFreshRead() {
         QFETCH(int, kind);
         WorkDir dir;
-        qvox::testing::writeBytes("f.txt", "one\r\ntwo\r\n");
+        qvox::testing::writeFile("f.txt", "one\r\ntwo\r\n");
         Seen seen;
         LiveFile live("f.txt", recorder(seen));
         ContentSample read;
@@ -78,9 +78,9 @@ private slots:
             f.write("ONE");
         } else if (kind == 3) {
             // Ten new records over the two: the file grows as if appended to.
-            qvox::testing::writeBytes("f.txt", QByteArray("new\r\n").repeated(10));
+            qvox::testing::writeFile("f.txt", QByteArray("new\r\n").repeated(10));
         } else {
-            qvox::testing::writeBytes("g.txt", "one\r\ntwo\r\nthree\r\n");
+            qvox::testing::writeFile("g.txt", "one\r\ntwo\r\nthree\r\n");
             QVERIFY(QFile::remove("f.txt"));
             QVERIFY(QFile::rename("g.txt", "f.txt"));
         }
@@ -102,7 +102,7 @@ private slots:
     // it counts as the file gone, and the follower goes on looking.
     void aFifoInTheFilesPlaceIsGoneNotWaitedOn() {
         WorkDir dir;
-        qvox::testing::writeBytes("f.txt", "one\r\n");
+        qvox::testing::writeFile("f.txt", "one\r\n");
         Seen seen;
         LiveFile live("f.txt", recorder(seen));
         live.setPollInterval(20);
@@ -118,7 +118,7 @@ private slots:
 
     void aRemovedFileIsReportedOnce() {
         WorkDir dir;
-        qvox::testing::writeBytes("f.txt", "one\r\n");
+        qvox::testing::writeFile("f.txt", "one\r\n");
         Seen seen;
         LiveFile live("f.txt", recorder(seen));
         live.setPollInterval(20);

@@ -15,6 +15,24 @@ using qvox::testing::WorkDir;
 namespace {
 
 const QString kAnswers = QString("yynnyn").repeated(20);
+const QByteArray kClassFile("Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 \r\n");
+
+// The same results file twice, mine.txt for the dialog and theirs.txt for
+// the command line; the dialog is given the form's fields.
+void fillIn(ScorePaperFormDialog& dialog, const QString& identity, const QString& code, const QString& answers) {
+    qvox::testing::writeFile("mine.txt", kClassFile);
+    qvox::testing::writeFile("theirs.txt", kClassFile);
+    dialog.wordFile()->setText(QStringLiteral(QVOX_WORD_FILE));
+    dialog.identity()->setText(identity);
+    dialog.code()->setText(code);
+    dialog.answers()->setPlainText(answers);
+    dialog.setConfirm([](const QString&) { return true; });
+}
+
+qvox::testing::ProgramRun scoreOntoTheirs(const QString& identity, const QString& code, const QString& answers) {
+    return qvox::testing::runResults({"--score", code.toStdString(), "--identity", identity.toStdString(), "--answers",
+                                      answers.toStdString(), "--append", "theirs.txt", "--word-file", QVOX_WORD_FILE});
+}
 
 }  // namespace
 
@@ -79,14 +97,8 @@ private slots:
 
     void appendsWhatTheCommandLineAppends() {
         WorkDir dir;
-        const QByteArray before("Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 \r\n");
-        qvox::testing::writeBytes("mine.txt", before);
-        qvox::testing::writeBytes("theirs.txt", before);
         ScorePaperFormDialog dialog(QStringLiteral("mine.txt"));
-        dialog.wordFile()->setText(QStringLiteral(QVOX_WORD_FILE));
-        dialog.identity()->setText(QString::fromUtf8("Renée: B"));
-        dialog.code()->setText("4711");
-        dialog.answers()->setPlainText(kAnswers);
+        fillIn(dialog, QString::fromUtf8("Renée: B"), "4711", kAnswers);
         // Asked first, with what will be written; a no appends nothing.
         QString asked;
         dialog.setConfirm([&asked](const QString& what) {
@@ -95,19 +107,52 @@ private slots:
         });
         QCOMPARE(dialog.submit(), QString());
         QVERIFY2(asked.contains(QString::fromUtf8("Name: Renée: B")) && asked.contains("Raw: "), qPrintable(asked));
-        QCOMPARE(qvox::testing::readBytes("mine.txt"), before);
+        QCOMPARE(qvox::testing::fileBytes("mine.txt"), kClassFile);
         dialog.setConfirm([](const QString&) { return true; });
         const QString record = dialog.submit();
         QVERIFY2(!record.isEmpty(), qPrintable(dialog.errors()));
 
-        const qvox::testing::CommandRun cli = qvox::testing::runResults(
-            {"--score", "4711", "--identity", QString::fromUtf8("Renée: B"), "--answers", kAnswers, "--append",
-             "theirs.txt", "--word-file", QStringLiteral(QVOX_WORD_FILE)});
-        QCOMPARE(cli.status, 0);
-        QCOMPARE(qvox::testing::readBytes("mine.txt"), qvox::testing::readBytes("theirs.txt"));
-        QVERIFY(qvox::testing::readBytes("mine.txt").size() > before.size());
+        QCOMPARE(scoreOntoTheirs(QString::fromUtf8("Renée: B"), "4711", kAnswers).status, 0);
+        QCOMPARE(qvox::testing::fileBytes("mine.txt"), qvox::testing::fileBytes("theirs.txt"));
+        QVERIFY(qvox::testing::fileBytes("mine.txt").size() > kClassFile.size());
         QVERIFY(record.startsWith(QString::fromUtf8("Renée: B: ")));
         QVERIFY(dialog.answers()->toPlainText().isEmpty());  // ready for the next form
+    }
+
+    // One table of typed inputs through both front ends: the command line
+    // and the dialog accept the same ones and append the same line.
+    void bothFrontEndsReadTheSameInputs_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<bool>("accepted");
+        QString tabbed;
+        for (int row = 0; row < 12; ++row) tabbed += QString("y\tn\tY\tN\ty\tn\ty\tn\ty\tn\r\n");
+        QTest::newRow("plain") << "17" << kAnswers << true;
+        QTest::newRow("blanks around the code") << " 17 " << kAnswers << true;
+        QTest::newRow("tab and line break around the code") << "\t17\n" << kAnswers << true;
+        QTest::newRow("groups and capitals") << "0" << QString("YYNNY NYNYN\n").repeated(12) << true;
+        QTest::newRow("pasted from a spreadsheet") << "9999" << tabbed << true;
+        QTest::newRow("leading zeros") << "0017" << kAnswers << true;
+        QTest::newRow("five digits") << "00017" << kAnswers << false;
+        QTest::newRow("a sign") << "+17" << kAnswers << false;
+        QTest::newRow("a blank inside the code") << "1 7" << kAnswers << false;
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("١٧") << kAnswers << false;
+        QTest::newRow("119 answers") << "17" << kAnswers.left(119) << false;
+        QTest::newRow("121 answers") << "17" << kAnswers + "n" << false;
+        QTest::newRow("a letter not y or n") << "17" << kAnswers.left(119) + "x" << false;
+        QTest::newRow("an accented y") << "17" << kAnswers.left(119) + QString::fromUtf8("ý") << false;
+    }
+    void bothFrontEndsReadTheSameInputs() {
+        QFETCH(QString, code);
+        QFETCH(QString, answers);
+        QFETCH(bool, accepted);
+        WorkDir dir;
+        ScorePaperFormDialog dialog(QStringLiteral("mine.txt"));
+        fillIn(dialog, "Ana", code, answers);
+        QCOMPARE(!dialog.submit().isEmpty(), accepted);
+        QCOMPARE(scoreOntoTheirs("Ana", code, answers).status, accepted ? 0 : 2);
+        QCOMPARE(qvox::testing::fileBytes("mine.txt"), qvox::testing::fileBytes("theirs.txt"));
+        QCOMPARE(qvox::testing::fileBytes("mine.txt").size() > kClassFile.size(), accepted);
     }
 
     void writesNothingWhenAFieldIsWrong_data() {
@@ -128,7 +173,7 @@ private slots:
         QFETCH(QString, answers);
         QFETCH(QString, errorLabel);
         WorkDir dir;
-        qvox::testing::writeBytes("mine.txt", "x\r\n");
+        qvox::testing::writeFile("mine.txt", "x\r\n");
         ScorePaperFormDialog dialog(results);
         dialog.wordFile()->setText(QStringLiteral(QVOX_WORD_FILE));
         dialog.identity()->setText("Ana");
@@ -138,7 +183,7 @@ private slots:
         QCOMPARE(dialog.submit(), QString());
         auto* label = dialog.findChild<QLabel*>(errorLabel);
         QVERIFY(label && !label->isHidden() && !label->text().isEmpty());
-        QCOMPARE(qvox::testing::readBytes("mine.txt"), QByteArray("x\r\n"));
+        QCOMPARE(qvox::testing::fileBytes("mine.txt"), QByteArray("x\r\n"));
         QVERIFY(!QFile::exists("absent.txt"));
         QCOMPARE(dialog.answers()->toPlainText(), answers);  // nothing typed is lost
     }

@@ -64,20 +64,24 @@ RecordOrder referenceOrder(const RecordStore& store, Column column, bool ascendi
         const StoredRecord& r = store[i];
         const qvox::Scores s = store.scores(i);
         const double undefined = -std::numeric_limits<double>::infinity();
+        using qvox::results::Score;
+        const std::pair<Score, double> counted[] = {
+            {Score::Hits, static_cast<double>(s.hits)},
+            {Score::FalseAlarms, static_cast<double>(s.falseAlarms)},
+            {Score::H, s.h},
+            {Score::F, s.f},
+            {Score::HMinusF, s.hMinusF},
+            {Score::Cfg, s.cfg.value_or(undefined)},
+            {Score::DeltaM, s.deltaM.value_or(undefined)},
+            {Score::Isdt, s.isdt.value_or(undefined)},
+            {Score::CorrectAv, s.correctAv}};
+        for (const auto& [score, value] : counted)
+            if (column == scoreColumn(score)) return value;
         switch (column) {
         case Column::Line: return static_cast<double>(r.line);
         case Column::Raw: return r.raw;
         case Column::Adjusted: return r.adjusted;
         case Column::C0: return r.counts[0];
-        case Column::Hits: return static_cast<double>(s.hits);
-        case Column::FalseAlarms: return static_cast<double>(s.falseAlarms);
-        case Column::H: return s.h;
-        case Column::F: return s.f;
-        case Column::HMinusF: return s.hMinusF;
-        case Column::Cfg: return s.cfg.value_or(undefined);
-        case Column::DeltaM: return s.deltaM.value_or(undefined);
-        case Column::Isdt: return s.isdt.value_or(undefined);
-        case Column::CorrectAv: return s.correctAv;
         case Column::Flags: return store.flags(i);
         case Column::Finished: return static_cast<double>(r.finished);
         case Column::Code: return r.code;
@@ -172,7 +176,7 @@ private slots:
 
         // Fresh records while a sort runs: that sort is dropped, and the
         // column shown is sorted afresh over the new records.
-        background.sort(static_cast<int>(Column::Isdt), Qt::AscendingOrder);
+        background.sort(static_cast<int>(scoreColumn(qvox::results::Score::Isdt)), Qt::AscendingOrder);
         background.setIdentityFilter(QString());
         background.resetRecords(mixedStore(100, 9));
         QCOMPARE(background.rowCount(), 100);

@@ -4,11 +4,12 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 
+#include "tests/support/qt_bytes.h"
+#include "tests/support/run_program.h"
 #include "tests/support/work_dir.h"
 
 namespace qvox::testing {
@@ -22,38 +23,6 @@ public:
 private:
     ScopedWorkDir dir_;
 };
-
-inline void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
-    f.write(bytes);
-}
-
-inline void appendBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) qFatal("cannot append to %s", qPrintable(path));
-    f.write(bytes);
-}
-
-inline QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-struct CommandRun {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs q_vox_results with args in the working directory.
-inline CommandRun runResults(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(QVOX_RESULTS_PROGRAM), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
 
 // A class with every kind of line a results file may hold: records with ':'
 // in the identity and blanks in the label, Windows-1252 text, CR, LF and

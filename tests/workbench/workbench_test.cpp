@@ -68,7 +68,7 @@ private:
     static QMap<QString, QByteArray> folder() {
         QMap<QString, QByteArray> files;
         for (const QString& name : QDir::current().entryList(QDir::Files | QDir::System | QDir::Hidden))
-            files[name] = QFileInfo(name).isFile() ? qvox::testing::readBytes(name) : QByteArray("<not a file>");
+            files[name] = QFileInfo(name).isFile() ? qvox::testing::fileBytes(name) : QByteArray("<not a file>");
         return files;
     }
 
@@ -105,7 +105,7 @@ private slots:
 
     void showsEveryRecordAndListsTheLinesThatAreNot() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
         QCOMPARE(column(w, Column::Identity),
@@ -126,7 +126,7 @@ private slots:
                     .data(Qt::ToolTipRole)
                     .toString()
                     .contains("edited by hand"));
-        QCOMPARE(column(w, Column::DeltaM).at(4), QStringLiteral("–"));
+        QCOMPARE(column(w, scoreColumn(qvox::results::Score::DeltaM)).at(4), QStringLiteral("–"));
 
         const ProblemsModel& problems = w.problemsPane()->model();
         QCOMPARE(problems.rowCount(), 2);
@@ -135,12 +135,12 @@ private slots:
         QCOMPARE(problems.index(0, 2).data().toString(), QStringLiteral("not a result record"));
         QVERIFY(w.problemsPane()->windowTitle().contains("2 lines"));
         QVERIFY(w.windowTitle().contains("q_vox_dat.txt"));
-        QCOMPARE(qvox::testing::readBytes("q_vox_dat.txt"), qvox::testing::classFile());  // read, never written
+        QCOMPARE(qvox::testing::fileBytes("q_vox_dat.txt"), qvox::testing::classFile());  // read, never written
     }
 
     void sortsByAnyColumnAndFiltersByIdentity() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
         QTableView* view = w.classTable()->view();
@@ -150,8 +150,9 @@ private slots:
                  (QStringList{"Ben: Berg", QString::fromUtf8("Renée Costa")}));  // ties keep file order
         view->sortByColumn(static_cast<int>(Column::Identity), Qt::AscendingOrder);
         QCOMPARE(column(w, Column::Identity).first(), QStringLiteral("Ana Abbott"));
-        view->sortByColumn(static_cast<int>(Column::DeltaM), Qt::AscendingOrder);  // undefined first
-        QCOMPARE(column(w, Column::DeltaM).first(), QStringLiteral("–"));
+        view->sortByColumn(static_cast<int>(scoreColumn(qvox::results::Score::DeltaM)),
+                           Qt::AscendingOrder);  // undefined first
+        QCOMPARE(column(w, scoreColumn(qvox::results::Score::DeltaM)).first(), QStringLiteral("–"));
 
         // Case and accents of the code page are folded; the filter waits for a pause.
         w.classTable()->filter()->setText(QString::fromUtf8("RENÉE"));
@@ -164,7 +165,7 @@ private slots:
 
     void appendedRecordsAppearInPlaceKeepingSelectionAndSort() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
         // In file order a new record comes last.
@@ -190,25 +191,25 @@ private slots:
         QCOMPARE(view->selectionModel()->selectedRows().first().row(), 1);
 
         // A line that is not a record goes to the problems pane, numbered on.
-        qvox::testing::appendBytes("q_vox_dat.txt", "garbage\r\n");
+        qvox::testing::appendFile("q_vox_dat.txt", "garbage\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(w.problemsPane()->model().rowCount(), 3, 1000);
         QCOMPARE(w.problemsPane()->model().index(2, 1).data().toString(), QStringLiteral("12"));
     }
 
     void aTruncatedOrReplacedFileIsReadAgain() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
         QSignalSpy loaded(&w, &MainWindow::loaded);
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"),
-                                  "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 \r\n");
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"),
+                                 "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 \r\n");
         QVERIFY(loaded.wait(3000));
         QCOMPARE(w.model().rowCount(), 1);
         QCOMPARE(w.problemsPane()->model().rowCount(), 0);
 
         // Replaced by another file under the same name (a copy, an editor's save).
-        qvox::testing::writeBytes(QStringLiteral("other.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("other.txt"), qvox::testing::classFile());
         QVERIFY(QFile::remove("q_vox_dat.txt"));
         QVERIFY(QFile::rename("other.txt", "q_vox_dat.txt"));
         QVERIFY(loaded.wait(3000));
@@ -218,8 +219,8 @@ private slots:
     void aLastLineWithoutItsEndCountsAndIsReadAgainWhenItGrows() {
         WorkDir dir;
         // A hand edit left the last line without CR LF; the next test's append continues that line.
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"),
-                                  "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 ");
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"),
+                                 "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 ");
         MainWindow w;
         open(w);
         QCOMPARE(w.model().rowCount(), 1);
@@ -239,11 +240,11 @@ private slots:
             eight += QByteArray::fromStdString(qvox::recordForCounts("Old " + std::to_string(i), "English 10K", {0, 1, 1, 1, 1, 1})) + "\r\n";
         for (int i = 1; i <= 10; ++i)
             ten += QByteArray::fromStdString(qvox::recordForCounts("New " + std::to_string(i), "English 10K", {0, 2, 2, 2, 2, 2})) + "\r\n";
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), eight);
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), eight);
         MainWindow w;
         open(w);
         QSignalSpy loaded(&w, &MainWindow::loaded);
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), ten);  // the same file, longer
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), ten);  // the same file, longer
         QVERIFY(loaded.wait(3000));
         QCOMPARE(w.model().rowCount(), 10);
         QCOMPARE(column(w, Column::Identity).first(), QStringLiteral("New 1"));
@@ -262,7 +263,7 @@ private slots:
             QCOMPARE(w.model().rowCount(), 0);
             QVERIFY(w.close());
         }
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
         QCOMPARE(::rename("fifo.txt", "q_vox_dat.txt"), 0);
@@ -274,7 +275,7 @@ private slots:
 
     void aFileNamedTwiceIsReadOnce() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         QVERIFY(QFile::link(QStringLiteral("q_vox_dat.txt"), QStringLiteral("link.txt")));
         MainWindow w;
         QSignalSpy loaded(&w, &MainWindow::loaded);
@@ -287,7 +288,7 @@ private slots:
 
     void remembersItsSizeAndLastFolder() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         {
             MainWindow w;
             w.resize(700, 500);
@@ -314,21 +315,21 @@ private slots:
 
     void exportsTheTableAsTheCommandLineDoes() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
-        const qvox::testing::CommandRun csv = qvox::testing::runResults({"--csv", "q_vox_dat.txt"});
+        const qvox::testing::ProgramRun csv = qvox::testing::runResults({"--csv", "q_vox_dat.txt"});
         QCOMPARE(csv.status, 0);
         QCOMPARE(w.exportCsv(QStringLiteral("all.csv"), false), QString());
-        QCOMPARE(qvox::testing::readBytes("all.csv"), csv.out);
+        QCOMPARE(qvox::testing::fileBytes("all.csv"), QByteArray::fromStdString(csv.out));
 
         // The selection: the header and the selected rows, in table order.
         w.classTable()->view()->selectRow(0);
         w.classTable()->view()->selectionModel()->select(w.model().index(3, 0),
                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCOMPARE(w.exportCsv(QStringLiteral("some.csv"), true), QString());
-        const QList<QByteArray> lines = csv.out.split('\n');
-        QCOMPARE(qvox::testing::readBytes("some.csv"), lines[0] + '\n' + lines[1] + '\n' + lines[4] + '\n');
+        const QList<QByteArray> lines = QByteArray::fromStdString(csv.out).split('\n');
+        QCOMPARE(qvox::testing::fileBytes("some.csv"), lines[0] + '\n' + lines[1] + '\n' + lines[4] + '\n');
 
     }
 
@@ -336,10 +337,10 @@ private slots:
     // files and the item log alike, by any name for them.
     void noOutputGoesOverAnOpenFile() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         const QByteArray log = "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n"
                                "2026-12-17T09:15:02Z,Ana,17,English 10K,1,1,lantern,1,yes,812.5\r\n";
-        qvox::testing::writeBytes(QStringLiteral("q_vox_items.csv"), log);
+        qvox::testing::writeFile(QStringLiteral("q_vox_items.csv"), log);
         QVERIFY(QFile::link(QStringLiteral("q_vox_items.csv"), QStringLiteral("log-link.csv")));
         MainWindow w;
         open(w);
@@ -361,7 +362,7 @@ private slots:
     // failure with its reason, and the file it would have replaced stays.
     void aPdfThatCannotBeWrittenWholeKeepsTheOldFile() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
         w.classTable()->view()->selectRow(0);
@@ -371,7 +372,7 @@ private slots:
         rlimit saved{};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
         for (const auto& [what, write] : outputs) {
-            qvox::testing::writeBytes(QStringLiteral("report.pdf"), old);
+            qvox::testing::writeFile(QStringLiteral("report.pdf"), old);
             const auto before = folder();
             const rlimit small{4096, saved.rlim_max};
             QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -380,30 +381,30 @@ private slots:
             QVERIFY2(!error.isEmpty(), what);
             QCOMPARE(folder(), before);
             QCOMPARE(write(QStringLiteral("report.pdf")), QString());  // and without the limit it is written
-            QVERIFY2(qvox::testing::readBytes("report.pdf").startsWith("%PDF-1.") &&
-                         qvox::testing::readBytes("report.pdf") != old, what);
+            QVERIFY2(qvox::testing::fileBytes("report.pdf").startsWith("%PDF-1.") &&
+                         qvox::testing::fileBytes("report.pdf") != old, what);
         }
         ::signal(SIGXFSZ, SIG_DFL);
     }
 
     void writesTakerAndClassReports() {
         WorkDir dir;
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), qvox::testing::classFile());
         MainWindow w;
         open(w);
         w.classTable()->view()->selectRow(0);
         QCOMPARE(w.takerReportsPdf(QStringLiteral("taker.pdf")), QString());
         QCOMPARE(w.classReportPdf(QStringLiteral("class.pdf")), QString());
         for (const char* name : {"taker.pdf", "class.pdf"}) {
-            const QByteArray pdf = qvox::testing::readBytes(name);
+            const QByteArray pdf = qvox::testing::fileBytes(name);
             QVERIFY2(pdf.startsWith("%PDF-") && pdf.contains("%%EOF"), name);
         }
         // One page per selected taker; the class report adds the roster page
         // and the glossary.
-        QCOMPARE(pdfPages(qvox::testing::readBytes("taker.pdf")), 1);
-        QCOMPARE(pdfPages(qvox::testing::readBytes("class.pdf")), 3);
+        QCOMPARE(pdfPages(qvox::testing::fileBytes("taker.pdf")), 1);
+        QCOMPARE(pdfPages(qvox::testing::fileBytes("class.pdf")), 3);
         QVERIFY(!w.classReportPdf(QStringLiteral("q_vox_dat.txt")).isEmpty());
-        QCOMPARE(qvox::testing::readBytes("q_vox_dat.txt"), qvox::testing::classFile());
+        QCOMPARE(qvox::testing::fileBytes("q_vox_dat.txt"), qvox::testing::classFile());
     }
 
     // A class with a retake under a name typed once with a leading blank,
@@ -415,7 +416,7 @@ private slots:
         QByteArray results;
         for (const auto& [who, counts] : {std::pair{" Ana", first}, std::pair{"Ben", ben}, std::pair{"ana ", second}})
             results += QByteArray::fromStdString(qvox::recordForCounts(who, "English 10K", counts)) + "\r\n";
-        qvox::testing::writeBytes(QStringLiteral("q_vox_dat.txt"), results);
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), results);
         auto rows = [](const char* time, const char* who, int code, const qvox::LevelCounts& counts) {
             QByteArray out;
             qvox::LevelCounts left = counts;
@@ -433,7 +434,7 @@ private slots:
             }
             return out;
         };
-        qvox::testing::writeBytes(QStringLiteral("q_vox_items.csv"),
+        qvox::testing::writeFile(QStringLiteral("q_vox_items.csv"),
                                   "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n" +
                                       rows("2026-12-01T08:30:00Z", " Ana", 17, first) +
                                       rows("2026-12-08T08:31:00Z", "ana ", 4, second));
@@ -455,7 +456,7 @@ private slots:
 
         // The CSV keeps the identity as stored and carries the test's columns.
         QCOMPARE(w.exportCsv(QStringLiteral("class.csv"), false), QString());
-        const QByteArray csv = qvox::testing::readBytes("class.csv");
+        const QByteArray csv = qvox::testing::fileBytes("class.csv");
         QVERIFY(csv.contains("q_vox_dat.txt,1, Ana,"));
         QVERIFY(csv.contains(",2026-12-01T08:30:00Z,17\r\n"));
 
@@ -463,7 +464,7 @@ private slots:
         w.setLeaveOutFlagged(true);
         QCOMPARE(w.stats().records(), std::size_t{2});
         QCOMPARE(w.stats().leftOut(), (std::vector<std::size_t>{1}));
-        QCOMPARE(w.stats().summary().distribution(qvox::results::SummaryScore::Raw).max().value(), 2550.0);
+        QCOMPARE(w.stats().summary().distribution(qvox::results::Score::Raw).max().value(), 2550.0);
     }
 };
 

@@ -1,6 +1,6 @@
 // A vertical bar gauge: a one-pixel black border around an area of the back
 // colour, filled from the bottom with the fore colour in proportion to
-// Progress, in whole percent of the range.
+// progress(), in whole percent of the range.
 #pragma once
 
 #include <QColor>
@@ -13,19 +13,19 @@ class TGauge : public QWidget {
 public:
     explicit TGauge(QWidget* parent = nullptr);
 
-    int Progress() const noexcept { return progress_; }
-    // Values outside MinValue..MaxValue are stored as the nearer limit.
+    int progress() const noexcept { return progress_; }
+    // Values outside minValue()..maxValue() are stored as the nearer limit.
     void setProgress(int value);
-    int MinValue() const noexcept { return minValue_; }
-    int MaxValue() const noexcept { return maxValue_; }
+    int minValue() const noexcept { return minValue_; }
+    int maxValue() const noexcept { return maxValue_; }
     void setRange(int minValue, int maxValue);
 
-    QColor ForeColor() const { return foreColor_; }
+    QColor foreColor() const { return foreColor_; }
     void setForeColor(const QColor& c);
-    QColor BackColor() const { return backColor_; }
+    QColor backColor() const { return backColor_; }
     void setBackColor(const QColor& c);
 
-    // Whole percent of the range that Progress covers, 0..100.
+    // Whole percent of the range that progress() covers, 0..100.
     int percentDone() const noexcept;
 
 protected:

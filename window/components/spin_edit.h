@@ -1,6 +1,6 @@
 // A one-line number field with a pair of small step buttons at its right end.
 // Typing is filtered, pasting is not: the text may hold anything, and Value
-// reads as MinValue whenever it is not a whole number.
+// reads as minValue() whenever it is not a whole number.
 #pragma once
 
 #include "window/components/flat_field.h"
@@ -18,15 +18,15 @@ class TSpinEdit : public FlatField {
 public:
     explicit TSpinEdit(QWidget* parent = nullptr);
 
-    // The text as a number, not limited; MinValue when it does not convert.
+    // The text as a number, not limited; minValue() when it does not convert.
     int Value() const;
-    // Limits to MinValue..MaxValue and writes the number as decimal text.
+    // Limits to minValue()..maxValue() and writes the number as decimal text.
     void setValue(int value);
 
-    int MinValue() const noexcept { return minValue_; }
-    int MaxValue() const noexcept { return maxValue_; }
+    int minValue() const noexcept { return minValue_; }
+    int maxValue() const noexcept { return maxValue_; }
     void setRange(int minValue, int maxValue);
-    int Increment() const noexcept { return increment_; }
+    int increment() const noexcept { return increment_; }
     void setIncrement(int increment) { increment_ = increment; }
 
     SpinButton* upButton() const noexcept { return up_; }

@@ -1,5 +1,7 @@
-// Runs q_vox_results as a user would, in a chosen working directory, and
-// keeps what it wrote to standard output and standard error and its status.
+// Runs q_vox_results (QVOX_RESULTS_PROGRAM, defined by the test's build) as
+// a user would, in a chosen working directory, and keeps what it wrote to
+// standard output and standard error and its status. The command-line and
+// the workbench tests both run it through here.
 #pragma once
 
 #include <fcntl.h>
