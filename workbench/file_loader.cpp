@@ -17,16 +17,21 @@ struct Cancelled {};
 
 // Dates and forms are an addition to the records: an item log that cannot
 // be read leaves them unknown, and the records are shown all the same.
-void matchTests(const std::string& resultsPath, RecordStore& store, std::size_t first) {
+// True when some record was matched.
+bool matchTests(const std::string& resultsPath, RecordStore& store, std::size_t first) {
+    bool matched = false;
     try {
         const results::LoggedTests logged = results::loggedTestsBeside(resultsPath);
-        if (logged.tests().empty()) return;
+        if (logged.tests().empty()) return false;
         results::TestMatcher matcher(logged.tests());
         for (std::size_t i = first; i < store.size(); ++i)
-            if (const results::LoggedTest* test = matcher.match(store.identity(i), store.label(i), store.counts(i)))
+            if (const results::LoggedTest* test = matcher.match(store.identity(i), store.label(i), store.counts(i))) {
                 store.setTest(i, results::utcSeconds(test->finishedUtc).value_or(-1), test->code);
+                matched = true;
+            }
     } catch (const results::InputError&) {
     }
+    return matched;
 }
 
 }  // namespace
@@ -106,7 +111,8 @@ void FileLoader::run(const std::shared_ptr<State>& state, QStringList paths, uns
                 }
                 feed->finish(result->store, result->problems);
                 // A database keeps no item log beside it.
-                if (!database::isDatabaseUrl(feed->path())) matchTests(feed->path(), result->store, first);
+                if (!database::isDatabaseUrl(feed->path()))
+                    result->hasTests = matchTests(feed->path(), result->store, first) || result->hasTests;
                 result->feeds.push_back(std::move(feed));
             } catch (const database::DatabaseError& error) {
                 result->errors << QStringLiteral("%1: %2").arg(
@@ -117,6 +123,9 @@ void FileLoader::run(const std::shared_ptr<State>& state, QStringList paths, uns
                 result->errors << QStringLiteral("%1: %2").arg(path, tr("not enough memory to read it"));
             }
         }
+        if (state->cancel) throw Cancelled{};
+        // Counted here, the retakes of ten million names cost the window nothing.
+        result->attempts.add(result->store, 0, caseFolding());
     } catch (const Cancelled&) {
         state->done = true;
         return;

@@ -77,7 +77,8 @@ struct ResultsModel::SortResult {
     int column;
     Qt::SortOrder order;
     RecordOrder sorted;
-    std::string filter;  // the filter visible was made with
+    std::string filter;  // the filters visible was made with
+    Attempts attempts = Attempts::All;
     RecordOrder visible;
     std::shared_ptr<const RecordOrder> kept;  // a copy of sorted, to keep
 };
@@ -87,29 +88,106 @@ ResultsModel::~ResultsModel() {
 }
 
 void ResultsModel::resetRecords(RecordStore&& store) {
+    AttemptIndex attempts;
+    attempts.add(store, 0, lower_);
+    bool tests = false;
+    for (std::size_t i = 0; i < store.size() && !tests; ++i) tests = store[i].code >= 0;
+    resetRecords(std::move(store), std::move(attempts), tests);
+}
+
+void ResultsModel::resetRecords(RecordStore&& store, AttemptIndex&& attempts, bool hasTests) {
     // The worker reads the store: it stops before the store changes.
     stopSortJob();
     pendingAppends_.clear();
     cache_.clear();
+    const int column = sortColumn_;
+    const bool large = store.size() >= backgroundSortFrom_;
+    const bool filtered = !filterBytes_.empty() || attempts_ != Attempts::All;
     beginResetModel();
     store_ = std::move(store);
-    attempt_.clear();
-    group_.clear();
-    groupSize_.clear();
-    groups_.clear();
-    hasRetakes_ = false;
-    hasTests_ = false;
-    countAttempts(0);
+    retakes_ = std::move(attempts);
+    hasTests_ = hasTests;
     classNames_ = classNames(store_.files());
-    // A large store shows in file order first and takes its sort from the
-    // worker, as a click on a header would.
-    const int column = sortColumn_;
-    const bool later = column >= 0 && store_.size() >= backgroundSortFrom_;
-    if (later) sortColumn_ = -1;
-    rebuildSorted();
-    refilter();
+    // A large store shows in file order first and takes its sort and filter
+    // from the worker, as a click on a header would; filtered, it shows no
+    // row until then rather than rows the filter would hide.
+    if (large) sortColumn_ = -1;
+    if (large && filtered) {
+        sorted_.clear();
+        order_.clear();
+        orderFilter_ = filterBytes_;
+        orderAttempts_ = attempts_;
+    } else if (sortColumn_ < 0) {
+        sorted_.resize(store_.size());
+        std::iota(sorted_.begin(), sorted_.end(), 0u);
+        refilter();
+    } else {
+        sorted_ = sortedRecords(store_, static_cast<Column>(sortColumn_), sortOrder_ == Qt::AscendingOrder, lower_,
+                                nullptr, &retakes_.attemptNumbers());
+        refilter();
+    }
     endResetModel();
-    if (later) startSortJob(column, sortOrder_);
+    if (large && (column >= 0 || filtered)) startSortJob(column, sortOrder_);
+}
+
+std::vector<std::size_t> ResultsModel::insertSorted(RecordOrder& order, const std::vector<std::uint32_t>& records) const {
+    auto cmp = [this](std::uint32_t a, std::uint32_t b) { return less(a, b); };
+    std::vector<std::size_t> places(records.size());
+    for (std::size_t k = 0; k < records.size(); ++k)
+        places[k] = static_cast<std::size_t>(std::upper_bound(order.begin(), order.end(), records[k], cmp) - order.begin());
+    // From the back: each stretch of the old order moves once, by the
+    // number of records that go before its end.
+    std::size_t stop = order.size();
+    order.resize(order.size() + records.size());
+    for (std::size_t k = records.size(); k-- > 0;) {
+        const auto from = order.begin() + static_cast<std::ptrdiff_t>(places[k]);
+        std::move_backward(from, order.begin() + static_cast<std::ptrdiff_t>(stop),
+                           order.begin() + static_cast<std::ptrdiff_t>(stop + k + 1));
+        order[places[k] + k] = records[k];
+        stop = places[k];
+        places[k] += k;
+    }
+    return places;
+}
+
+void ResultsModel::insertRows(const std::vector<std::uint32_t>& records) {
+    if (records.empty()) return;
+    // Where the new rows land in a few places (one record, a file order's
+    // end), each place is an insertion the view follows row by row; spread
+    // over many, one move of the whole order and a new layout.
+    constexpr std::size_t kPlacesOneByOne = 16;
+    auto cmp = [this](std::uint32_t a, std::uint32_t b) { return less(a, b); };
+    std::vector<std::pair<std::size_t, std::size_t>> places;  // (place in the old order, records there)
+    for (const std::uint32_t r : records) {
+        const auto at = static_cast<std::size_t>(std::upper_bound(order_.begin(), order_.end(), r, cmp) - order_.begin());
+        if (!places.empty() && places.back().first == at) ++places.back().second;
+        else places.emplace_back(at, 1);
+        if (places.size() > kPlacesOneByOne) break;
+    }
+    if (places.size() <= kPlacesOneByOne) {
+        std::size_t done = 0;
+        for (const auto& [at, count] : places) {
+            const int row = static_cast<int>(at + done);
+            beginInsertRows({}, row, row + static_cast<int>(count) - 1);
+            order_.insert(order_.begin() + row, records.begin() + static_cast<std::ptrdiff_t>(done),
+                          records.begin() + static_cast<std::ptrdiff_t>(done + count));
+            endInsertRows();
+            done += count;
+        }
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::uint32_t> held;
+    held.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before) held.push_back(order_[static_cast<std::size_t>(index.row())]);
+    insertSorted(order_, records);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype k = 0; k < before.size(); ++k)
+        after << index(rowInOrder(held[static_cast<std::size_t>(k)]), before[k].column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void ResultsModel::appendRecords(RecordStore&& more) {
@@ -118,87 +196,71 @@ void ResultsModel::appendRecords(RecordStore&& more) {
         pendingAppends_.append(std::move(more));
         return;
     }
-    cache_.clear();
     const std::size_t first = store_.size();
     store_.append(std::move(more));
     const std::size_t added = store_.size() - first;
-    countAttempts(first);
-    if (attempts_ == Attempts::Latest) {
-        // A retake makes an earlier attempt no longer the latest.
-        beginResetModel();
-        for (std::size_t i = first; i < store_.size(); ++i) sorted_.push_back(static_cast<std::uint32_t>(i));
-        rebuildSorted();
-        refilter();
-        endResetModel();
-        if (added > 0) emit recordsAppended(static_cast<int>(added));
-        return;
+    if (added == 0) return;
+    cache_.clear();
+    std::vector<std::uint32_t> superseded;
+    retakes_.add(store_, first, lower_, &superseded);
+    for (std::size_t i = first; i < store_.size() && !hasTests_; ++i) hasTests_ = store_[i].code >= 0;
+    if (store_.files().size() != static_cast<std::size_t>(classNames_.size())) classNames_ = classNames(store_.files());
+    // Latest only: an earlier attempt gives its row up to the retake.
+    if (orderAttempts_ == Attempts::Latest)
+        for (const std::uint32_t r : superseded)
+            if (const int row = rowInOrder(r); row >= 0) {
+                beginRemoveRows({}, row, row);
+                order_.erase(order_.begin() + row);
+                endRemoveRows();
+            }
+    // Each new record's place is found by a binary search, and the orders
+    // move once: a burst of appends to ten million records costs no more
+    // than one.
+    std::vector<std::uint32_t> fresh(added);
+    std::iota(fresh.begin(), fresh.end(), static_cast<std::uint32_t>(first));
+    if (sortColumn_ >= 0)
+        std::sort(fresh.begin(), fresh.end(), [this](std::uint32_t a, std::uint32_t b) { return less(a, b); });
+    insertSorted(sorted_, fresh);
+    std::vector<std::uint32_t> shown;
+    for (const std::uint32_t r : fresh)
+        if (passesFilter(r, orderFilter_, orderAttempts_)) shown.push_back(r);
+    insertRows(shown);
+    // "2 of 3": the earlier attempts of a retake's name read anew.
+    if (!superseded.empty() && rowCount() > 0) {
+        const int column = static_cast<int>(Column::Attempt);
+        emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
     }
-    if (sortColumn_ < 0) {
-        // In file order the new records all go at the end: one insertion.
-        std::vector<std::uint32_t> shown;
-        for (std::size_t i = first; i < store_.size(); ++i) {
-            sorted_.push_back(static_cast<std::uint32_t>(i));
-            if (passesFilter(i)) shown.push_back(static_cast<std::uint32_t>(i));
-        }
-        if (!shown.empty()) {
-            const int row = rowCount();
-            beginInsertRows({}, row, row + static_cast<int>(shown.size()) - 1);
-            order_.insert(order_.end(), shown.begin(), shown.end());
-            endInsertRows();
-        }
-    } else {
-        for (std::size_t i = first; i < store_.size(); ++i) {
-            const auto record = static_cast<std::uint32_t>(i);
-            auto cmp = [this](std::uint32_t a, std::uint32_t b) { return less(a, b); };
-            sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), record, cmp), record);
-            if (!passesFilter(i)) continue;
-            const auto at = std::upper_bound(order_.begin(), order_.end(), record, cmp);
-            const int row = static_cast<int>(at - order_.begin());
-            beginInsertRows({}, row, row);
-            order_.insert(at, record);
-            endInsertRows();
-        }
-    }
-    if (added > 0) emit recordsAppended(static_cast<int>(added));
+    emit recordsAppended(static_cast<int>(added));
 }
 
 std::string_view ResultsModel::shownIdentity(std::size_t record) const {
     return results::trimmedIdentity(store_.identity(record));
 }
 
-void ResultsModel::countAttempts(std::size_t from) {
-    std::string key;
-    for (std::size_t i = from; i < store_.size(); ++i) {
-        const StoredRecord& r = store_[i];
-        hasTests_ = hasTests_ || r.code >= 0;
-        key.assign(reinterpret_cast<const char*>(&r.file), sizeof r.file);
-        for (const char c : shownIdentity(i)) key.push_back(static_cast<char>(lower_[static_cast<unsigned char>(c)]));
-        const auto [at, fresh] = groups_.try_emplace(key, static_cast<std::uint32_t>(groupSize_.size()));
-        if (fresh) groupSize_.push_back(0);
-        std::uint16_t& size = groupSize_[at->second];
-        if (size < 0xFFFF) ++size;
-        hasRetakes_ = hasRetakes_ || size > 1;
-        attempt_.push_back(size);
-        group_.push_back(at->second);
-    }
-    if (!store_.files().empty() && static_cast<qsizetype>(store_.files().size()) != classNames_.size())
-        classNames_ = classNames(store_.files());
-}
-
 void ResultsModel::setAttemptFilter(Attempts attempts) {
     if (attempts == attempts_) return;
-    beginResetModel();
     attempts_ = attempts;
+    if (store_.size() >= backgroundSortFrom_) {
+        // The worker filters, in the order being made if a sort runs.
+        if (job_) startSortJob(job_->column, job_->order);
+        else startSortJob(sortColumn_, sortOrder_);
+        return;
+    }
+    beginResetModel();
     refilter();
     endResetModel();
 }
 
-int ResultsModel::rowOf(std::size_t record) const {
-    if (!passesFilter(record, orderFilter_)) return -1;
+int ResultsModel::rowInOrder(std::size_t record) const {
     const auto r = static_cast<std::uint32_t>(record);
     const auto at = std::lower_bound(order_.begin(), order_.end(), r,
                                      [this](std::uint32_t a, std::uint32_t b) { return less(a, b); });
     return at != order_.end() && *at == r ? static_cast<int>(at - order_.begin()) : -1;
+}
+
+int ResultsModel::rowOf(std::size_t record) const {
+    if (!passesFilter(record, orderFilter_, orderAttempts_)) return -1;
+    return rowInOrder(record);
 }
 
 std::optional<double> ResultsModel::scoreValue(std::size_t i, results::Score score) const {
@@ -223,7 +285,7 @@ double ResultsModel::numericKey(std::size_t i) const {
     case Column::Flags: return store_.flags(i);
     case Column::Finished: return static_cast<double>(r.finished);
     case Column::Code: return r.code;
-    case Column::Attempt: return attempt_[i];
+    case Column::Attempt: return retakes_.attempt(i);
     default: break;
     }
     const auto score = columnInfo(column).score;
@@ -255,22 +317,9 @@ bool ResultsModel::less(std::size_t a, std::size_t b) const {
     return a < b;
 }
 
-void ResultsModel::rebuildSorted() {
-    if (sortColumn_ < 0) {
-        sorted_.resize(store_.size());
-        std::iota(sorted_.begin(), sorted_.end(), 0u);
-        return;
-    }
-    sorted_ = sortedRecords(store_, static_cast<Column>(sortColumn_), sortOrder_ == Qt::AscendingOrder, lower_);
-}
-
-bool ResultsModel::passesFilter(std::size_t i) const {
-    return passesFilter(i, filterBytes_);
-}
-
-bool ResultsModel::passesFilter(std::size_t i, const std::string& filter) const {
-    if (attempts_ == Attempts::First && attempt_[i] != 1) return false;
-    if (attempts_ == Attempts::Latest && attempt_[i] != groupSize_[group_[i]]) return false;
+bool ResultsModel::passesFilter(std::size_t i, const std::string& filter, Attempts attempts) const {
+    if (attempts == Attempts::First && retakes_.attempt(i) != 1) return false;
+    if (attempts == Attempts::Latest && retakes_.latest(i) != i) return false;
     if (filter.empty()) return true;
     const std::string_view id = shownIdentity(i);
     if (id.size() < filter.size()) return false;
@@ -291,13 +340,14 @@ bool ResultsModel::passesFilter(std::size_t i, const std::string& filter) const 
 
 void ResultsModel::refilter() {
     orderFilter_ = filterBytes_;
+    orderAttempts_ = attempts_;
     if (filterBytes_.empty() && attempts_ == Attempts::All) {
         order_ = sorted_;
         return;
     }
     order_.clear();
     for (const std::uint32_t r : sorted_)
-        if (passesFilter(r)) order_.push_back(r);
+        if (passesFilter(r, filterBytes_, attempts_)) order_.push_back(r);
 }
 
 void ResultsModel::setIdentityFilter(const QString& text) {
@@ -331,7 +381,8 @@ void ResultsModel::sort(int column, Qt::SortOrder order) {
         sorted.resize(store_.size());
         std::iota(sorted.begin(), sorted.end(), 0u);
     } else {
-        sorted = sortedRecords(store_, static_cast<Column>(column), order == Qt::AscendingOrder, lower_);
+        sorted = sortedRecords(store_, static_cast<Column>(column), order == Qt::AscendingOrder, lower_, nullptr,
+                               &retakes_.attemptNumbers());
         keepOrder(column, order, std::make_shared<const RecordOrder>(sorted));
     }
     showSorted(column, order, std::move(sorted), nullptr);
@@ -383,6 +434,7 @@ void ResultsModel::startSortJob(int column, Qt::SortOrder order) {
     result->column = column;
     result->order = order;
     result->filter = filterBytes_;
+    result->attempts = attempts_;
     result->kept = cachedOrder(column, order);
     // Every copy of ten million indices is made here, not on the window's thread.
     job->thread = std::thread([this, id, cancel, result] {
@@ -393,16 +445,20 @@ void ResultsModel::startSortJob(int column, Qt::SortOrder order) {
             std::iota(result->sorted.begin(), result->sorted.end(), 0u);
         } else {
             result->sorted = sortedRecords(store_, static_cast<Column>(result->column),
-                                           result->order == Qt::AscendingOrder, lower_, cancel);
+                                           result->order == Qt::AscendingOrder, lower_, cancel,
+                                           &retakes_.attemptNumbers());
             if (cancel->load()) return;
             result->kept = std::make_shared<const RecordOrder>(result->sorted);
         }
         if (cancel->load()) return;
-        if (result->filter.empty()) {
+        if (result->filter.empty() && result->attempts == Attempts::All) {
             result->visible = result->sorted;
         } else {
-            for (const std::uint32_t r : result->sorted)
-                if (passesFilter(r, result->filter)) result->visible.push_back(r);
+            std::size_t done = 0;
+            for (const std::uint32_t r : result->sorted) {
+                if (passesFilter(r, result->filter, result->attempts)) result->visible.push_back(r);
+                if (++done % (1u << 16) == 0 && cancel->load(std::memory_order_relaxed)) return;
+            }
         }
         if (cancel->load()) return;
         QMetaObject::invokeMethod(
@@ -423,7 +479,7 @@ void ResultsModel::finishSortJob(const SortJob* job, const std::shared_ptr<SortR
     job_->thread.join();
     job_.reset();
     keepOrder(result->column, result->order, result->kept);
-    if (result->filter != orderFilter_) {
+    if (result->filter != orderFilter_ || result->attempts != orderAttempts_) {
         // Another filter: other rows, not the same rows moved.
         beginResetModel();
         sortColumn_ = result->column;
@@ -431,6 +487,7 @@ void ResultsModel::finishSortJob(const SortJob* job, const std::shared_ptr<SortR
         sorted_ = std::move(result->sorted);
         order_ = std::move(result->visible);
         orderFilter_ = result->filter;
+        orderAttempts_ = result->attempts;
         endResetModel();
     } else {
         showSorted(result->column, result->order, std::move(result->sorted), &result->visible);
@@ -461,7 +518,7 @@ QVariant ResultsModel::display(std::size_t i, Column column) const {
         return r.finished >= 0 ? QString::fromStdString(results::utcText(r.finished)) : QString();
     case Column::Code: return r.code >= 0 ? QString::number(r.code) : QString();
     case Column::Attempt:
-        return attempts(i) > 1 ? tr("%1 of %2").arg(attempt_[i]).arg(attempts(i)) : QString();
+        return attempts(i) > 1 ? tr("%1 of %2").arg(attempt(i)).arg(attempts(i)) : QString();
     case Column::WordList: return text1252(store_.label(i));
     case Column::C0: return QString::number(r.counts[0]);
     case Column::Flags: return flagWords(store_.flags(i)).join(QStringLiteral(", "));

@@ -8,7 +8,6 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <array>
-#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include "reports/score_texts.h"
 #include "results/huge_pages.h"
 #include "results/record_store.h"
+#include "workbench/attempt_index.h"
 #include "workbench/sort_order.h"
 
 namespace qvox::workbench {
@@ -43,7 +43,10 @@ public:
     bool sorting() const noexcept { return job_ != nullptr; }
 
     // Takes the records of freshly read files, replacing what was shown.
+    // The file loader counts their attempts on its worker, and knows whether
+    // an item log matched any (hasTests); the first form counts them here.
     void resetRecords(RecordStore&& store);
+    void resetRecords(RecordStore&& store, AttemptIndex&& attempts, bool hasTests);
     // Adds records that were appended to an open file.
     void appendRecords(RecordStore&& more);
 
@@ -60,9 +63,9 @@ public:
     Attempts attemptFilter() const noexcept { return attempts_; }
     // The record's attempt of its trimmed, case-folded name in its file (1, 2,
     // ...), and how many attempts that name has.
-    int attempt(std::size_t record) const { return attempt_[record]; }
-    int attempts(std::size_t record) const { return groupSize_[group_[record]]; }
-    bool hasRetakes() const noexcept { return hasRetakes_; }
+    int attempt(std::size_t record) const { return retakes_.attempt(record); }
+    int attempts(std::size_t record) const { return retakes_.attempts(record); }
+    bool hasRetakes() const noexcept { return retakes_.hasRetakes(); }
     bool hasTests() const noexcept { return hasTests_; }  // some record was matched to its item log
     // The name a file goes by in the Class column and the title: its folder
     // and name, or as few more folders as it takes to tell the files apart.
@@ -87,9 +90,13 @@ private:
     bool less(std::size_t a, std::size_t b) const;  // by the sort column, then by index
     double numericKey(std::size_t record) const;
     std::optional<double> scoreValue(std::size_t record, results::Score score) const;
-    bool passesFilter(std::size_t record) const;
-    bool passesFilter(std::size_t record, const std::string& filter) const;
-    void rebuildSorted();
+    bool passesFilter(std::size_t record, const std::string& filter, Attempts attempts) const;
+    // The row of a record in order_ by the sort alone, or -1.
+    int rowInOrder(std::size_t record) const;
+    // Puts records (in the sort order) into order at their sorted places,
+    // with one move of what follows them; returns each one's place there.
+    std::vector<std::size_t> insertSorted(RecordOrder& order, const std::vector<std::uint32_t>& records) const;
+    void insertRows(const std::vector<std::uint32_t>& records);
     // The worker's side of a sort, and the window's when it is done.
     struct SortJob;
     struct SortResult;
@@ -102,16 +109,11 @@ private:
     void refilter();
     QVariant display(std::size_t record, Column column) const;
 
-    void countAttempts(std::size_t from);
     std::string_view shownIdentity(std::size_t record) const;
 
     RecordStore store_;
-    std::vector<std::uint16_t> attempt_;
-    std::vector<std::uint32_t> group_;
-    std::vector<std::uint16_t> groupSize_;
-    std::map<std::string, std::uint32_t, std::less<>> groups_;
+    AttemptIndex retakes_;
     Attempts attempts_ = Attempts::All;
-    bool hasRetakes_ = false;
     bool hasTests_ = false;
     QStringList classNames_;
     RecordOrder sorted_;   // every record, in the sort order
@@ -120,7 +122,8 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QString filter_;
     std::string filterBytes_;  // lower-cased Windows-1252
-    std::string orderFilter_;  // the filter order_ was made with
+    std::string orderFilter_;  // the filters order_ was made with
+    Attempts orderAttempts_ = Attempts::All;
     CaseFolding lower_{};
 
     std::size_t backgroundSortFrom_ = 200'000;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
-#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "results/score_table.h"
 #include "results/test_match.h"
 #include "results/whole_scores.h"
+#include "workbench/attempt_index.h"
 
 namespace qvox::workbench {
 namespace {
@@ -22,6 +22,9 @@ namespace {
 std::string_view shown(const RecordStore& store, std::size_t i) {
     return results::trimmedIdentity(store.identity(i));
 }
+
+// How many records a loop takes between two looks at the cancel flag.
+constexpr std::size_t kCancelStride = 1 << 18;
 
 bool cancelled(const std::atomic<bool>* cancel) {
     return cancel != nullptr && cancel->load(std::memory_order_relaxed);
@@ -97,7 +100,10 @@ RecordOrder identityOrder(const RecordStore& store, bool ascending, const CaseFo
                           const std::atomic<bool>* cancel) {
     const std::uint64_t flip = ascending ? 0 : ~std::uint64_t{0};
     std::vector<std::uint64_t> keys(store.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = foldedKey(shown(store, i), 0, lower) ^ flip;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i % kCancelStride == 0 && cancelled(cancel)) return {};
+        keys[i] = foldedKey(shown(store, i), 0, lower) ^ flip;
+    }
     RecordOrder order = radixOrder(keys, cancel);
     if (order.empty()) return order;
 
@@ -166,7 +172,8 @@ std::vector<std::uint64_t> cellRanks(results::Score score) {
 
 // Every column but the identity as a whole number per record, in the order
 // of the column's values.
-std::vector<std::int64_t> columnValues(const RecordStore& store, Column column, const CaseFolding& lower) {
+std::vector<std::int64_t> columnValues(const RecordStore& store, Column column, const CaseFolding& lower,
+                                       const std::vector<std::uint16_t>* attempts, const std::atomic<bool>* cancel) {
     const std::size_t n = store.size();
     std::vector<std::int64_t> values(n);
     if (column == Column::File || column == Column::WordList) {
@@ -191,17 +198,14 @@ std::vector<std::int64_t> columnValues(const RecordStore& store, Column column, 
         return values;
     }
     if (column == Column::Attempt) {
-        // The attempt of each name in its file, in file order, as the table
-        // numbers them: the trimmed name folded to lower case.
-        std::unordered_map<std::string, std::int64_t> seen;
-        std::string key;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t file = store[i].file;
-            key.assign(reinterpret_cast<const char*>(&file), sizeof file);
-            for (const char c : results::trimmedIdentity(store.identity(i)))
-                key.push_back(static_cast<char>(lower[static_cast<unsigned char>(c)]));
-            values[i] = ++seen[key];
+        std::vector<std::uint16_t> counted;
+        if (attempts == nullptr) {
+            AttemptIndex index;
+            index.add(store, 0, lower);
+            counted = index.attemptNumbers();
+            attempts = &counted;
         }
+        for (std::size_t i = 0; i < n; ++i) values[i] = (*attempts)[i];
         return values;
     }
     // The scores with decimals follow from (h, f): records are ranked by
@@ -210,6 +214,8 @@ std::vector<std::int64_t> columnValues(const RecordStore& store, Column column, 
     const bool byCell = score && !results::scoreInfo(*score).stored && results::scoreInfo(*score).decimals > 0;
     const std::vector<std::uint64_t> ranks = byCell ? cellRanks(*score) : std::vector<std::uint64_t>();
     for (std::size_t i = 0; i < n; ++i) {
+        // A sort given up must leave the worker soon: the window waits for it.
+        if (i % kCancelStride == 0 && cancelled(cancel)) return {};
         const StoredRecord& r = store[i];
         switch (column) {
         case Column::Line: values[i] = r.line; continue;
@@ -256,9 +262,9 @@ CaseFolding caseFolding() {
 }
 
 RecordOrder sortedRecords(const RecordStore& store, Column column, bool ascending, const CaseFolding& lower,
-                          const std::atomic<bool>* cancel) {
+                          const std::atomic<bool>* cancel, const std::vector<std::uint16_t>* attempts) {
     if (column == Column::Identity) return identityOrder(store, ascending, lower, cancel);
-    std::vector<std::int64_t> values = columnValues(store, column, lower);
+    std::vector<std::int64_t> values = columnValues(store, column, lower, attempts, cancel);
     if (values.empty()) return {};
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
     const std::int64_t min = *low, max = *high;

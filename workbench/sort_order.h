@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "reports/score_texts.h"
 #include "results/huge_pages.h"
@@ -28,7 +29,10 @@ using CaseFolding = std::array<unsigned char, 256>;
 // page has it), for sorts and the identity filter.
 CaseFolding caseFolding();
 
+// attempts, where given, is every record's attempt of its name (the
+// Attempt column's values); otherwise that column counts them itself.
 RecordOrder sortedRecords(const RecordStore& store, Column column, bool ascending, const CaseFolding& lower,
-                          const std::atomic<bool>* cancel = nullptr);
+                          const std::atomic<bool>* cancel = nullptr,
+                          const std::vector<std::uint16_t>* attempts = nullptr);
 
 }  // namespace qvox::workbench
