@@ -78,13 +78,19 @@ ClassTable::ClassTable(ResultsModel& model, QWidget* parent)
     connect(attempts_, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int index) { model_.setAttemptFilter(static_cast<ResultsModel::Attempts>(index)); });
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ClassTable::selectionChanged);
+    // Columns are measured when other records come in, not at every reset a
+    // filter makes: measuring takes a moment, and a width the user set stays.
+    connect(&model_, &ResultsModel::recordsReplaced, this, [this] { columnsMeasured_ = false; });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
         updateCount();
-        updateColumns();
+        if (!columnsMeasured_) updateColumns();
         emit selectionChanged();
     });
     connect(&model_, &QAbstractItemModel::rowsInserted, this, &ClassTable::updateCount);
-    connect(&model_, &QAbstractItemModel::layoutChanged, this, &ClassTable::selectionChanged);
+    connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (!columnsMeasured_) updateColumns();
+        emit selectionChanged();
+    });
     updateCount();
     updateColumns();
 }
@@ -97,11 +103,14 @@ void ClassTable::updateColumns() {
     // Widths from the header and a sample of rows, never from a million.
     QHeaderView* header = view_->horizontalHeader();
     header->setResizeContentsPrecision(200);
-    for (int c = 0; c < kColumnCount; ++c) view_->resizeColumnToContents(c);
+    for (int c = 0; c < kColumnCount; ++c)
+        if (!view_->isColumnHidden(c)) view_->resizeColumnToContents(c);
     header->resizeSection(static_cast<int>(Column::Identity),
                           std::clamp(header->sectionSize(static_cast<int>(Column::Identity)), 140, 280));
     header->resizeSection(static_cast<int>(Column::Flags),
                           std::clamp(header->sectionSize(static_cast<int>(Column::Flags)), 90, 320));
+    // A large class filtered on opening has no row yet: measured again when rows come.
+    columnsMeasured_ = model_.rowCount() > 0;
 }
 
 void ClassTable::updateCount() {

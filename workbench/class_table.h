@@ -40,6 +40,7 @@ private:
     QTableView* view_;
     QLabel* count_;
     QTimer* filterDelay_;
+    bool columnsMeasured_ = false;  // with the rows of the records on show
 };
 
 }  // namespace qvox::workbench

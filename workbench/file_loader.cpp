@@ -17,21 +17,16 @@ struct Cancelled {};
 
 // Dates and forms are an addition to the records: an item log that cannot
 // be read leaves them unknown, and the records are shown all the same.
-// True when some record was matched.
-bool matchTests(const std::string& resultsPath, RecordStore& store, std::size_t first) {
-    bool matched = false;
+void matchTests(const std::string& resultsPath, RecordStore& store, std::size_t first) {
     try {
         const results::LoggedTests logged = results::loggedTestsBeside(resultsPath);
-        if (logged.tests().empty()) return false;
+        if (logged.tests().empty()) return;
         results::TestMatcher matcher(logged.tests());
         for (std::size_t i = first; i < store.size(); ++i)
-            if (const results::LoggedTest* test = matcher.match(store.identity(i), store.label(i), store.counts(i))) {
+            if (const results::LoggedTest* test = matcher.match(store.identity(i), store.label(i), store.counts(i)))
                 store.setTest(i, results::utcSeconds(test->finishedUtc).value_or(-1), test->code);
-                matched = true;
-            }
     } catch (const results::InputError&) {
     }
-    return matched;
 }
 
 }  // namespace
@@ -111,8 +106,7 @@ void FileLoader::run(const std::shared_ptr<State>& state, QStringList paths, uns
                 }
                 feed->finish(result->store, result->problems);
                 // A database keeps no item log beside it.
-                if (!database::isDatabaseUrl(feed->path()))
-                    result->hasTests = matchTests(feed->path(), result->store, first) || result->hasTests;
+                if (!database::isDatabaseUrl(feed->path())) matchTests(feed->path(), result->store, first);
                 result->feeds.push_back(std::move(feed));
             } catch (const database::DatabaseError& error) {
                 result->errors << QStringLiteral("%1: %2").arg(
@@ -124,8 +118,8 @@ void FileLoader::run(const std::shared_ptr<State>& state, QStringList paths, uns
             }
         }
         if (state->cancel) throw Cancelled{};
-        // Counted here, the retakes of ten million names cost the window nothing.
-        result->attempts.add(result->store, 0, caseFolding());
+        // Made here, what the table needs beyond the records costs the window nothing.
+        result->table = prepareTable(result->store, caseFolding());
     } catch (const Cancelled&) {
         state->done = true;
         return;

@@ -11,16 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "workbench/attempt_index.h"
 #include "workbench/file_feed.h"
 #include "results/record_store.h"
+#include "workbench/results_model.h"
 
 namespace qvox::workbench {
 
 struct LoadResult {
     RecordStore store;
-    AttemptIndex attempts;  // of store, counted on the worker
-    bool hasTests = false;  // some record was matched to its item log
+    PreparedTable table;  // for store, made on the worker
     std::vector<FileProblem> problems;
     std::vector<std::unique_ptr<FileFeed>> feeds;  // the files that could be read
     QStringList errors;                            // "FILE: reason" for those that could not

@@ -168,7 +168,7 @@ void MainWindow::loadFinished(const std::shared_ptr<LoadResult>& result) {
     progressTimer_->stop();
     progress_->hide();
     // Keep the sort and the filter; a fresh read may bring another order of records.
-    model_->resetRecords(std::move(result->store), std::move(result->attempts), result->hasTests);
+    model_->resetRecords(std::move(result->store), std::move(result->table));
     problems_->model().reset(std::move(result->problems));
     statsValid_ = false;
     open_->adopt(std::move(result->feeds));

@@ -87,15 +87,22 @@ ResultsModel::~ResultsModel() {
     stopSortJob();
 }
 
-void ResultsModel::resetRecords(RecordStore&& store) {
-    AttemptIndex attempts;
-    attempts.add(store, 0, lower_);
-    bool tests = false;
-    for (std::size_t i = 0; i < store.size() && !tests; ++i) tests = store[i].code >= 0;
-    resetRecords(std::move(store), std::move(attempts), tests);
+PreparedTable prepareTable(const RecordStore& store, const CaseFolding& lower) {
+    PreparedTable table;
+    table.attempts.add(store, 0, lower);
+    for (std::size_t i = 0; i < store.size() && !table.hasTests; ++i) table.hasTests = store[i].code >= 0;
+    table.everyRecord.resize(store.size());
+    std::iota(table.everyRecord.begin(), table.everyRecord.end(), 0u);
+    table.rowsShown = table.everyRecord;
+    return table;
 }
 
-void ResultsModel::resetRecords(RecordStore&& store, AttemptIndex&& attempts, bool hasTests) {
+void ResultsModel::resetRecords(RecordStore&& store) {
+    PreparedTable table = prepareTable(store, lower_);
+    resetRecords(std::move(store), std::move(table));
+}
+
+void ResultsModel::resetRecords(RecordStore&& store, PreparedTable&& table) {
     // The worker reads the store: it stops before the store changes.
     stopSortJob();
     pendingAppends_.clear();
@@ -105,28 +112,27 @@ void ResultsModel::resetRecords(RecordStore&& store, AttemptIndex&& attempts, bo
     const bool filtered = !filterBytes_.empty() || attempts_ != Attempts::All;
     beginResetModel();
     store_ = std::move(store);
-    retakes_ = std::move(attempts);
-    hasTests_ = hasTests;
+    retakes_ = std::move(table.attempts);
+    hasTests_ = table.hasTests;
     classNames_ = classNames(store_.files());
-    // A large store shows in file order first and takes its sort and filter
-    // from the worker, as a click on a header would; filtered, it shows no
-    // row until then rather than rows the filter would hide.
-    if (large) sortColumn_ = -1;
-    if (large && filtered) {
-        sorted_.clear();
-        order_.clear();
-        orderFilter_ = filterBytes_;
-        orderAttempts_ = attempts_;
-    } else if (sortColumn_ < 0) {
-        sorted_.resize(store_.size());
-        std::iota(sorted_.begin(), sorted_.end(), 0u);
-        refilter();
+    sorted_ = std::move(table.everyRecord);
+    orderFilter_ = filterBytes_;
+    orderAttempts_ = attempts_;
+    if (large) {
+        // A large store shows in file order first and takes its sort and
+        // filter from the worker, as a click on a header would; filtered,
+        // it shows no row until then rather than rows the filter hides.
+        sortColumn_ = -1;
+        if (filtered) order_.clear();
+        else order_ = std::move(table.rowsShown);
     } else {
-        sorted_ = sortedRecords(store_, static_cast<Column>(sortColumn_), sortOrder_ == Qt::AscendingOrder, lower_,
-                                nullptr, &retakes_.attemptNumbers());
+        if (sortColumn_ >= 0)
+            sorted_ = sortedRecords(store_, static_cast<Column>(sortColumn_), sortOrder_ == Qt::AscendingOrder, lower_,
+                                    nullptr, &retakes_.attemptNumbers());
         refilter();
     }
     endResetModel();
+    emit recordsReplaced();
     if (large && (column >= 0 || filtered)) startSortJob(column, sortOrder_);
 }
 

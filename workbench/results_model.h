@@ -26,6 +26,17 @@ namespace qvox::workbench {
 // differ (or the whole path).
 QStringList classNames(const std::vector<std::string>& files);
 
+// What the table needs of freshly read records beyond the records, made
+// where they are read (on the file loader's worker), so that taking ten
+// million records costs the window's thread nothing in proportion.
+struct PreparedTable {
+    AttemptIndex attempts;
+    bool hasTests = false;    // some record was matched to its item log
+    RecordOrder everyRecord;  // 0, 1, .. n - 1: the files' own order
+    RecordOrder rowsShown;    // the same again, for the rows on show
+};
+PreparedTable prepareTable(const RecordStore& store, const CaseFolding& lower);
+
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -42,11 +53,10 @@ public:
     // True while a sort runs on the worker thread.
     bool sorting() const noexcept { return job_ != nullptr; }
 
-    // Takes the records of freshly read files, replacing what was shown.
-    // The file loader counts their attempts on its worker, and knows whether
-    // an item log matched any (hasTests); the first form counts them here.
+    // Takes the records of freshly read files, replacing what was shown:
+    // with their table prepared (prepareTable), or preparing it here.
     void resetRecords(RecordStore&& store);
-    void resetRecords(RecordStore&& store, AttemptIndex&& attempts, bool hasTests);
+    void resetRecords(RecordStore&& store, PreparedTable&& table);
     // Adds records that were appended to an open file.
     void appendRecords(RecordStore&& more);
 
@@ -83,6 +93,9 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 signals:
+    // resetRecords took other records (a file opened or read again); a
+    // filter or a sort only resets or changes the layout.
+    void recordsReplaced();
     void recordsAppended(int count);
     void sortFinished();
 

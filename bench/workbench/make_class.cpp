@@ -1,12 +1,15 @@
 // Writes a results file of N records as the test writes them (through the
 // engine's own record builder), for the benchmarks and the screenshots:
-//   make_class OUT N [SEED] [--damaged] [--items LOG WORD_FILE]
+//   make_class OUT N [SEED] [--damaged] [--retakes] [--items LOG WORD_FILE]
 // Takers differ in level: each has an ability that makes the rarer bands
 // harder, and some over-claim (yes to pseudo-words). --damaged adds a few
 // lines that are not records, as a crash or a hand edit leaves them.
+// --retakes makes every tenth taker one who took the test before (the same
+// name again, in another letter case).
 // --items also writes an item log of every answer, on forms of a few codes
 // computed from the word file, and counts the records from those answers.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -29,15 +32,16 @@ const char* const kLast[] = {"Abbott", "Berg",   "Costa",    "Dahl", "Eriksen", 
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: make_class OUT N [SEED] [--damaged]\n");
+        std::fprintf(stderr, "usage: make_class OUT N [SEED] [--damaged] [--retakes] [--items LOG WORD_FILE]\n");
         return 2;
     }
     const long long n = std::atoll(argv[2]);
     const unsigned seed = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1u;
-    bool damaged = false;
+    bool damaged = false, retakes = false;
     std::string itemLog, wordFile;
     for (int a = 4; a < argc; ++a) {
         if (std::string(argv[a]) == "--damaged") damaged = true;
+        if (std::string(argv[a]) == "--retakes") retakes = true;
         if (std::string(argv[a]) == "--items" && a + 2 < argc) {
             itemLog = argv[a + 1];
             wordFile = argv[a + 2];
@@ -66,9 +70,16 @@ int main(int argc, char** argv) {
     std::normal_distribution<double> ability(0.55, 0.18);
     std::uniform_real_distribution<double> unit(0, 1);
     std::string buffer;
+    std::vector<std::string> recent(10);
     for (long long i = 0; i < n; ++i) {
         std::string identity = std::string(kFirst[rng() % std::size(kFirst)]) + " " + kLast[rng() % std::size(kLast)];
         if (n > 100) identity.append(" ").append(std::to_string(i + 1));
+        if (retakes && i % 10 == 9) {
+            // The taker of a few records back, typed in capitals this time.
+            identity = recent[static_cast<std::size_t>(i - 6) % recent.size()];
+            for (char& c : identity) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        recent[static_cast<std::size_t>(i) % recent.size()] = identity;
         // The engine keeps Windows-1252 bytes.
         identity = qvox::codepage::fromUtf8(identity);
         const double a = std::clamp(ability(rng), 0.02, 0.98);

@@ -1,21 +1,33 @@
 // How long the results window's thread stops answering while it opens a
-// large file, sorts by each column and filters, measured as a user feels it:
-// a 10 ms timer beats on the window's thread, and the longest gap between
-// two beats, less the 10 ms, is the stall.
+// large file, sorts by each column and takes a typed filter, measured as a
+// user feels it: a 10 ms timer beats on the window's thread, and the longest
+// gap between two beats, less the 10 ms, is the stall.
 //   stall_bench FILE [COLUMN...]     (columns by number; all when none given)
-// Prints one line per step: the longest stall and the time until the step's
-// result is on show (the table open, sorted, or filtered).
+// Everything goes through the window's own widgets: the header's sort
+// indicator (what a click on it sets), keys typed into the filter one at a
+// time, the retakes box. Prints one line per step: the longest stall, the
+// time until the step's result is painted (the table open, sorted,
+// filtered), and at the end the peak memory. Before anything is opened and
+// after the last step the window idles for a second: the stall of those
+// steps is the machine's own (other programs, the scheduler), the yardstick
+// for the others.
+#include <sys/resource.h>
+
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 
-#include "workbench/class_table.h"
 #include "reports/score_texts.h"
+#include "workbench/class_table.h"
 #include "workbench/main_window.h"
 #include "workbench/results_model.h"
 
@@ -53,13 +65,31 @@ private:
     qint64 worst_ = 0;
 };
 
-// Runs the event loop until done() holds, then a further 50 ms so that the
-// paint of the result is counted too.
-void waitFor(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+// Counts the paints of a widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Runs the event loop (sleeping between events; the heartbeat wakes it)
+// for at least ms milliseconds.
+void idle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+long peakRssKb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 }  // namespace
@@ -69,30 +99,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: stall_bench FILE [COLUMN...]\n");
         return 2;
     }
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Q_Vox bench"));
-    qvox::workbench::MainWindow window;
-    window.resize(1200, 700);
-    window.show();
-    QCoreApplication::processEvents();
-    auto& model = window.model();
-    Heartbeat beat;
-    QElapsedTimer clock;
-
-    auto report = [&](const char* step, double ms) {
-        std::printf("%-22s stall_ms %7.1f  shown_ms %8.1f\n", step, beat.worstStallMs(), ms);
-        std::fflush(stdout);
-    };
-
-    beat.restart();
-    clock.start();
-    bool loaded = false;
-    QObject::connect(&window, &qvox::workbench::MainWindow::loaded, [&] { loaded = true; });
-    window.openFiles({QString::fromLocal8Bit(argv[1])});
-    waitFor([&] { return loaded; });
-    report("open", static_cast<double>(clock.nsecsElapsed()) / 1e6 - 50);
-
     std::vector<int> columns;
     for (int a = 2; a < argc; ++a) {
         const int column = std::atoi(argv[a]);
@@ -104,30 +110,88 @@ int main(int argc, char** argv) {
     }
     if (columns.empty())
         for (int c = 0; c < qvox::workbench::kColumnCount; ++c) columns.push_back(c);
+
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Q_Vox bench"));
+    qvox::workbench::MainWindow window;
+    window.resize(1200, 700);
+    window.show();
+    idle(200);
+    auto& model = window.model();
     QTableView* view = window.classTable()->view();
+    PaintCount painted(view->viewport());
+    Heartbeat beat;
+    QElapsedTimer clock;
+
+    // Runs the event loop until done() holds and the table has been painted
+    // after that; reports the step's longest stall and the time until that paint.
+    auto step = [&](const QString& name, const std::function<bool()>& done) {
+        while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const int before = painted.paints;
+        view->viewport()->update();
+        while (painted.paints == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double shownMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        idle(50);  // whatever follows the paint stalls this step too
+        std::printf("%-24s stall_ms %7.1f  shown_ms %8.1f\n", name.toUtf8().constData(), beat.worstStallMs(), shownMs);
+        std::fflush(stdout);
+    };
+    auto start = [&] {
+        beat.restart();
+        clock.start();
+    };
+
+    start();
+    idle(1000);
+    step(QStringLiteral("idle before"), [] { return true; });
+
+    start();
+    bool loaded = false;
+    QObject::connect(&window, &qvox::workbench::MainWindow::loaded, [&] { loaded = true; });
+    window.openFiles({QString::fromLocal8Bit(argv[1])});
+    // Open: the file read, the table reset and its first rows painted.
+    step(QStringLiteral("open"), [&] { return loaded && !model.sorting(); });
+
+    QHeaderView* header = view->horizontalHeader();
     for (const int column : columns) {
         for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-            beat.restart();
-            clock.start();
-            view->sortByColumn(column, order);
-            waitFor([&] { return !model.sorting() && model.sortColumn() == column && model.sortOrder() == order; });
-            const QString header = qvox::workbench::columnInfo(static_cast<qvox::workbench::Column>(column)).header;
-            const QByteArray step = (QStringLiteral("sort ") + header + (order == Qt::AscendingOrder ? " up" : " down")).toUtf8();
-            report(step.constData(), static_cast<double>(clock.nsecsElapsed()) / 1e6 - 50);
+            start();
+            header->setSortIndicator(column, order);  // as a click on the header does
+            const QString name = qvox::workbench::columnInfo(static_cast<qvox::workbench::Column>(column)).header;
+            step(QStringLiteral("sort %1 %2").arg(name, order == Qt::AscendingOrder ? "up" : "down"),
+                 [&] { return !model.sorting() && model.sortColumn() == column && model.sortOrder() == order; });
         }
     }
 
-    auto* filter = window.findChild<QLineEdit*>(QStringLiteral("identityFilter"));
-    beat.restart();
-    clock.start();
-    // Typed as a person types: a key every 120 ms, then the pause that applies it.
-    for (const QString& text : {QStringLiteral("f"), QStringLiteral("fi"), QStringLiteral("fis"), QStringLiteral("fisc")}) {
-        filter->setText(text);
-        QElapsedTimer key;
-        key.start();
-        while (key.elapsed() < 120) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // A filter typed as a person types, a key every 150 ms, then the pause
+    // that applies it; then cleared with the line's own shortcut.
+    QLineEdit* filter = window.classTable()->filter();
+    filter->setFocus();
+    start();
+    const QString typed = QStringLiteral("fisc");
+    for (const QChar c : typed) {
+        QTest::keyClick(filter, c.toLatin1());
+        idle(150);
     }
-    waitFor([&] { return model.identityFilter() == QStringLiteral("fisc") && !model.sorting(); });
-    report("filter typed", static_cast<double>(clock.nsecsElapsed()) / 1e6 - 50);
+    step(QStringLiteral("filter typed"),
+         [&] { return model.identityFilter() == typed && !model.sorting(); });
+    start();
+    filter->selectAll();
+    QTest::keyClick(filter, Qt::Key_Backspace);
+    step(QStringLiteral("filter cleared"), [&] { return model.identityFilter().isEmpty() && !model.sorting(); });
+
+    // Retakes: each taker's latest attempt only, then all again.
+    QComboBox* attempts = window.classTable()->attemptFilter();
+    for (const int choice : {2, 0}) {
+        start();
+        attempts->setCurrentIndex(choice);
+        step(choice == 2 ? QStringLiteral("latest attempts") : QStringLiteral("all attempts"),
+             [&] { return !model.sorting(); });
+    }
+
+    start();
+    idle(1000);
+    step(QStringLiteral("idle after"), [] { return true; });
+    std::printf("records %zu peak_rss_kb %ld\n", model.store().size(), peakRssKb());
     return 0;
 }
