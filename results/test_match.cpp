@@ -118,9 +118,13 @@ std::string utcText(std::int64_t seconds) {
 }
 
 std::string_view trimmedIdentity(std::string_view identity) {
-    const std::size_t first = identity.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return identity.substr(first, identity.find_last_not_of(" \t") - first + 1);
+    // A plain loop: the workbench trims every name of ten million on each
+    // sort, and a search for a set of characters costs several times as much.
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t first = 0, end = identity.size();
+    while (first < end && blank(identity[first])) ++first;
+    while (end > first && blank(identity[end - 1])) --end;
+    return identity.substr(first, end - first);
 }
 
 std::string itemLogBeside(const std::string& resultsPath) {

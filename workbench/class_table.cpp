@@ -115,7 +115,7 @@ void ClassTable::updateColumns() {
 
 void ClassTable::updateCount() {
     const auto all = static_cast<int>(model_.store().size());
-    const int shown = model_.rowCount();
+    const auto shown = static_cast<int>(model_.visibleRecords().size());
     count_->setText(shown == all ? (all == 1 ? tr("1 record") : tr("%1 records").arg(all))
                                  : (all == 1 ? tr("%1 of 1 record").arg(shown) : tr("%1 of %2 records").arg(shown).arg(all)));
 }

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -22,6 +23,9 @@ namespace qvox::workbench {
 namespace {
 
 constexpr double kUndefined = -std::numeric_limits<double>::infinity();
+
+// Rows the view is told of at once (ResultsModel::limitShownRows).
+constexpr std::size_t kRowsAtOnce = 1'000'000;
 
 double orUndefined(const std::optional<double>& v) {
     return v ? *v : kUndefined;
@@ -131,6 +135,7 @@ void ResultsModel::resetRecords(RecordStore&& store, PreparedTable&& table) {
                                     nullptr, &retakes_.attemptNumbers());
         refilter();
     }
+    limitShownRows();
     endResetModel();
     emit recordsReplaced();
     if (large && (column >= 0 || filtered)) startSortJob(column, sortOrder_);
@@ -173,15 +178,24 @@ void ResultsModel::insertRows(const std::vector<std::uint32_t>& records) {
     if (places.size() <= kPlacesOneByOne) {
         std::size_t done = 0;
         for (const auto& [at, count] : places) {
-            const int row = static_cast<int>(at + done);
-            beginInsertRows({}, row, row + static_cast<int>(count) - 1);
-            order_.insert(order_.begin() + row, records.begin() + static_cast<std::ptrdiff_t>(done),
-                          records.begin() + static_cast<std::ptrdiff_t>(done + count));
-            endInsertRows();
+            const std::size_t row = at + done;
+            const auto first = records.begin() + static_cast<std::ptrdiff_t>(done);
+            const auto last = first + static_cast<std::ptrdiff_t>(count);
             done += count;
+            // Past the rows the view knows of, they wait their turn to be shown.
+            if (row > exposed_ || (row == exposed_ && exposed_ < order_.size())) {
+                order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(row), first, last);
+                continue;
+            }
+            beginInsertRows({}, static_cast<int>(row), static_cast<int>(row + count) - 1);
+            order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(row), first, last);
+            exposed_ += count;
+            endInsertRows();
         }
         return;
     }
+    // The view keeps its count of rows through the new layout, and learns
+    // of the added ones at the end, as it learns of rows after a reset.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<std::uint32_t> held;
@@ -191,9 +205,33 @@ void ResultsModel::insertRows(const std::vector<std::uint32_t>& records) {
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype k = 0; k < before.size(); ++k)
-        after << index(rowInOrder(held[static_cast<std::size_t>(k)]), before[k].column());
+        after << shownIndex(rowInOrder(held[static_cast<std::size_t>(k)]), before[k].column());
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    exposeMore();
+}
+
+QModelIndex ResultsModel::shownIndex(int row, int column) const {
+    return row >= 0 && static_cast<std::size_t>(row) < exposed_ ? index(row, column) : QModelIndex();
+}
+
+// The view's row header spends a moment on every row it is told of: ten
+// million at once stall the window for 100 ms and more. After a reset it
+// learns of a million rows, and of a million more at each turn of the event
+// loop, until it knows them all.
+void ResultsModel::limitShownRows() {
+    exposed_ = std::min(order_.size(), kRowsAtOnce);
+    if (exposed_ < order_.size()) QTimer::singleShot(0, this, [this] { exposeMore(); });
+}
+
+void ResultsModel::exposeMore() {
+    if (exposed_ >= order_.size()) return;
+    const std::size_t known = exposed_;
+    const std::size_t more = std::min(order_.size() - known, kRowsAtOnce);
+    beginInsertRows({}, static_cast<int>(known), static_cast<int>(known + more) - 1);
+    exposed_ += more;
+    endInsertRows();
+    if (exposed_ < order_.size()) QTimer::singleShot(0, this, [this] { exposeMore(); });
 }
 
 void ResultsModel::appendRecords(RecordStore&& more) {
@@ -215,8 +253,13 @@ void ResultsModel::appendRecords(RecordStore&& more) {
     if (orderAttempts_ == Attempts::Latest)
         for (const std::uint32_t r : superseded)
             if (const int row = rowInOrder(r); row >= 0) {
+                if (static_cast<std::size_t>(row) >= exposed_) {
+                    order_.erase(order_.begin() + row);
+                    continue;
+                }
                 beginRemoveRows({}, row, row);
                 order_.erase(order_.begin() + row);
+                --exposed_;
                 endRemoveRows();
             }
     // Each new record's place is found by a binary search, and the orders
@@ -254,6 +297,7 @@ void ResultsModel::setAttemptFilter(Attempts attempts) {
     }
     beginResetModel();
     refilter();
+    limitShownRows();
     endResetModel();
 }
 
@@ -266,7 +310,8 @@ int ResultsModel::rowInOrder(std::size_t record) const {
 
 int ResultsModel::rowOf(std::size_t record) const {
     if (!passesFilter(record, orderFilter_, orderAttempts_)) return -1;
-    return rowInOrder(record);
+    const int row = rowInOrder(record);
+    return row >= 0 && static_cast<std::size_t>(row) < exposed_ ? row : -1;
 }
 
 std::optional<double> ResultsModel::scoreValue(std::size_t i, results::Score score) const {
@@ -371,6 +416,7 @@ void ResultsModel::setIdentityFilter(const QString& text) {
     }
     beginResetModel();
     refilter();
+    limitShownRows();
     endResetModel();
 }
 
@@ -410,7 +456,7 @@ void ResultsModel::showSorted(int column, Qt::SortOrder order, RecordOrder&& sor
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype k = 0; k < before.size(); ++k)
-        after << index(rowOf(records[static_cast<std::size_t>(k)]), before[k].column());
+        after << shownIndex(rowOf(records[static_cast<std::size_t>(k)]), before[k].column());
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -494,7 +540,8 @@ void ResultsModel::finishSortJob(const SortJob* job, const std::shared_ptr<SortR
         order_ = std::move(result->visible);
         orderFilter_ = result->filter;
         orderAttempts_ = result->attempts;
-        endResetModel();
+        limitShownRows();
+    endResetModel();
     } else {
         showSorted(result->column, result->order, std::move(result->sorted), &result->visible);
     }
@@ -507,7 +554,7 @@ void ResultsModel::finishSortJob(const SortJob* job, const std::shared_ptr<SortR
 }
 
 int ResultsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(order_.size());
+    return parent.isValid() ? 0 : static_cast<int>(exposed_);
 }
 
 int ResultsModel::columnCount(const QModelIndex& parent) const {

@@ -64,7 +64,9 @@ public:
     std::size_t recordAt(int row) const { return order_[static_cast<std::size_t>(row)]; }
     // The row that shows a record now, or -1 when the filter hides it.
     int rowOf(std::size_t record) const;
-    // The visible records, in the order shown.
+    // The visible records, in the order shown: all the filter lets through,
+    // of which the view may not know the last yet (rowCount grows to them
+    // within a few turns of the event loop after a reset).
     const RecordOrder& visibleRecords() const noexcept { return order_; }
 
     // Which attempts of a name show: every one, each name's first, or its latest.
@@ -110,6 +112,9 @@ private:
     // with one move of what follows them; returns each one's place there.
     std::vector<std::size_t> insertSorted(RecordOrder& order, const std::vector<std::uint32_t>& records) const;
     void insertRows(const std::vector<std::uint32_t>& records);
+    void limitShownRows();
+    void exposeMore();
+    QModelIndex shownIndex(int row, int column) const;  // invalid where the view knows no such row
     // The worker's side of a sort, and the window's when it is done.
     struct SortJob;
     struct SortResult;
@@ -131,6 +136,7 @@ private:
     QStringList classNames_;
     RecordOrder sorted_;   // every record, in the sort order
     RecordOrder order_;    // the visible ones, in the sort order
+    std::size_t exposed_ = 0;  // the rows of order_ the view knows of, from the first
     int sortColumn_ = -1;  // -1: the files' own order
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QString filter_;

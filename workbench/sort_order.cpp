@@ -30,29 +30,72 @@ bool cancelled(const std::atomic<bool>* cancel) {
     return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
 
-// A stable sort of record indices by their keys: least significant 16 bits
-// first, each pass a count and a scatter, and a pass skipped where every key
-// has the same digit (a column of 101 values takes one pass).
-RecordOrder radixOrder(const std::vector<std::uint64_t>& keys, const std::atomic<bool>* cancel) {
-    constexpr int kDigits = 4;
-    constexpr std::size_t kBuckets = 1 << 16;
-    const std::size_t n = keys.size();
-    RecordOrder from(n), to(n);
-    std::iota(from.begin(), from.end(), 0u);
-    if (n < 2) return from;
-    std::vector<std::uint32_t> counts(kDigits * kBuckets, 0);
-    for (const std::uint64_t key : keys)
-        for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((key >> (16 * d)) & 0xFFFF)];
-    for (int d = 0; d < kDigits; ++d) {
+// A stable sort of items by their 64-bit key, least significant 11 bits
+// first: each pass reads the items in order and writes each to its bucket,
+// key and record together (never a key looked up by record, which misses
+// the cache on every item), and a pass is skipped where every key has the
+// same digit (a column of 101 values takes one pass). False when cancelled.
+// Huge pages, and items left unset until written: a value-initialised
+// vector of ten million items would be written twice.
+template <class T>
+struct UnsetHugePages : HugePageAllocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetHugePages<U>;
+    };
+    UnsetHugePages() = default;
+    template <class U>
+    UnsetHugePages(const UnsetHugePages<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using ItemVector = std::vector<T, UnsetHugePages<T>>;
+
+template <class Item>
+bool radixSort(ItemVector<Item>& items, const std::atomic<bool>* cancel) {
+    constexpr int kBits = 11;
+    constexpr int kPasses = (64 + kBits - 1) / kBits;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    constexpr std::uint64_t kMask = kBuckets - 1;
+    const std::size_t n = items.size();
+    if (n < 2) return true;
+    std::vector<std::uint32_t> counts(kPasses * kBuckets, 0);
+    for (const Item& item : items)
+        for (int d = 0; d < kPasses; ++d) ++counts[d * kBuckets + ((item.key >> (kBits * d)) & kMask)];
+    ItemVector<Item> spare;
+    for (int d = 0; d < kPasses; ++d) {
         std::uint32_t* count = counts.data() + d * kBuckets;
-        if (count[(keys[0] >> (16 * d)) & 0xFFFF] == n) continue;
+        if (count[(items[0].key >> (kBits * d)) & kMask] == n) continue;
+        if (cancelled(cancel)) return false;
+        if (spare.empty()) spare.resize(n);
         std::uint32_t position = 0;
         for (std::size_t b = 0; b < kBuckets; ++b) position += std::exchange(count[b], position);
-        for (const std::uint32_t record : from) to[count[(keys[record] >> (16 * d)) & 0xFFFF]++] = record;
-        from.swap(to);
-        if (cancelled(cancel)) return {};
+        for (const Item& item : items) spare[count[(item.key >> (kBits * d)) & kMask]++] = item;
+        items.swap(spare);
     }
-    return from;
+    return true;
+}
+
+struct KeyedRecord {
+    std::uint64_t key;
+    std::uint32_t record;
+};
+
+// A stable sort of record indices by their keys.
+RecordOrder radixOrder(const std::vector<std::uint64_t>& keys, const std::atomic<bool>* cancel) {
+    ItemVector<KeyedRecord> items(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) items[i] = {keys[i], static_cast<std::uint32_t>(i)};
+    if (!radixSort(items, cancel)) return {};
+    RecordOrder order(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) order[k] = items[k].record;
+    return order;
 }
 
 // <0, 0 or >0 as x sorts before, with or after y, letter case folded; a
@@ -94,18 +137,32 @@ std::uint64_t foldedKey(std::string_view text, std::size_t offset, const CaseFol
     return key;
 }
 
-// The identity order: the first eight bytes for all, by radix; then each run
-// of equal keys by its next eight bytes, and so on while texts go on.
+// A name's first 24 folded bytes as three keys, its length and its record.
+struct NameKeys {
+    std::uint64_t key;    // bytes 0 to 7
+    std::uint64_t next;   // bytes 8 to 15
+    std::uint64_t third;  // bytes 16 to 23
+    std::uint32_t record;
+    std::uint32_t length;
+};
+
+// The identity order: the first eight bytes for all, by radix, the next
+// sixteen carried along, so that the runs of equal first bytes (most names
+// share them with some other) sort in place without looking a name up; only
+// names equal in 24 bytes are looked up, eight bytes at a time.
 RecordOrder identityOrder(const RecordStore& store, bool ascending, const CaseFolding& lower,
                           const std::atomic<bool>* cancel) {
     const std::uint64_t flip = ascending ? 0 : ~std::uint64_t{0};
-    std::vector<std::uint64_t> keys(store.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::size_t n = store.size();
+    ItemVector<NameKeys> items(n);
+    for (std::size_t i = 0; i < n; ++i) {
         if (i % kCancelStride == 0 && cancelled(cancel)) return {};
-        keys[i] = foldedKey(shown(store, i), 0, lower) ^ flip;
+        const std::string_view name = shown(store, i);
+        items[i] = {foldedKey(name, 0, lower) ^ flip, foldedKey(name, 8, lower) ^ flip,
+                    foldedKey(name, 16, lower) ^ flip, static_cast<std::uint32_t>(i),
+                    static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), 0xFFFFFFFFu))};
     }
-    RecordOrder order = radixOrder(keys, cancel);
-    if (order.empty()) return order;
+    if (!radixSort(items, cancel)) return {};
 
     struct Run {
         std::size_t begin, end, offset;
@@ -119,8 +176,46 @@ RecordOrder identityOrder(const RecordStore& store, bool ascending, const CaseFo
             b = e;
         }
     };
-    pushRuns(0, order.size(), 8, [&](std::size_t k) { return keys[order[k]]; });
-    std::vector<std::uint64_t>().swap(keys);
+    // Equal as far as they go, names differ only by a NUL byte: the shorter first.
+    auto byLength = [ascending](const NameKeys& a, const NameKeys& b) {
+        if (a.length != b.length) return ascending ? a.length < b.length : a.length > b.length;
+        return a.record < b.record;
+    };
+    auto byNext = [](const NameKeys& a, const NameKeys& b) {
+        if (a.next != b.next) return a.next < b.next;
+        return a.third != b.third ? a.third < b.third : a.record < b.record;
+    };
+    for (std::size_t b = 0; b < n;) {
+        if (b % kCancelStride == 0 && cancelled(cancel)) return {};
+        std::size_t e = b + 1;
+        while (e < n && items[e].key == items[b].key) ++e;
+        const auto first = items.begin() + static_cast<std::ptrdiff_t>(b);
+        const auto last = items.begin() + static_cast<std::ptrdiff_t>(e);
+        if (e - b > 1) {
+            const bool goesOn = std::any_of(first, last, [](const NameKeys& k) { return k.length > 8; });
+            if (goesOn) std::sort(first, last, byNext);
+            else std::sort(first, last, byLength);
+            // Runs equal in 24 bytes too: by length, or by the bytes after.
+            if (goesOn)
+                for (std::size_t c = b; c < e;) {
+                    std::size_t f = c + 1;
+                    while (f < e && items[f].next == items[c].next && items[f].third == items[c].third) ++f;
+                    const auto from = items.begin() + static_cast<std::ptrdiff_t>(c);
+                    const auto to = items.begin() + static_cast<std::ptrdiff_t>(f);
+                    if (f - c > 1) {
+                        if (std::any_of(from, to, [](const NameKeys& k) { return k.length > 24; }))
+                            runs.push_back({c, f, 24});
+                        else
+                            std::sort(from, to, byLength);
+                    }
+                    c = f;
+                }
+        }
+        b = e;
+    }
+    RecordOrder order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = items[k].record;
+    ItemVector<NameKeys>().swap(items);
 
     std::vector<std::pair<std::uint64_t, std::uint32_t>> pairs;
     std::size_t work = 0;

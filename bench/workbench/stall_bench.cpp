@@ -126,8 +126,11 @@ int main(int argc, char** argv) {
 
     // Runs the event loop until done() holds and the table has been painted
     // after that; reports the step's longest stall and the time until that paint.
+    // A step is done when the view knows every row too (a large table is
+    // told of its rows a million at a time).
     auto step = [&](const QString& name, const std::function<bool()>& done) {
-        while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (!done() || static_cast<std::size_t>(model.rowCount()) != model.visibleRecords().size())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const int before = painted.paints;
         view->viewport()->update();
         while (painted.paints == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
