@@ -88,16 +88,6 @@ struct KeyedRecord {
     std::uint32_t record;
 };
 
-// A stable sort of record indices by their keys.
-RecordOrder radixOrder(const std::vector<std::uint64_t>& keys, const std::atomic<bool>* cancel) {
-    ItemVector<KeyedRecord> items(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) items[i] = {keys[i], static_cast<std::uint32_t>(i)};
-    if (!radixSort(items, cancel)) return {};
-    RecordOrder order(items.size());
-    for (std::size_t k = 0; k < items.size(); ++k) order[k] = items[k].record;
-    return order;
-}
-
 // <0, 0 or >0 as x sorts before, with or after y, letter case folded; a
 // text sorts before the longer texts it begins.
 int compareFolded(std::string_view x, std::string_view y, const CaseFolding& lower) {
@@ -363,15 +353,22 @@ RecordOrder sortedRecords(const RecordStore& store, Column column, bool ascendin
     if (values.empty()) return {};
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
     const std::int64_t min = *low, max = *high;
-    // The values become keys in place, from 0 up; descending is the keys
-    // turned round, and ties stay in record order either way.
-    std::vector<std::uint64_t> keys;
-    keys.reserve(values.size());
-    for (const std::int64_t v : values)
-        keys.push_back(ascending ? static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(min)
-                                 : static_cast<std::uint64_t>(max) - static_cast<std::uint64_t>(v));
+    // The values become keys from 0 up; descending is the keys turned
+    // round, and ties stay in record order either way. Keys already in
+    // order (the line numbers of one file, a column nobody filled) need no pass.
+    ItemVector<KeyedRecord> items(values.size());
+    bool inOrder = true;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto v = static_cast<std::uint64_t>(values[i]);
+        const std::uint64_t key = ascending ? v - static_cast<std::uint64_t>(min) : static_cast<std::uint64_t>(max) - v;
+        inOrder = inOrder && (i == 0 || key >= items[i - 1].key);
+        items[i] = {key, static_cast<std::uint32_t>(i)};
+    }
     std::vector<std::int64_t>().swap(values);
-    return radixOrder(keys, cancel);
+    if (!inOrder && !radixSort(items, cancel)) return {};
+    RecordOrder order(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) order[k] = items[k].record;
+    return order;
 }
 
 }  // namespace qvox::workbench
