@@ -24,8 +24,6 @@ namespace {
 
 constexpr double kUndefined = -std::numeric_limits<double>::infinity();
 
-// Rows the view is told of at once (ResultsModel::limitShownRows).
-constexpr std::size_t kRowsAtOnce = 1'000'000;
 
 double orUndefined(const std::optional<double>& v) {
     return v ? *v : kUndefined;
@@ -73,6 +71,7 @@ ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent), lower
 struct ResultsModel::SortJob {
     int column;
     Qt::SortOrder order;
+    std::uint64_t number = 0;  // never reused, unlike the job's address
     std::atomic<bool> cancel{false};
     std::thread thread;
 };
@@ -215,19 +214,17 @@ QModelIndex ResultsModel::shownIndex(int row, int column) const {
     return row >= 0 && static_cast<std::size_t>(row) < exposed_ ? index(row, column) : QModelIndex();
 }
 
-// The view's row header spends a moment on every row it is told of: ten
-// million at once stall the window for 100 ms and more. After a reset it
-// learns of a million rows, and of a million more at each turn of the event
-// loop, until it knows them all.
+// After a reset the view learns of a million rows, and of a million more at
+// each turn of the event loop, until it knows them all.
 void ResultsModel::limitShownRows() {
-    exposed_ = std::min(order_.size(), kRowsAtOnce);
+    exposed_ = std::min(order_.size(), rowsAtOnce_);
     if (exposed_ < order_.size()) QTimer::singleShot(0, this, [this] { exposeMore(); });
 }
 
 void ResultsModel::exposeMore() {
     if (exposed_ >= order_.size()) return;
     const std::size_t known = exposed_;
-    const std::size_t more = std::min(order_.size() - known, kRowsAtOnce);
+    const std::size_t more = std::min(order_.size() - known, rowsAtOnce_);
     beginInsertRows({}, static_cast<int>(known), static_cast<int>(known + more) - 1);
     exposed_ += more;
     endInsertRows();
@@ -480,7 +477,8 @@ void ResultsModel::startSortJob(int column, Qt::SortOrder order) {
     auto job = std::make_unique<SortJob>();
     job->column = column;
     job->order = order;
-    const SortJob* const id = job.get();
+    job->number = ++sortJobs_;
+    const std::uint64_t id = job->number;
     const std::atomic<bool>* const cancel = &job->cancel;
     auto result = std::make_shared<SortResult>();
     result->column = column;
@@ -526,8 +524,10 @@ void ResultsModel::stopSortJob() {
     job_.reset();
 }
 
-void ResultsModel::finishSortJob(const SortJob* job, const std::shared_ptr<SortResult>& result) {
-    if (job_.get() != job) return;  // a job since stopped
+void ResultsModel::finishSortJob(std::uint64_t job, const std::shared_ptr<SortResult>& result) {
+    // A job since stopped may have queued its result before it was: a new
+    // job can have its address, never its number.
+    if (!job_ || job_->number != job) return;
     job_->thread.join();
     job_.reset();
     keepOrder(result->column, result->order, result->kept);

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,9 @@ public:
     // meanwhile the table shows the order it had and stays usable, and
     // sortFinished() tells when the new order is shown.
     void setBackgroundSortFrom(std::size_t records) { backgroundSortFrom_ = records; }
+    // After a reset the view is told of at most this many rows, and of as
+    // many more at each turn of the event loop.
+    void setRowsShownAtOnce(std::size_t rows) { rowsAtOnce_ = std::max<std::size_t>(rows, 1); }
     // True while a sort runs on the worker thread.
     bool sorting() const noexcept { return job_ != nullptr; }
 
@@ -120,7 +124,7 @@ private:
     struct SortResult;
     void startSortJob(int column, Qt::SortOrder order);
     void stopSortJob();
-    void finishSortJob(const SortJob* job, const std::shared_ptr<SortResult>& result);
+    void finishSortJob(std::uint64_t job, const std::shared_ptr<SortResult>& result);
     void showSorted(int column, Qt::SortOrder order, RecordOrder&& sorted, RecordOrder* visible);
     std::shared_ptr<const RecordOrder> cachedOrder(int column, Qt::SortOrder order) const;
     void keepOrder(int column, Qt::SortOrder order, std::shared_ptr<const RecordOrder> records);
@@ -146,7 +150,11 @@ private:
     CaseFolding lower_{};
 
     std::size_t backgroundSortFrom_ = 200'000;
+    // The view's row header spends a moment on every row it learns of: ten
+    // million at once would stall the window for 100 ms and more.
+    std::size_t rowsAtOnce_ = 1'000'000;
     std::unique_ptr<SortJob> job_;
+    std::uint64_t sortJobs_ = 0;  // jobs started
     // Records appended to the open file while a sort job reads the store.
     RecordStore pendingAppends_;
     // The last few orders computed for this store, so that going back to a

@@ -1,12 +1,16 @@
 // Sorting the class table: every column in both directions against a plain
 // comparison sort, and the large-store path that sorts on a worker thread
 // while the table stays usable.
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 #include <limits>
 #include <numeric>
 #include <random>
+#include <thread>
 
+#include "workbench/attempt_index.h"
 #include "workbench/results_model.h"
 #include "workbench/sort_order.h"
 #include "results/test_match.h"
@@ -16,13 +20,28 @@ using namespace qvox::workbench;
 
 namespace {
 
-// Identities that tie on their first eight or sixteen bytes, differ only in
-// case or in a Windows-1252 letter, begin one another, or are empty; two
+// Identities that tie on their first 8, 16 or 24 bytes (or are exactly that
+// long), differ only in case, in blanks at either end or in a Windows-1252
+// letter, begin one another, differ only by a NUL byte, or are empty; two
 // files, two word lists, stored scores edited by hand.
 RecordStore mixedStore(std::size_t records, unsigned seed) {
-    static const char* const kNames[] = {"Lena Fischer ", "lena fischer ", "LENA FISCHERIN", "Lena Fischer",
-                                         "Ana",           "ana ",          "\xC9lise Dahl",    "\xE9lise dahl",
-                                         "Zo\xEB",        "",              "Lena Fischer-Holm-Berg-Lund-Moreau"};
+    static const std::string kNames[] = {"Lena Fischer ",
+                                         "lena fischer ",
+                                         "LENA FISCHERIN",
+                                         "Lena Fischer",
+                                         "Ana",
+                                         " ana ",
+                                         "\tANA",
+                                         std::string("ana\0", 4),
+                                         "\xC9lise Dahl",
+                                         "\xE9lise dahl",
+                                         "Zo\xEB",
+                                         "",
+                                         "Ana Abbo",
+                                         "Ana Abbott Berg-",
+                                         "Lena Fischer-Holm-Berg-L",
+                                         "lena fischer-holm-berg-lund",
+                                         "Lena Fischer-Holm-Berg-Lund-Moreau"};
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> name(0, std::size(kNames) - 1), number(0, 30), count(0, 22), rare(0, 15);
     RecordStore store;
@@ -111,6 +130,45 @@ RecordOrder referenceOrder(const RecordStore& store, Column column, bool ascendi
     return order;
 }
 
+// Each record's attempt of its trimmed, case-folded name in its file, and
+// how many that name has, counted plainly.
+std::pair<std::vector<int>, std::vector<int>> referenceAttempts(const RecordStore& store, const CaseFolding& lower) {
+    std::map<std::pair<std::size_t, std::string>, std::vector<std::size_t>> names;
+    std::vector<int> attempt(store.size()), attempts(store.size());
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        std::string name;
+        for (const char c : qvox::results::trimmedIdentity(store.identity(i)))
+            name.push_back(static_cast<char>(lower[static_cast<unsigned char>(c)]));
+        auto& records = names[{store[i].file, name}];
+        records.push_back(i);
+        attempt[i] = static_cast<int>(records.size());
+    }
+    for (const auto& [name, records] : names)
+        for (const std::size_t r : records) attempts[r] = static_cast<int>(records.size());
+    return {attempt, attempts};
+}
+
+// A table with a view over it, as the window has, and a model that sorts
+// and filters on the spot, to compare with.
+struct Shown {
+    ResultsModel model;
+    QTableView view;
+    Shown() { view.setModel(&model); }
+    // The rows the view knows, in order, once it knows them all.
+    std::vector<std::size_t> rows() {
+        for (int wait = 0; wait < 3000 && static_cast<std::size_t>(model.rowCount()) != model.visibleRecords().size(); ++wait)
+            QTest::qWait(10);
+        std::vector<std::size_t> records;
+        for (int row = 0; row < model.rowCount(); ++row)
+            records.push_back(model.index(row, 0).data(ResultsModel::kRecordRole).toULongLong());
+        return records;
+    }
+};
+
+std::vector<std::size_t> recordsOf(const ResultsModel& model) {
+    return {model.visibleRecords().begin(), model.visibleRecords().end()};
+}
+
 }  // namespace
 
 class SortOrderTest : public QObject {
@@ -185,6 +243,151 @@ private slots:
         onTheSpot.setIdentityFilter(QString());
         onTheSpot.resetRecords(mixedStore(100, 9));
         QVERIFY(background.visibleRecords() == onTheSpot.visibleRecords());
+    }
+
+    // Counted record by record as a live file grows (the table grows its
+    // slots again and again) or all at once, the attempts are the same.
+    void attemptsCountedInAnyStepsMatchAPlainCount() {
+        const RecordStore store = mixedStore(3000, 21);
+        const CaseFolding lower = caseFolding();
+        const auto [attempt, attempts] = referenceAttempts(store, lower);
+        AttemptIndex atOnce, stepByStep;
+        atOnce.add(store, 0, lower);
+        std::vector<std::uint32_t> superseded;
+        RecordStore growing;
+        for (std::size_t i = 0; i < store.size(); ++i) {
+            RecordStore one;
+            one.add(one.addFile(store.file(i)), store[i].line, store.identity(i), store[i].raw, store[i].adjusted,
+                    store.label(i), store.counts(i));
+            growing.append(std::move(one));
+            stepByStep.add(growing, i, lower, &superseded);
+        }
+        for (std::size_t i = 0; i < store.size(); ++i) {
+            QCOMPARE(atOnce.attempt(i), attempt[i]);
+            QCOMPARE(atOnce.attempts(i), attempts[i]);
+            QCOMPARE(stepByStep.attempt(i), attempt[i]);
+            QCOMPARE(stepByStep.attempts(i), attempts[i]);
+            QCOMPARE(atOnce.attempts(atOnce.latest(i)), atOnce.attempt(atOnce.latest(i)));
+        }
+        QVERIFY(atOnce.hasRetakes());
+        // Each earlier attempt is superseded once, by the attempt after it.
+        std::size_t retakes = 0;
+        for (std::size_t i = 0; i < store.size(); ++i) retakes += attempt[i] > 1;
+        QCOMPARE(superseded.size(), retakes);
+    }
+
+    // A sort given up for a newer one never shows, even when it finished
+    // and its result waits in the event queue when the newer one starts.
+    void anOlderSortNeverOverwritesANewerOne() {
+        ResultsModel background, onTheSpot;
+        background.setBackgroundSortFrom(0);
+        background.resetRecords(mixedStore(20000, 8));
+        onTheSpot.resetRecords(mixedStore(20000, 8));
+        QSignalSpy finished(&background, &ResultsModel::sortFinished);
+        background.sort(static_cast<int>(Column::Line), Qt::DescendingOrder);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // done, its result queued
+        background.sort(static_cast<int>(Column::Identity), Qt::AscendingOrder);
+        background.sort(static_cast<int>(Column::Raw), Qt::AscendingOrder);
+        QVERIFY(finished.wait(30000));
+        QTest::qWait(300);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(background.sortColumn(), static_cast<int>(Column::Raw));
+        onTheSpot.sort(static_cast<int>(Column::Raw), Qt::AscendingOrder);
+        QVERIFY(recordsOf(background) == recordsOf(onTheSpot));
+    }
+
+    // The filters changed while the worker sorts: the rows shown at the end
+    // are those of the last filters, in the last order, as the view knows them.
+    void filtersChangedDuringASortGiveTheRightRows() {
+        Shown large;
+        ResultsModel onTheSpot;
+        large.model.setBackgroundSortFrom(0);
+        large.model.resetRecords(mixedStore(30000, 12));
+        onTheSpot.resetRecords(mixedStore(30000, 12));
+        QSignalSpy finished(&large.model, &ResultsModel::sortFinished);
+        large.model.sort(static_cast<int>(Column::Identity), Qt::AscendingOrder);
+        large.model.setIdentityFilter(QStringLiteral("lena"));
+        large.model.setAttemptFilter(ResultsModel::Attempts::Latest);
+        large.model.setIdentityFilter(QStringLiteral(" FISCHER"));
+        QVERIFY(finished.wait(30000));
+        QTRY_VERIFY(!large.model.sorting());
+        onTheSpot.setAttemptFilter(ResultsModel::Attempts::Latest);
+        onTheSpot.setIdentityFilter(QStringLiteral(" FISCHER"));
+        onTheSpot.sort(static_cast<int>(Column::Identity), Qt::AscendingOrder);
+        QVERIFY(!onTheSpot.visibleRecords().empty());
+        QVERIFY(large.rows() == recordsOf(onTheSpot));
+        for (const std::size_t r : recordsOf(onTheSpot))
+            QCOMPARE(onTheSpot.attempt(r), onTheSpot.attempts(r));
+    }
+
+    // Records appended to a sorted, filtered table go to their sorted places,
+    // one by one or many at once; a retake takes the row of the attempt
+    // before it when only the latest show. The same as reading them all.
+    void appendsLandWhereAFreshReadPutsThem() {
+        const RecordStore all = mixedStore(6000, 30);
+        auto part = [&all](std::size_t from, std::size_t to) {
+            RecordStore store;
+            for (std::size_t i = from; i < to; ++i)
+                store.add(store.addFile(all.file(i)), all[i].line, all.identity(i), all[i].raw, all[i].adjusted,
+                          all.label(i), all.counts(i));
+            return store;
+        };
+        for (const auto attempts : {ResultsModel::Attempts::All, ResultsModel::Attempts::Latest}) {
+            Shown live;
+            live.model.setAttemptFilter(attempts);
+            live.model.setIdentityFilter(QStringLiteral("ana"));
+            live.model.sort(static_cast<int>(Column::Identity), Qt::DescendingOrder);
+            live.model.resetRecords(part(0, 4000));
+            live.view.selectRow(3);
+            const std::size_t selected = live.model.recordAt(3);
+            live.model.appendRecords(part(4000, 4001));   // one place
+            live.model.appendRecords(part(4001, 4003));   // two
+            live.model.appendRecords(part(4003, 6000));   // many: a new layout
+            ResultsModel fresh;
+            fresh.setAttemptFilter(attempts);
+            fresh.setIdentityFilter(QStringLiteral("ana"));
+            fresh.sort(static_cast<int>(Column::Identity), Qt::DescendingOrder);
+            fresh.resetRecords(part(0, 6000));
+            QVERIFY(live.rows() == recordsOf(fresh));
+            QCOMPARE(live.view.verticalHeader()->count(), fresh.rowCount());
+            // The selection went with its record, or with its row when a retake took that.
+            const QModelIndexList rows = live.view.selectionModel()->selectedRows();
+            if (attempts == ResultsModel::Attempts::All || fresh.rowOf(selected) >= 0) {
+                QCOMPARE(rows.size(), 1);
+                QCOMPARE(live.model.recordAt(rows.front().row()), selected);
+            }
+        }
+    }
+
+    // A large table is told to the view a step at a time; what comes in
+    // meanwhile (appends, a sort) leaves it with every row in its place.
+    void theViewLearnsOfALargeTableStepByStep() {
+        Shown large;
+        large.model.setRowsShownAtOnce(1000);
+        large.model.setBackgroundSortFrom(0);
+        large.model.resetRecords(mixedStore(9000, 4));
+        QCOMPARE(large.model.rowCount(), 1000);
+        QCOMPARE(large.model.visibleRecords().size(), std::size_t{9000});
+        QCOMPARE(large.model.rowOf(8999), -1);  // not known to the view yet
+        RecordStore more;
+        more.add(more.addFile("b/q_vox_dat.txt"), 99, "late", 0, 0, "English 10K", {});
+        large.model.appendRecords(std::move(more));
+        QCOMPARE(large.model.rowCount(), 1000);
+        QVERIFY(large.rows().size() == 9001);
+        QCOMPARE(large.view.verticalHeader()->count(), 9001);
+        QCOMPARE(large.model.rowOf(9000), 9000);
+
+        QSignalSpy finished(&large.model, &ResultsModel::sortFinished);
+        large.model.sort(static_cast<int>(Column::Adjusted), Qt::DescendingOrder);
+        QVERIFY(finished.wait(30000));
+        ResultsModel onTheSpot;
+        RecordStore same = mixedStore(9000, 4);
+        RecordStore late;
+        late.add(late.addFile("b/q_vox_dat.txt"), 99, "late", 0, 0, "English 10K", {});
+        same.append(std::move(late));
+        onTheSpot.resetRecords(std::move(same));
+        onTheSpot.sort(static_cast<int>(Column::Adjusted), Qt::DescendingOrder);
+        QVERIFY(large.rows() == recordsOf(onTheSpot));
     }
 };
 
