@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <thread>
@@ -195,19 +196,24 @@ void ResultsModel::insertRows(const std::vector<std::uint32_t>& records) {
     }
     // The view keeps its count of rows through the new layout, and learns
     // of the added ones at the end, as it learns of rows after a reset.
+    relayout([&] { insertSorted(order_, records); });
+    exposeMore();
+}
+
+// Rows moved: the selection and every other held index go with their records.
+void ResultsModel::relayout(const std::function<void()>& change) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<std::uint32_t> held;
     held.reserve(static_cast<std::size_t>(before.size()));
     for (const QModelIndex& index : before) held.push_back(order_[static_cast<std::size_t>(index.row())]);
-    insertSorted(order_, records);
+    change();
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype k = 0; k < before.size(); ++k)
-        after << shownIndex(rowInOrder(held[static_cast<std::size_t>(k)]), before[k].column());
+        after << shownIndex(rowOf(held[static_cast<std::size_t>(k)]), before[k].column());
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    exposeMore();
 }
 
 QModelIndex ResultsModel::shownIndex(int row, int column) const {
@@ -440,22 +446,13 @@ void ResultsModel::sort(int column, Qt::SortOrder order) {
 // Shows the records in a new order; visible, when given, is the filtered
 // part of sorted, made with the filter in force.
 void ResultsModel::showSorted(int column, Qt::SortOrder order, RecordOrder&& sorted, RecordOrder* visible) {
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    std::vector<std::uint32_t> records;
-    records.reserve(static_cast<std::size_t>(before.size()));
-    for (const QModelIndex& index : before) records.push_back(order_[static_cast<std::size_t>(index.row())]);
-    sortColumn_ = column;
-    sortOrder_ = order;
-    sorted_ = std::move(sorted);
-    if (visible) order_ = std::move(*visible);
-    else refilter();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (qsizetype k = 0; k < before.size(); ++k)
-        after << shownIndex(rowOf(records[static_cast<std::size_t>(k)]), before[k].column());
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    relayout([&] {
+        sortColumn_ = column;
+        sortOrder_ = order;
+        sorted_ = std::move(sorted);
+        if (visible) order_ = std::move(*visible);
+        else refilter();
+    });
 }
 
 std::shared_ptr<const RecordOrder> ResultsModel::cachedOrder(int column, Qt::SortOrder order) const {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,7 @@ private:
     // with one move of what follows them; returns each one's place there.
     std::vector<std::size_t> insertSorted(RecordOrder& order, const std::vector<std::uint32_t>& records) const;
     void insertRows(const std::vector<std::uint32_t>& records);
+    void relayout(const std::function<void()>& change);
     void limitShownRows();
     void exposeMore();
     QModelIndex shownIndex(int row, int column) const;  // invalid where the view knows no such row
