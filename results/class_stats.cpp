@@ -20,9 +20,39 @@ void ClassStats::add(const RecordStore& store, std::size_t i) {
     const StoredRecord& r = store[i];
     const LevelCounts counts = store.counts(i);
     summary_.add(counts, r.raw, r.adjusted);
-    for (std::size_t level = 0; level < levelRates_.size(); ++level) levelRates_[level].add(ratePercent(counts[level]));
-    ++adjusted_[r.adjusted];
+    for (std::size_t level = 0; level < levelCounts_.size(); ++level) levelCounts_[level].add(counts[level]);
+    adjustedCounts_.add(r.adjusted);
+    figuresMade_ = false;
     ++records_;
+}
+
+std::array<results::FlatCounts, kLevels> ClassStats::flatLevels() {
+    // A count has at most three digits.
+    return {results::FlatCounts(1000), results::FlatCounts(1000), results::FlatCounts(1000),
+            results::FlatCounts(1000), results::FlatCounts(1000), results::FlatCounts(1000)};
+}
+
+void ClassStats::makeFigures() const {
+    if (figuresMade_) return;
+    for (std::size_t level = 0; level < levelCounts_.size(); ++level) {
+        levelRates_[level] = results::Distribution();
+        levelCounts_[level].forEach(
+            [&](std::int64_t count, std::int64_t times) { levelRates_[level].add(ratePercent(count), times); });
+    }
+    adjusted_.clear();
+    adjustedCounts_.forEach(
+        [&](std::int64_t score, std::int64_t times) { adjusted_[static_cast<std::int32_t>(score)] = times; });
+    figuresMade_ = true;
+}
+
+const results::Distribution& ClassStats::levelRate(int level) const {
+    makeFigures();
+    return levelRates_[static_cast<std::size_t>(level)];
+}
+
+const std::map<std::int32_t, std::int64_t>& ClassStats::adjustedScores() const {
+    makeFigures();
+    return adjusted_;
 }
 
 void ClassStats::addAll(const RecordStore& store, std::size_t from) {

@@ -10,6 +10,7 @@
 
 #include "results/class_summary.h"
 #include "results/distribution.h"
+#include "results/flat_counts.h"
 #include "results/record_store.h"
 
 namespace qvox::workbench {
@@ -28,15 +29,24 @@ public:
 
     const results::ClassSummary& summary() const noexcept { return summary_; }
     // A level's yes rate over the records, in percent of its 20 items.
-    const results::Distribution& levelRate(int level) const { return levelRates_[static_cast<std::size_t>(level)]; }
+    const results::Distribution& levelRate(int level) const;
     // Stored adjusted score -> how many records hold it.
-    const std::map<std::int32_t, std::int64_t>& adjustedScores() const noexcept { return adjusted_; }
+    const std::map<std::int32_t, std::int64_t>& adjustedScores() const;
     std::size_t records() const noexcept { return records_; }
 
 private:
+    void makeFigures() const;
+
     results::ClassSummary summary_;
-    std::array<results::Distribution, kLevels> levelRates_;
-    std::map<std::int32_t, std::int64_t> adjusted_;
+    // Records are counted by whole numbers, an increment each (a tree insert
+    // a record, seven of them, froze the class view for a second on a
+    // million records); the distributions are made when asked for.
+    std::array<results::FlatCounts, kLevels> levelCounts_ = flatLevels();
+    results::FlatCounts adjustedCounts_{5001};
+    mutable std::array<results::Distribution, kLevels> levelRates_;
+    mutable std::map<std::int32_t, std::int64_t> adjusted_;
+    mutable bool figuresMade_ = true;
+    static std::array<results::FlatCounts, kLevels> flatLevels();
     std::size_t records_ = 0;
     bool leaveOutFlagged_ = false;
     std::vector<std::size_t> leftOut_;

@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include <functional>
 
 #include "reports/score_texts.h"
+#include "workbench/class_page.h"
 #include "workbench/class_table.h"
 #include "workbench/main_window.h"
 #include "workbench/results_model.h"
@@ -121,6 +123,7 @@ int main(int argc, char** argv) {
     auto& model = window.model();
     QTableView* view = window.classTable()->view();
     PaintCount painted(view->viewport());
+    PaintCount classPainted(window.classPage());
     Heartbeat beat;
     QElapsedTimer clock;
 
@@ -128,12 +131,17 @@ int main(int argc, char** argv) {
     // after that; reports the step's longest stall and the time until that paint.
     // A step is done when the view knows every row too (a large table is
     // told of its rows a million at a time).
-    auto step = [&](const QString& name, const std::function<bool()>& done) {
+    auto step = [&](const QString& name, const std::function<bool()>& done, PaintCount* watched = nullptr,
+                    QWidget* shown = nullptr) {
+        if (!watched) {
+            watched = &painted;
+            shown = view->viewport();
+        }
         while (!done() || static_cast<std::size_t>(model.rowCount()) != model.visibleRecords().size())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const int before = painted.paints;
-        view->viewport()->update();
-        while (painted.paints == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const int before = watched->paints;
+        shown->update();
+        while (watched->paints == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double shownMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         idle(50);  // whatever follows the paint stalls this step too
         std::printf("%-24s stall_ms %7.1f  shown_ms %8.1f\n", name.toUtf8().constData(), beat.worstStallMs(), shownMs);
@@ -191,6 +199,19 @@ int main(int argc, char** argv) {
         step(choice == 2 ? QStringLiteral("latest attempts") : QStringLiteral("all attempts"),
              [&] { return !model.sorting(); });
     }
+
+    // The class view's statistics and histogram, drawn when its tab is chosen.
+    start();
+    window.tabs()->setCurrentIndex(2);
+    step(QStringLiteral("class view"), [] { return true; }, &classPainted, window.classPage());
+    window.tabs()->setCurrentIndex(0);
+    idle(100);
+
+    // The same file opened again: the records on show make way for the new.
+    start();
+    loaded = false;
+    window.openFiles({QString::fromLocal8Bit(argv[1])});
+    step(QStringLiteral("open again"), [&] { return loaded && !model.sorting(); });
 
     start();
     idle(1000);
