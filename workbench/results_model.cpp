@@ -220,11 +220,11 @@ QModelIndex ResultsModel::shownIndex(int row, int column) const {
     return row >= 0 && static_cast<std::size_t>(row) < exposed_ ? index(row, column) : QModelIndex();
 }
 
-// After a reset the view learns of a million rows, and of a million more at
-// each turn of the event loop, until it knows them all.
+// After a reset the view learns of half a million rows, and of as many more
+// at each turn of the event loop, until it knows them all.
 void ResultsModel::limitShownRows() {
     exposed_ = std::min(order_.size(), rowsAtOnce_);
-    if (exposed_ < order_.size()) QTimer::singleShot(0, this, [this] { exposeMore(); });
+    if (exposed_ < order_.size()) QTimer::singleShot(1, this, [this] { exposeMore(); });
 }
 
 void ResultsModel::exposeMore() {
@@ -234,7 +234,8 @@ void ResultsModel::exposeMore() {
     beginInsertRows({}, static_cast<int>(known), static_cast<int>(known + more) - 1);
     exposed_ += more;
     endInsertRows();
-    if (exposed_ < order_.size()) QTimer::singleShot(0, this, [this] { exposeMore(); });
+    // A millisecond's pause lets input and paints in between two steps.
+    if (exposed_ < order_.size()) QTimer::singleShot(1, this, [this] { exposeMore(); });
 }
 
 void ResultsModel::appendRecords(RecordStore&& more) {

@@ -153,8 +153,9 @@ private:
 
     std::size_t backgroundSortFrom_ = 200'000;
     // The view's row header spends a moment on every row it learns of: ten
-    // million at once would stall the window for 100 ms and more.
-    std::size_t rowsAtOnce_ = 1'000'000;
+    // million at once would stall the window for 100 ms and more, a million
+    // some 25 ms.
+    std::size_t rowsAtOnce_ = 500'000;
     std::unique_ptr<SortJob> job_;
     std::uint64_t sortJobs_ = 0;  // jobs started
     // Records appended to the open file while a sort job reads the store.
