@@ -200,9 +200,15 @@ void ResultsModel::insertRows(const std::vector<std::uint32_t>& records) {
     exposeMore();
 }
 
-// Rows moved: the selection and every other held index go with their records.
+// Rows moved, as many as before: the selection and every other held index
+// go with their records. The hint names the other direction on purpose: told
+// that rows are sorted, the view's row header looks at every row before and
+// after (40 to 60 ms on ten million), though with rows of one height, none
+// hidden, it has nothing to keep; told this, it leaves them alone, and the
+// selection is kept cell by cell instead of row by row.
 void ResultsModel::relayout(const std::function<void()>& change) {
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    constexpr auto kHint = QAbstractItemModel::HorizontalSortHint;
+    emit layoutAboutToBeChanged({}, kHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<std::uint32_t> held;
     held.reserve(static_cast<std::size_t>(before.size()));
@@ -213,7 +219,7 @@ void ResultsModel::relayout(const std::function<void()>& change) {
     for (qsizetype k = 0; k < before.size(); ++k)
         after << shownIndex(rowOf(held[static_cast<std::size_t>(k)]), before[k].column());
     changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit layoutChanged({}, kHint);
 }
 
 QModelIndex ResultsModel::shownIndex(int row, int column) const {

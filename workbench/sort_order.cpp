@@ -256,30 +256,32 @@ std::vector<std::uint64_t> cellRanks(results::Score score) {
 }
 
 // Every column but the identity as a whole number per record, in the order
-// of the column's values.
-std::vector<std::int64_t> columnValues(const RecordStore& store, Column column, const CaseFolding& lower,
-                                       const std::vector<std::uint16_t>* attempts, const std::atomic<bool>* cancel) {
+// of the column's values, with its record: the pairs the radix sort takes,
+// made in one go (a separate array of values would be ten million more
+// numbers written and read again).
+ItemVector<KeyedRecord> columnValues(const RecordStore& store, Column column, const CaseFolding& lower,
+                                     const std::vector<std::uint16_t>* attempts, const std::atomic<bool>* cancel) {
     const std::size_t n = store.size();
-    std::vector<std::int64_t> values(n);
+    ItemVector<KeyedRecord> values(n);
+    auto put = [&values](std::size_t i, std::int64_t value) {
+        values[i] = {static_cast<std::uint64_t>(value), static_cast<std::uint32_t>(i)};
+    };
     if (column == Column::File || column == Column::WordList) {
         std::vector<std::string_view> texts;
-        std::vector<std::int64_t> indexOf;  // the text's index per record
         if (column == Column::File) {
             for (const std::string& f : store.files()) texts.emplace_back(f);
-            for (std::size_t i = 0; i < n; ++i) values[i] = store[i].file;
+            for (std::size_t i = 0; i < n; ++i) put(i, store[i].file);
         } else {
             // Labels are reached through their records: one record of each.
-            std::vector<std::string_view> byIndex;
             for (std::size_t i = 0; i < n; ++i) {
                 const std::size_t label = store[i].label;
-                if (label >= byIndex.size()) byIndex.resize(label + 1);
-                if (byIndex[label].data() == nullptr) byIndex[label] = store.label(i);
-                values[i] = static_cast<std::int64_t>(label);
+                if (label >= texts.size()) texts.resize(label + 1);
+                if (texts[label].data() == nullptr) texts[label] = store.label(i);
+                put(i, static_cast<std::int64_t>(label));
             }
-            texts = byIndex;
         }
         const std::vector<std::uint64_t> ranks = textRanks(texts, lower);
-        for (std::int64_t& v : values) v = static_cast<std::int64_t>(ranks[static_cast<std::size_t>(v)]);
+        for (KeyedRecord& v : values) v.key = ranks[static_cast<std::size_t>(v.key)];
         return values;
     }
     if (column == Column::Attempt) {
@@ -290,7 +292,7 @@ std::vector<std::int64_t> columnValues(const RecordStore& store, Column column, 
             counted = index.attemptNumbers();
             attempts = &counted;
         }
-        for (std::size_t i = 0; i < n; ++i) values[i] = (*attempts)[i];
+        for (std::size_t i = 0; i < n; ++i) put(i, (*attempts)[i]);
         return values;
     }
     // The scores with decimals follow from (h, f): records are ranked by
@@ -303,16 +305,16 @@ std::vector<std::int64_t> columnValues(const RecordStore& store, Column column, 
         if (i % kCancelStride == 0 && cancelled(cancel)) return {};
         const StoredRecord& r = store[i];
         switch (column) {
-        case Column::Line: values[i] = r.line; continue;
-        case Column::Raw: values[i] = r.raw; continue;
-        case Column::Adjusted: values[i] = r.adjusted; continue;
-        case Column::C0: values[i] = r.counts[0]; continue;
-        case Column::Finished: values[i] = r.finished; continue;
-        case Column::Code: values[i] = r.code; continue;
+        case Column::Line: put(i, r.line); continue;
+        case Column::Raw: put(i, r.raw); continue;
+        case Column::Adjusted: put(i, r.adjusted); continue;
+        case Column::C0: put(i, r.counts[0]); continue;
+        case Column::Finished: put(i, r.finished); continue;
+        case Column::Code: put(i, r.code); continue;
         default: break;
         }
         if (column >= Column::C1 && column <= Column::C5) {
-            values[i] = r.counts[static_cast<std::size_t>(static_cast<int>(column) - static_cast<int>(Column::C1) + 1)];
+            put(i, r.counts[static_cast<std::size_t>(static_cast<int>(column) - static_cast<int>(Column::C1) + 1)]);
             continue;
         }
         const results::WholeScores w = results::wholeScores(store.counts(i));
@@ -320,13 +322,15 @@ std::vector<std::int64_t> columnValues(const RecordStore& store, Column column, 
             unsigned flags = w.flags;
             if (w.raw != r.raw) flags |= results::kFlagRawMismatch;
             if (w.adjusted != r.adjusted) flags |= results::kFlagAdjustedMismatch;
-            values[i] = flags;
+            put(i, flags);
         } else if (byCell) {
-            values[i] = static_cast<std::int64_t>(ranks[w.cell()]);
+            put(i, static_cast<std::int64_t>(ranks[w.cell()]));
         } else if (score == results::Score::Hits) {
-            values[i] = w.hits;
+            put(i, w.hits);
         } else if (score == results::Score::FalseAlarms) {
-            values[i] = w.falseAlarms;
+            put(i, w.falseAlarms);
+        } else {
+            put(i, 0);
         }
     }
     return values;
@@ -349,22 +353,21 @@ CaseFolding caseFolding() {
 RecordOrder sortedRecords(const RecordStore& store, Column column, bool ascending, const CaseFolding& lower,
                           const std::atomic<bool>* cancel, const std::vector<std::uint16_t>* attempts) {
     if (column == Column::Identity) return identityOrder(store, ascending, lower, cancel);
-    std::vector<std::int64_t> values = columnValues(store, column, lower, attempts, cancel);
-    if (values.empty()) return {};
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    const std::int64_t min = *low, max = *high;
+    ItemVector<KeyedRecord> items = columnValues(store, column, lower, attempts, cancel);
+    if (items.empty()) return {};
+    auto value = [](const KeyedRecord& k) { return static_cast<std::int64_t>(k.key); };
+    const auto [low, high] = std::minmax_element(items.begin(), items.end(),
+                                                 [&](const KeyedRecord& a, const KeyedRecord& b) { return value(a) < value(b); });
+    const std::int64_t min = value(*low), max = value(*high);
     // The values become keys from 0 up; descending is the keys turned
     // round, and ties stay in record order either way. Keys already in
     // order (the line numbers of one file, a column nobody filled) need no pass.
-    ItemVector<KeyedRecord> items(values.size());
     bool inOrder = true;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto v = static_cast<std::uint64_t>(values[i]);
-        const std::uint64_t key = ascending ? v - static_cast<std::uint64_t>(min) : static_cast<std::uint64_t>(max) - v;
-        inOrder = inOrder && (i == 0 || key >= items[i - 1].key);
-        items[i] = {key, static_cast<std::uint32_t>(i)};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto v = static_cast<std::uint64_t>(value(items[i]));
+        items[i].key = ascending ? v - static_cast<std::uint64_t>(min) : static_cast<std::uint64_t>(max) - v;
+        inOrder = inOrder && (i == 0 || items[i].key >= items[i - 1].key);
     }
-    std::vector<std::int64_t>().swap(values);
     if (!inOrder && !radixSort(items, cancel)) return {};
     RecordOrder order(items.size());
     for (std::size_t k = 0; k < items.size(); ++k) order[k] = items[k].record;

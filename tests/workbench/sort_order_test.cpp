@@ -377,9 +377,16 @@ private slots:
         QCOMPARE(large.view.verticalHeader()->count(), 9001);
         QCOMPARE(large.model.rowOf(9000), 9000);
 
+        large.view.selectRow(5);
+        const std::size_t chosen = large.model.recordAt(5);
         QSignalSpy finished(&large.model, &ResultsModel::sortFinished);
         large.model.sort(static_cast<int>(Column::Adjusted), Qt::DescendingOrder);
         QVERIFY(finished.wait(30000));
+        // The selection went with its record, whole row.
+        const QModelIndexList selected = large.view.selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(large.model.recordAt(selected.front().row()), chosen);
+        QCOMPARE(large.view.selectionModel()->selectedIndexes().size(), kColumnCount);
         ResultsModel onTheSpot;
         RecordStore same = mixedStore(9000, 4);
         RecordStore late;
