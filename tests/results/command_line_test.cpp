@@ -222,8 +222,11 @@ TEST_F(CommandLine, APdfThatCannotBeWrittenWholeKeepsTheOldFile) {
 TEST_F(CommandLine, ScoreAppendsOneRecordAndNothingToTheItemLog) {
     const std::string before = readBytes(dir.file("q_vox_dat.txt"));
     const std::string itemLog = readBytes(dir.file("q_vox_items.csv"));
-    std::string grouped;  // as a teacher types them: in tens, in either case
-    for (int group = 0; group < 12; ++group) grouped += std::string(10, group < 6 ? 'y' : 'N') + " ";
+    // As a teacher types them: in tens, in either case, the groups parted by
+    // blanks, tabs or the no-break spaces a spreadsheet copies.
+    const char* const gaps[] = {" ", "\xC2\xA0", "\t", "\xE2\x80\xAF"};
+    std::string grouped = "\xC2\xA0";
+    for (int group = 0; group < 12; ++group) grouped += std::string(10, group < 6 ? 'y' : 'N') + gaps[group % 4];
     const ProgramRun r = run({"--score", "0", "--identity", "Zoë", "--answers", grouped, "--append", "q_vox_dat.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.out.substr(0, 6), "Zoë: ");
