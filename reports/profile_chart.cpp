@@ -75,4 +75,26 @@ charts::BarChartData profileChart(const RecordStore& store, const ClassStats& st
     return d;
 }
 
+void shareScale(std::vector<charts::BarChartData>& list) {
+    double low = 0, high = 100;
+    auto widen = [&](const charts::Series& s) {
+        for (std::size_t k = 0; k < s.values.size(); ++k) {
+            if (std::isnan(s.values[k])) continue;
+            const double spread = k < s.spread.size() ? s.spread[k] : 0;
+            low = std::min(low, s.values[k] - spread);
+            high = std::max(high, s.values[k] + spread);
+        }
+    };
+    for (const charts::BarChartData& d : list) {
+        low = std::min(low, d.minValue);
+        high = std::max(high, d.maxValue);
+        for (const charts::Series& s : d.series) widen(s);
+        if (d.reference) widen(*d.reference);
+    }
+    for (charts::BarChartData& d : list) {
+        d.minValue = low;
+        d.maxValue = high;
+    }
+}
+
 }  // namespace qvox::workbench

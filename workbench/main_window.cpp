@@ -88,6 +88,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(model_, &ResultsModel::sortFinished, this, &MainWindow::refreshPages);
     connect(table_, &ClassTable::selectionChanged, this, &MainWindow::refreshPages);
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::refreshPages);
+    classPage_->onChoiceChanged([this] { refreshPages(); });
     createActions();
 
     QSettings settings;
@@ -197,7 +198,10 @@ void MainWindow::takeAppended(RecordStore&& records, std::vector<FileProblem>&& 
     const auto added = static_cast<int>(records.size());
     model_->appendRecords(std::move(records));
     problems_->model().append(problems);
-    if (statsValid_) stats_.addAll(model_->store(), stats_.records());
+    if (statsValid_) {
+        stats_.addAll(model_->store(), stats_.seen());
+        byClass_.catchUp(model_->store());
+    }
     if (added > 0)
         status_->setText(
             (added == 1 ? tr("1 new record at %1") : tr("%2 new records at %1").arg(QStringLiteral("%1")).arg(added))
@@ -211,11 +215,25 @@ const ClassStats& MainWindow::stats() {
         stats_.clear();
         stats_.setLeaveOutFlagged(leaveOutFlagged_);
         stats_.addAll(model_->store());
+        byClass_.clear();
+        byClass_.setLeaveOutFlagged(leaveOutFlagged_);
+        byClass_.catchUp(model_->store());
         statsValid_ = true;
-    } else if (stats_.records() < model_->store().size()) {
-        stats_.addAll(model_->store(), stats_.records());
+    } else if (stats_.seen() < model_->store().size()) {
+        stats_.addAll(model_->store(), stats_.seen());
+        byClass_.catchUp(model_->store());
     }
     return stats_;
+}
+
+std::vector<ClassPart> MainWindow::classes() {
+    stats();
+    std::vector<ClassPart> parts;
+    const std::size_t files = model_->store().files().size();
+    if (files < 2) return parts;
+    for (std::size_t f = 0; f < files && f < byClass_.classes(); ++f)
+        parts.push_back({model_->className(f), f, &byClass_.of(f)});
+    return parts;
 }
 
 void MainWindow::setLeaveOutFlagged(bool leaveOut) {
@@ -231,9 +249,11 @@ void MainWindow::refreshPages() {
     QWidget* page = tabs_->currentWidget();
     if (page == profile_) {
         std::vector<std::size_t> chosen = table_->selectedRecords();
-        profile_->show(model_->store(), stats(), chosen);
+        const std::vector<ClassPart> parts = classes();
+        if (parts.empty()) profile_->show(model_->store(), stats(), chosen);
+        else profile_->show(model_->store(), parts, chosen);
     } else if (page == classPage_) {
-        classPage_->show(stats());
+        classPage_->show(stats(), classes());
     }
 }
 
@@ -275,6 +295,8 @@ PagedDocument MainWindow::takerDocument() {
 }
 
 PagedDocument MainWindow::classDocument() {
+    const std::vector<ClassPart> parts = classes();
+    if (!parts.empty()) return classReports(model_->store(), parts, model_->visibleRecords());
     return classReport(model_->store(), stats(), model_->visibleRecords());
 }
 
