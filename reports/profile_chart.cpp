@@ -77,12 +77,12 @@ charts::BarChartData profileChart(const RecordStore& store, const ClassStats& st
 
 void shareScale(std::vector<charts::BarChartData>& list) {
     double low = 0, high = 100;
+    // As the chart widens its axis: by the values, not by their spread.
     auto widen = [&](const charts::Series& s) {
-        for (std::size_t k = 0; k < s.values.size(); ++k) {
-            if (std::isnan(s.values[k])) continue;
-            const double spread = k < s.spread.size() ? s.spread[k] : 0;
-            low = std::min(low, s.values[k] - spread);
-            high = std::max(high, s.values[k] + spread);
+        for (const double v : s.values) {
+            if (std::isnan(v)) continue;
+            low = std::min(low, v);
+            high = std::max(high, v);
         }
     };
     for (const charts::BarChartData& d : list) {

@@ -27,7 +27,7 @@ QTableWidgetItem* cell(const QString& text, bool numeric) {
     return item;
 }
 
-// A table in a column of panels shows all its rows: the page scrolls, not each table.
+// A table that always shows all its rows.
 void fitRows(QTableWidget* table) {
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int height = table->horizontalHeader()->sizeHint().height() +
@@ -50,7 +50,8 @@ ClassPanel::ClassPanel(bool column, QWidget* parent)
       flags_(readOnlyTable(this, QStringLiteral("flagCounts"), {tr("Flag"), tr("Records")})),
       column_(column) {
     title_->setObjectName(QStringLiteral("classTitle"));
-    title_->setWordWrap(true);
+    // No word wrap: a label that wraps asks its panel for a height by its
+    // width, and the page would take the charts' preferred heights, not fit them.
     QFont bold = title_->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.15);
@@ -65,11 +66,19 @@ ClassPanel::ClassPanel(bool column, QWidget* parent)
     layout->setContentsMargins(column ? 4 : 0, 0, column ? 4 : 0, 0);
     layout->addWidget(title_);
     if (column) {
-        histogram_->setMinimumHeight(240);
-        fitRows(scores_);
+        // The panels share the page's height: the histogram and the score
+        // table grow with it (the table shows raw, adjusted, hits and false
+        // alarms at the least, and scrolls for the rest), the flag counts
+        // are always shown whole.
+        histogram_->setMinimumHeight(160);
+        scores_->setMinimumHeight(scores_->horizontalHeader()->sizeHint().height() +
+                                  scores_->verticalHeader()->defaultSectionSize() * 4 + 2 * scores_->frameWidth());
+        scores_->setMaximumHeight(scores_->horizontalHeader()->sizeHint().height() +
+                                  scores_->verticalHeader()->defaultSectionSize() * scores_->rowCount() +
+                                  2 * scores_->frameWidth());
         fitRows(flags_);
-        layout->addWidget(histogram_, 1);
-        layout->addWidget(scores_);
+        layout->addWidget(histogram_, 5);
+        layout->addWidget(scores_, 4);
         layout->addWidget(flags_);
         setMinimumWidth(kPanelWidth);
     } else {
@@ -143,9 +152,13 @@ ClassPage::ClassPage(QWidget* parent)
     row_->setObjectName(QStringLiteral("classPanels"));
     new QHBoxLayout(row_);
     row_->layout()->setContentsMargins(0, 0, 0, 0);
+    // Panels never shrink below their minimum width: the page scrolls instead.
+    row_->layout()->setSizeConstraint(QLayout::SetMinimumSize);
     scroll_->setWidget(row_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // Panels fill the page's height; more classes than fit scroll sideways.
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chooserRow_);
     layout->addWidget(scroll_, 1);
@@ -162,8 +175,6 @@ void ClassPage::setPanels(int count, bool columns) {
         row_->layout()->addWidget(panel);
         panels_.push_back(panel);
     }
-    // A wide panel fills the page; columns may make the page scroll.
-    scroll_->setVerticalScrollBarPolicy(columns ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 namespace {

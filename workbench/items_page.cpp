@@ -72,8 +72,8 @@ ItemsPage::ItemsPage(QWidget* parent)
       source_(new QLabel(this)),
       items_(readOnlyTable(
           this, QStringLiteral("itemsTable"),
-          {tr("Word"), tr("Band"), tr("Answers"), tr("Yes"), tr("Yes rate"), tr("Mean RT (ms)"), tr("Median RT (ms)"),
-           tr("Complete takers"), tr("Item–total r"), tr("Weak")},
+          {tr("Word"), tr("Band"), tr("n\nanswers"), tr("Yes"), tr("Yes\nrate"), tr("n\ntimed"), tr("Mean RT\n(ms)"),
+           tr("Median RT\n(ms)"), tr("n\ncomplete"), tr("Item–total\nr"), tr("Weak")},
           tr("Every item of the log: how often it was answered yes, how fast, and how well it agrees with the rest "
              "of the test (the item–total correlation over the complete takers); click a header to sort"),
           QAbstractItemView::SelectRows)),
@@ -84,6 +84,24 @@ ItemsPage::ItemsPage(QWidget* parent)
               .arg(results::kMinReliabilityTakers), QAbstractItemView::SelectRows)),
       pseudo_(new charts::ChartView(this)),
       times_(new charts::ChartView(this)) {
+    // Each figure beside the n it is over, and every header explained: the
+    // headers wrap onto two lines so that the columns can stay as narrow as
+    // their numbers, and a column is never narrower than its header.
+    const QStringList headerTips{
+        tr("The word as the test showed it"),
+        tr("Its frequency band; pseudo-words are not words at all"),
+        tr("How many takers answered it: the n of Yes and Yes rate"),
+        tr("How many of them answered yes"),
+        tr("Yes answers over all answers"),
+        tr("How many answers have a response time: the n of the two times"),
+        tr("Mean response time in milliseconds"),
+        tr("Median response time in milliseconds"),
+        tr("How many takers answered all 120 items of their form: the n of the item–total r"),
+        tr("Corrected item–total correlation (point-biserial, the item left out of the total)"),
+        tr("A pseudo-word answered yes more often than the weakest real band, or a real word with a negative r")};
+    for (int c = 0; c < items_->columnCount(); ++c) items_->horizontalHeaderItem(c)->setToolTip(headerTips.value(c));
+    items_->horizontalHeader()->setStretchLastSection(false);
+    items_->horizontalHeader()->setMinimumSectionSize(items_->fontMetrics().horizontalAdvance(QStringLiteral("00000")));
     source_->setObjectName(QStringLiteral("itemLogSource"));
     source_->setText(
         tr("No item log is open. The test writes q_vox_items.csv beside its results file; "
@@ -98,7 +116,7 @@ ItemsPage::ItemsPage(QWidget* parent)
     charts->addWidget(times_);
     auto* left = splitPair(Qt::Vertical, this, items_, forms_, 4, 1);
     auto* split = splitPair(Qt::Horizontal, this, left, charts, 1, 1);
-    split->setSizes({560, 640});
+    split->setSizes({700, 500});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(source_);
     layout->addWidget(split, 1);
@@ -147,16 +165,17 @@ QString ItemsPage::open(const QString& path) {
         items_->setItem(row, 2, numberCell(static_cast<double>(item.takers), 0));
         items_->setItem(row, 3, numberCell(static_cast<double>(item.yes), 0));
         items_->setItem(row, 4, numberCell(rate, 4));
-        items_->setItem(row, 5, numberCell(mean, 1));
-        items_->setItem(row, 6, numberCell(median, 1));
-        items_->setItem(row, 7, numberCell(static_cast<double>(item.correlationTakers), 0));
-        items_->setItem(row, 8, numberCell(item.itemTotal, 3));
+        items_->setItem(row, 5, numberCell(static_cast<double>(item.responseTimes.count()), 0));
+        items_->setItem(row, 6, numberCell(mean, 1));
+        items_->setItem(row, 7, numberCell(median, 1));
+        items_->setItem(row, 8, numberCell(static_cast<double>(item.correlationTakers), 0));
+        items_->setItem(row, 9, numberCell(item.itemTotal, 3));
         QTableWidgetItem* weak = textCell(item.weak.empty() ? QString() : tr("weak"));
         if (!item.weak.empty()) {
             weak->setToolTip(QString::fromStdString(item.weak));
             weak->setForeground(QColor(170, 40, 0));
         }
-        items_->setItem(row, 9, weak);
+        items_->setItem(row, 10, weak);
         if (level >= 0 && mean) {
             timeSum[static_cast<std::size_t>(level)] += *mean * static_cast<double>(item.responseTimes.count());
             timeCount[static_cast<std::size_t>(level)] += item.responseTimes.count();
@@ -198,6 +217,7 @@ QString ItemsPage::open(const QString& path) {
     }
     if (!rates.values.empty()) worst.series.push_back(rates);
     worst.valueLabels = true;
+    worst.labelDecimals = 1;
     pseudo_->setPainter([worst](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
         charts::paintBarChart(p, area, worst, fonts);
     });
@@ -208,13 +228,14 @@ QString ItemsPage::open(const QString& path) {
     times.maxValue = 0;
     charts::Series band{tr("mean response time"), charts::seriesColor(0), {}, {}, Qt::SolidPattern};
     for (const int level : {1, 2, 3, 4, 5, 0}) {
-        times.categories << (level == 0 ? tr("pseudo-words") : bandNames()[level]);
+        times.categories << (level == 0 ? tr("Pseudo-words (all answers)") : bandNames()[level]);
         const auto l = static_cast<std::size_t>(level);
         band.values.push_back(timeCount[l] ? timeSum[l] / static_cast<double>(timeCount[l])
                                            : std::numeric_limits<double>::quiet_NaN());
     }
     times.series.push_back(band);
     times.valueLabels = true;
+    times.labelDecimals = 1;
     times_->setPainter([times](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
         charts::paintBarChart(p, area, times, fonts);
     });

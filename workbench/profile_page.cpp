@@ -33,6 +33,7 @@ ProfilePage::ProfilePage(QWidget* parent)
     row_->setObjectName(QStringLiteral("profileCharts"));
     new QHBoxLayout(row_);
     row_->layout()->setContentsMargins(0, 0, 0, 0);
+    row_->layout()->setSizeConstraint(QLayout::SetMinimumSize);
     scroll_->setWidget(row_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);

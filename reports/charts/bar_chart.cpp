@@ -133,7 +133,8 @@ void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const
             if (d.valueLabels) {
                 p.setFont(fonts.body);
                 p.setPen(kTextColor);
-                const QString text = tickText(std::round(s.values[c] * 10) / 10);
+                const QString text = d.labelDecimals >= 0 ? QString::number(s.values[c], 'f', d.labelDecimals)
+                                                          : tickText(std::round(s.values[c] * 10) / 10);
                 const qreal w = std::max(barWidth, fm.horizontalAdvance(text));
                 p.drawText(QRectF(x - w / 2, y - fm.height() * 1.05, w, fm.height()), Qt::AlignCenter, text);
             }

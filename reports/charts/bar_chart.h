@@ -40,6 +40,7 @@ struct BarChartData {
     double maxValue = 100;
     Kind kind = Kind::Bars;
     bool valueLabels = false;  // the value on each bar
+    int labelDecimals = -1;    // its decimals; -1: up to one, trailing zeros left off
     QString emptyText;         // shown when there is nothing to draw
 };
 
