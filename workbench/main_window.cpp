@@ -22,6 +22,7 @@
 #include "workbench/class_table.h"
 #include "workbench/csv_export.h"
 #include "workbench/items_page.h"
+#include "workbench/live_tests.h"
 #include "workbench/open_files.h"
 #include "workbench/problems_pane.h"
 #include "workbench/profile_page.h"
@@ -82,6 +83,15 @@ MainWindow::MainWindow(QWidget* parent)
         status_->setText(tr("%1 is no longer there; the records read stay on show").arg(path));
     };
     open_ = new OpenFiles(std::move(live), this);
+    LiveTests::Callbacks logs;
+    logs.found = [this](std::size_t record, std::int64_t finished, std::int32_t code) {
+        model_->setTest(record, finished, code);
+    };
+    logs.reloadNeeded = [this] {
+        status_->setText(tr("An item log was truncated or replaced: reading the files again"));
+        openFiles(paths_);
+    };
+    tests_ = new LiveTests(std::move(logs), this);
 
     connect(&loader_, &FileLoader::finished, this, &MainWindow::loadFinished);
     // Records appended during a sort on the worker join the store when it ends.
@@ -146,6 +156,7 @@ void MainWindow::openFiles(const QStringList& named) {
     }
     for (const QString& note : repeated) std::fprintf(stderr, "q_vox_results: %s\n", qPrintable(note));
     open_->clear();
+    tests_->clear();
     paths_ = paths;
     if (!database::isDatabaseUrl(paths.front().toStdString())) rememberFolder(paths.front());
     updateTitle();
@@ -172,6 +183,7 @@ void MainWindow::loadFinished(const std::shared_ptr<LoadResult>& result) {
     model_->resetRecords(std::move(result->store));
     problems_->model().reset(std::move(result->problems));
     statsValid_ = false;
+    tests_->adopt(result->feeds);
     open_->adopt(std::move(result->feeds));
     const qint64 ms = QDateTime::currentMSecsSinceEpoch() - loadStartedMs_;
     QString done = tr("%1 records read in %2 s").arg(model_->store().size()).arg(ms / 1000.0, 0, 'f', 2);
@@ -196,6 +208,11 @@ void MainWindow::openItemLog(const QString& path) {
 
 void MainWindow::takeAppended(RecordStore&& records, std::vector<FileProblem>&& problems) {
     const auto added = static_cast<int>(records.size());
+    // Their tests, where the item log has their rows already; the others
+    // get theirs when the rows come.
+    const std::size_t first = model_->recordsTaken();
+    for (const results::LiveTestMatch::Match& m : tests_->addRecords(records, first))
+        records.setTest(m.record - first, m.finished, m.code);
     model_->appendRecords(std::move(records));
     problems_->model().append(problems);
     if (statsValid_) {

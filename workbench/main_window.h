@@ -24,6 +24,7 @@ namespace qvox::workbench {
 class ClassPage;
 class ClassTable;
 class ItemsPage;
+class LiveTests;
 class OpenFiles;
 class ProblemsPane;
 class ProfilePage;
@@ -49,6 +50,7 @@ public:
     ItemsPage* itemsPage() const noexcept { return items_; }
     QTabWidget* tabs() const noexcept { return tabs_; }
     OpenFiles& followed() const noexcept { return *open_; }
+    LiveTests& followedTests() const noexcept { return *tests_; }
     const ClassStats& stats();
     // Each open file's statistics apart, named as the Class column names it;
     // empty while only one file is open.
@@ -107,6 +109,7 @@ private:
     QTimer* progressTimer_;
     FileLoader loader_;
     OpenFiles* open_;
+    LiveTests* tests_;
     ClassStats stats_;
     StatsByClass byClass_;
     bool statsValid_ = false;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -11,6 +12,8 @@
 #include "engine/scoring.h"
 #include "support.h"
 #include "workbench/class_page.h"
+#include "workbench/class_table.h"
+#include "workbench/live_tests.h"
 #include "workbench/main_window.h"
 #include "workbench/profile_page.h"
 #include "workbench/results_model.h"
@@ -43,6 +46,31 @@ Figures figures(const ClassStats& s) {
     const auto& d = s.summary().distribution(Score::Adjusted);
     return {s.records(), d.count(), d.mean().value_or(-1), d.median().value_or(-1),
             s.summary().flagged(qvox::kFlagFalseAlarmsHigh)};
+}
+
+// The 120 item-log rows of one test whose yes counts are counts.
+QByteArray testRows(const char* time, const char* who, int code, const qvox::LevelCounts& counts) {
+    QByteArray out;
+    qvox::LevelCounts left = counts;
+    for (int p = 1; p <= 120; ++p) {
+        const int level = p % 6;
+        const bool yes = left[static_cast<std::size_t>(level)]-- > 0;
+        out += QStringLiteral("%1,%2,%3,English 10K,%4,%5,w%4,%6,%7,900.0\r\n")
+                   .arg(time, who)
+                   .arg(code)
+                   .arg(p)
+                   .arg((p - 1) / 6 + 1)
+                   .arg(level)
+                   .arg(yes ? "yes" : "no")
+                   .toUtf8();
+    }
+    return out;
+}
+
+QStringList column(MainWindow& w, Column c) {
+    QStringList values;
+    for (int r = 0; r < w.model().rowCount(); ++r) values << w.model().index(r, static_cast<int>(c)).data().toString();
+    return values;
 }
 
 }  // namespace
@@ -131,6 +159,47 @@ private slots:
         const QByteArray pdf = qvox::testing::fileBytes("classes.pdf");
         QCOMPARE(static_cast<int>(QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")))),
                  5);
+    }
+
+    // While the window is open the test appends a result line and then its
+    // item rows: the record's finish time and form follow, whichever of the
+    // two files the window reads first.
+    void recordsAppendedLiveGetTheirTestFromTheGrowingItemLog() {
+        WorkDir dir;
+        const qvox::LevelCounts ana{1, 10, 8, 6, 4, 2}, ben{0, 12, 12, 9, 9, 3};
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), records({{"Ana", ana}}));
+        qvox::testing::writeFile(QStringLiteral("q_vox_items.csv"),
+                                 "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n" +
+                                     testRows("2026-12-01T08:30:00Z", "Ana", 17, ana));
+        MainWindow w;
+        open(w, {"q_vox_dat.txt"});
+        QCOMPARE(column(w, Column::Finished), QStringList{"2026-12-01T08:30:00Z"});
+        // Latest first: a row moves to its place when its time arrives.
+        w.classTable()->view()->sortByColumn(static_cast<int>(Column::Finished), Qt::DescendingOrder);
+
+        // The line first: the cells wait for the rows.
+        qvox::appendResultLine("q_vox_dat.txt", qvox::recordForCounts("Ben", "English 10K", ben));
+        QTRY_COMPARE_WITH_TIMEOUT(w.model().rowCount(), 2, 2000);
+        QCOMPARE(column(w, Column::Identity), (QStringList{"Ana", "Ben"}));
+        QCOMPARE(column(w, Column::Code), (QStringList{"17", ""}));
+        qvox::testing::appendFile("q_vox_items.csv", testRows("2026-12-01T08:41:00Z", "Ben", 4, ben));
+        QTRY_COMPARE_WITH_TIMEOUT(column(w, Column::Code), (QStringList{"4", "17"}), 2000);
+        QCOMPARE(column(w, Column::Finished), (QStringList{"2026-12-01T08:41:00Z", "2026-12-01T08:30:00Z"}));
+
+        // Ana's retake with the very same counts, the rows read first: the
+        // record takes the new test, not her first one.
+        qvox::testing::appendFile("q_vox_items.csv", testRows("2026-12-01T09:02:00Z", "Ana", 9, ana));
+        w.followedTests().checkNow();
+        qvox::appendResultLine("q_vox_dat.txt", qvox::recordForCounts("Ana", "English 10K", ana));
+        QTRY_COMPARE_WITH_TIMEOUT(w.model().rowCount(), 3, 2000);
+        QCOMPARE(column(w, Column::Code), (QStringList{"9", "4", "17"}));
+        QCOMPARE(column(w, Column::Attempt), (QStringList{"2 of 2", "", "1 of 2"}));
+
+        // What is shown live is what a fresh read of the two files shows.
+        MainWindow again;
+        open(again, {"q_vox_dat.txt"});
+        again.classTable()->view()->sortByColumn(static_cast<int>(Column::Finished), Qt::DescendingOrder);
+        QCOMPARE(column(again, Column::Finished), column(w, Column::Finished));
     }
 };
 
