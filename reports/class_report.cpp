@@ -77,7 +77,9 @@ void paintClassPage(PageWriter& w, const ClassPages& c, int index) {
     std::vector<QStringList> rows{{QObject::tr("Identity"), QObject::tr("Finished (UTC)"), QObject::tr("Raw"),
                                    QObject::tr("Adjusted"), QObject::tr("h"), QObject::tr("f"), QObject::tr("Flags")}};
     for (std::size_t i = first; i < c.roster.size() && i < first + kRowsPerPage; ++i) rows.push_back(c.roster[i]);
-    w.table(rows, {0.27, 0.13, 0.08, 0.1, 0.08, 0.08, 0.26}, {false, false, true, true, true, true, false}, 9);
+    // The finish time keeps to one line ("2026-03-02 09:00"): a row that
+    // wraps would push the page's last rows into its footer.
+    w.table(rows, {0.25, 0.17, 0.08, 0.1, 0.08, 0.08, 0.24}, {false, false, true, true, true, true, false}, 9);
     if (c.rosterOf > c.roster.size() && index == rosterPages(c))
         w.paragraph(QObject::tr("The first %1 of %2 records are listed.").arg(c.roster.size()).arg(c.rosterOf), 9);
 }
@@ -218,6 +220,11 @@ PagedDocument classReports(const RecordStore& store, const std::vector<ClassPart
         titles << part.name;
         sections.push_back(std::move(c));
     }
+    // One count axis and one range of scores for every class's histogram, as the class tab draws them.
+    std::vector<charts::HistogramData> histograms;
+    for (const auto& c : sections) histograms.push_back(c->histogram);
+    shareScale(histograms);
+    for (std::size_t k = 0; k < sections.size(); ++k) sections[k]->histogram = std::move(histograms[k]);
     return document(std::move(sections), QObject::tr("Class report: %1").arg(titles.join(QStringLiteral(", "))));
 }
 

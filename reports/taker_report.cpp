@@ -115,8 +115,13 @@ void paintTaker(QPainter& p, const QRectF& page, double point, const TakerPage& 
 }  // namespace
 
 PagedDocument takerReports(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records) {
+    return takerReports(store, [&stats](std::size_t) -> const ClassStats& { return stats; }, records);
+}
+
+PagedDocument takerReports(const RecordStore& store, const std::function<const ClassStats&(std::size_t record)>& classOf,
+                           const std::vector<std::size_t>& records) {
     auto pages = std::make_shared<std::vector<TakerPage>>();
-    for (const std::size_t r : records) pages->push_back(takerPage(store, stats, r));
+    for (const std::size_t r : records) pages->push_back(takerPage(store, classOf(r), r));
     PagedDocument doc;
     doc.title = records.size() == 1 ? QObject::tr("Report for %1").arg(pages->front().identity)
                                     : QObject::tr("Reports for %1 takers").arg(records.size());

@@ -3,6 +3,8 @@
 // may grow while a print dialog is open.
 #pragma once
 
+#include <functional>
+
 #include <vector>
 
 #include "results/class_stats.h"
@@ -12,5 +14,8 @@
 namespace qvox::workbench {
 
 PagedDocument takerReports(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records);
+// With several classes open: each taker against the class they belong to.
+PagedDocument takerReports(const RecordStore& store, const std::function<const ClassStats&(std::size_t record)>& classOf,
+                           const std::vector<std::size_t>& records);
 
 }  // namespace qvox::workbench

@@ -219,7 +219,7 @@ void ClassPage::show(const ClassStats& all, const std::vector<ClassPart>& classe
         panels_[0]->show(classTitle(part), *part.stats, adjustedHistogram(*part.stats));
     } else {
         setPanels(1, false);
-        panels_[0]->show(several ? tr("All %1 classes together").arg(classes.size()) : QString(), all,
+        panels_[0]->show(several ? tr("All classes together · %1 records").arg(all.records()) : QString(), all,
                          adjustedHistogram(all));
     }
 }

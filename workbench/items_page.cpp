@@ -116,7 +116,7 @@ ItemsPage::ItemsPage(QWidget* parent)
     charts->addWidget(times_);
     auto* left = splitPair(Qt::Vertical, this, items_, forms_, 4, 1);
     auto* split = splitPair(Qt::Horizontal, this, left, charts, 1, 1);
-    split->setSizes({700, 500});
+    split->setSizes({600, 600});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(source_);
     layout->addWidget(split, 1);
@@ -228,7 +228,7 @@ QString ItemsPage::open(const QString& path) {
     times.maxValue = 0;
     charts::Series band{tr("mean response time"), charts::seriesColor(0), {}, {}, Qt::SolidPattern};
     for (const int level : {1, 2, 3, 4, 5, 0}) {
-        times.categories << (level == 0 ? tr("Pseudo-words (all answers)") : bandNames()[level]);
+        times.categories << (level == 0 ? tr("Pseudo-words") : bandNames()[level]);
         const auto l = static_cast<std::size_t>(level);
         band.values.push_back(timeCount[l] ? timeSum[l] / static_cast<double>(timeCount[l])
                                            : std::numeric_limits<double>::quiet_NaN());

@@ -308,6 +308,11 @@ std::vector<std::size_t> MainWindow::reportRecords() const {
 }
 
 PagedDocument MainWindow::takerDocument() {
+    const std::vector<ClassPart> parts = classes();
+    if (!parts.empty())
+        return takerReports(
+            model_->store(), [this](std::size_t r) -> const ClassStats& { return byClass_.of(model_->store()[r].file); },
+            reportRecords());
     return takerReports(model_->store(), stats(), reportRecords());
 }
 
