@@ -56,6 +56,9 @@ public:
     // The matches found since the last call, in the order found.
     std::vector<Match> takeMatches();
     std::size_t waiting() const noexcept { return waiting_.size(); }
+    // Gives up the records waiting: where a record and its rows are stored
+    // together (a database), rows never come later.
+    void giveUpWaiting() { waiting_.clear(); }
 
 private:
     using TestKey = std::tuple<std::string, std::string, std::int32_t, std::string>;  // time, identity, code, list

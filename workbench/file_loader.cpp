@@ -82,15 +82,27 @@ void FileLoader::start(const QStringList& paths) {
 // remembers the last finish number, from which the live view goes on.
 void FileLoader::readDatabase(State& state, FileFeed& feed, LoadResult& result) {
     database::Connection db(feed.path());
+    // A database keeps each result's item rows with it: they give the dates and forms.
+    feed.tests = std::make_unique<results::LiveTestMatch>();
+    feed.tests->feedLog(database::itemLogHeaderLine());
     constexpr long long kPage = 20000;
     for (long long before = -1; before != feed.finishSeen;) {
         if (state.cancel) throw Cancelled{};
         before = feed.finishSeen;
-        feed.finishSeen = database::readResultsAfter(db, feed.finishSeen, kPage, [&](std::string_view line) {
-            feed.feed(line, result.store, result.problems);
-            state.doneBytes += static_cast<qint64>(line.size());
-        });
+        feed.finishSeen = database::readResultsAfter(
+            db, feed.finishSeen, kPage, [&](std::string_view line, std::string_view itemRows) {
+                feed.tests->feedLog(itemRows);
+                const std::size_t from = result.store.size();
+                feed.feed(line, result.store, result.problems);
+                // Matched as they come, so that tests matched leave the matcher at once.
+                for (std::size_t i = from; i < result.store.size(); ++i)
+                    feed.tests->addRecord(i, result.store.identity(i), result.store.label(i), result.store.counts(i));
+                state.doneBytes += static_cast<qint64>(line.size());
+            });
     }
+    for (const results::LiveTestMatch::Match& m : feed.tests->takeMatches())
+        result.store.setTest(m.record, m.finished, m.code);
+    feed.tests->giveUpWaiting();
 }
 
 void FileLoader::run(const std::shared_ptr<State>& state, QStringList paths, unsigned generation) {

@@ -208,7 +208,7 @@ QString ItemsPage::open(const QString& path) {
     std::stable_sort(pseudo.begin(), pseudo.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     charts::BarChartData worst;
     worst.title = tr("Pseudo-words most often answered yes");
-    worst.valueTitle = tr("% answered yes");
+    worst.valueTitle = tr("% yes");
     worst.emptyText = tr("No pseudo-words in the log");
     charts::Series rates{tr("false-alarm rate"), charts::seriesColor(4), {}, {}, Qt::SolidPattern};
     for (std::size_t k = 0; k < pseudo.size() && k < kWorstPseudoWords; ++k) {
@@ -228,7 +228,7 @@ QString ItemsPage::open(const QString& path) {
     times.maxValue = 0;
     charts::Series band{tr("mean response time"), charts::seriesColor(0), {}, {}, Qt::SolidPattern};
     for (const int level : {1, 2, 3, 4, 5, 0}) {
-        times.categories << (level == 0 ? tr("Pseudo-words") : bandNames()[level]);
+        times.categories << (level == 0 ? tr("Pseudo") : bandNames()[level]);
         const auto l = static_cast<std::size_t>(level);
         band.values.push_back(timeCount[l] ? timeSum[l] / static_cast<double>(timeCount[l])
                                            : std::numeric_limits<double>::quiet_NaN());

@@ -9,7 +9,8 @@ LiveTests::LiveTests(Callbacks callbacks, QObject* parent) : QObject(parent), ca
 void LiveTests::adopt(std::vector<std::unique_ptr<FileFeed>>& feeds) {
     clear();
     for (auto& feed : feeds) {
-        if (!feed->tests) continue;
+        // A database's matcher stays with its feed: its rows come with its results.
+        if (!feed->tests || feed->testsPath.empty()) continue;
         auto log = std::make_unique<Log>();
         Log* raw = log.get();
         log->resultsPath = feed->path();
