@@ -1,6 +1,8 @@
 #include "workbench/items_page.h"
 
 #include <QColor>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -70,6 +72,8 @@ QTableWidgetItem* textCell(const QString& text) {
 ItemsPage::ItemsPage(QWidget* parent)
     : QWidget(parent),
       source_(new QLabel(this)),
+      chooserRow_(new QWidget(this)),
+      chooser_(new QComboBox(chooserRow_)),
       items_(readOnlyTable(
           this, QStringLiteral("itemsTable"),
           {tr("Word"), tr("Band"), tr("n\nanswers"), tr("Yes"), tr("Yes\nrate"), tr("n\ntimed"), tr("Mean RT\n(ms)"),
@@ -117,9 +121,31 @@ ItemsPage::ItemsPage(QWidget* parent)
     auto* left = splitPair(Qt::Vertical, this, items_, forms_, 4, 1);
     auto* split = splitPair(Qt::Horizontal, this, left, charts, 1, 1);
     split->setSizes({600, 600});
+    chooser_->setObjectName(QStringLiteral("itemLogChooser"));
+    chooser_->setToolTip(tr("Each class's item log: its items, response times and reliability"));
+    chooser_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* chooserLabel = new QLabel(tr("&Class:"), chooserRow_);
+    chooserLabel->setBuddy(chooser_);
+    auto* chooserLayout = new QHBoxLayout(chooserRow_);
+    chooserLayout->setContentsMargins(0, 0, 0, 0);
+    chooserLayout->addWidget(chooserLabel);
+    chooserLayout->addWidget(chooser_);
+    chooserLayout->addStretch(1);
+    chooserRow_->hide();
+    connect(chooser_, &QComboBox::activated, this, [this](int index) {
+        if (chosen_) chosen_(chooser_->itemData(index).toString());
+    });
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chooserRow_);
     layout->addWidget(source_);
     layout->addWidget(split, 1);
+}
+
+void ItemsPage::setLogs(const QStringList& classNames, const QStringList& paths) {
+    chooser_->clear();
+    for (qsizetype k = 0; k < paths.size(); ++k) chooser_->addItem(classNames.value(k), paths[k]);
+    chooserRow_->setVisible(paths.size() > 1);
+    if (const int at = chooser_->findData(path_); at >= 0) chooser_->setCurrentIndex(at);
 }
 
 void ItemsPage::setLeaveOutFlagged(bool leaveOut) {
@@ -140,6 +166,7 @@ QString ItemsPage::open(const QString& path) {
         return QString::fromStdString(error.reason());
     }
     path_ = path;
+    if (const int at = chooser_->findData(path); at >= 0) chooser_->setCurrentIndex(at);
     QString source = problems == 0
                          ? tr("Item log: %1").arg(path)
                          : tr("Item log: %1 (%2 rows that are not answers were left out)").arg(path).arg(problems);

@@ -99,6 +99,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(table_, &ClassTable::selectionChanged, this, &MainWindow::refreshPages);
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::refreshPages);
     classPage_->onChoiceChanged([this] { refreshPages(); });
+    items_->onLogChosen([this](const QString& log) { openItemLog(log); });
     createActions();
 
     QSettings settings;
@@ -191,12 +192,20 @@ void MainWindow::loadFinished(const std::shared_ptr<LoadResult>& result) {
     status_->setText(done);
     if (!result->errors.isEmpty())
         showError(tr("Some files could not be read"), result->errors.join(QLatin1Char('\n')));
-    // The item log the test writes beside its results file.
-    if (!items_->hasLog() && !paths_.isEmpty()) {
-        const QString log =
-            QDir::cleanPath(QFileInfo(paths_.front()).dir().filePath(QStringLiteral("q_vox_items.csv")));
-        if (QFileInfo::exists(log)) openItemLog(log);
+    // The item log the test writes beside each results file; the first
+    // class's is shown, the others are a choice away.
+    QStringList logs, logClasses;
+    const std::vector<std::string>& files = model_->store().files();
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        if (database::isDatabaseUrl(files[f])) continue;
+        const QString log = QDir::cleanPath(
+            QFileInfo(QString::fromStdString(files[f])).dir().filePath(QStringLiteral("q_vox_items.csv")));
+        if (!QFileInfo::exists(log) || logs.contains(log)) continue;
+        logs << log;
+        logClasses << model_->className(f);
     }
+    items_->setLogs(logClasses, logs);
+    if (!items_->hasLog() && !logs.isEmpty()) openItemLog(logs.front());
     refreshPages();
     emit loaded();
 }

@@ -13,6 +13,7 @@
 #include "support.h"
 #include "workbench/class_page.h"
 #include "workbench/class_table.h"
+#include "workbench/items_page.h"
 #include "workbench/live_tests.h"
 #include "workbench/main_window.h"
 #include "workbench/profile_page.h"
@@ -97,6 +98,11 @@ private slots:
                                           {"Cy", {0, 12, 12, 9, 9, 3}}}));
         qvox::testing::writeFile(QStringLiteral("7b/q_vox_dat.txt"),
                                  records({{"Dee", {0, 20, 19, 18, 17, 16}}, {"Eli", {2, 18, 18, 15, 12, 10}}}));
+        const QByteArray header = "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n";
+        qvox::testing::writeFile(QStringLiteral("7a/q_vox_items.csv"),
+                                 header + testRows("2026-12-01T08:30:00Z", "Ana", 17, {1, 10, 8, 6, 4, 2}));
+        qvox::testing::writeFile(QStringLiteral("7b/q_vox_items.csv"),
+                                 header + testRows("2026-12-02T10:00:00Z", "Dee", 4, {0, 20, 19, 18, 17, 16}));
         std::vector<Figures> alone;
         for (const char* file : {"7a/q_vox_dat.txt", "7b/q_vox_dat.txt"}) {
             MainWindow w;
@@ -133,6 +139,16 @@ private slots:
         page->chooser()->setCurrentIndex(ClassPage::FirstClass + 1);
         emit page->chooser()->activated(ClassPage::FirstClass + 1);
         QCOMPARE(page->scoresTable()->item(adjusted, 1)->text(), QStringLiteral("2"));
+
+        // The items view: each class's item log a choice away.
+        QComboBox* logs = w.itemsPage()->logChooser();
+        QCOMPARE(logs->count(), 2);
+        QVERIFY(w.itemsPage()->path().endsWith("7a/q_vox_items.csv"));
+        QCOMPARE(w.itemsPage()->formsTable()->item(0, 0)->text(), QStringLiteral("17"));
+        logs->setCurrentIndex(1);
+        emit logs->activated(1);
+        QVERIFY(w.itemsPage()->path().endsWith("7b/q_vox_items.csv"));
+        QCOMPARE(w.itemsPage()->formsTable()->item(0, 0)->text(), QStringLiteral("4"));
 
         // The profile: a chart per class.
         w.tabs()->setCurrentWidget(w.profilePage());
