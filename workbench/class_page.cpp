@@ -77,6 +77,10 @@ ClassPanel::ClassPanel(bool column, QWidget* parent)
                                   scores_->verticalHeader()->defaultSectionSize() * scores_->rowCount() +
                                   2 * scores_->frameWidth());
         fitRows(flags_);
+        // Minimum and maximum are in the class's own view; beside each other
+        // the classes compare by n, mean, SD and median without a scroll bar.
+        scores_->setColumnHidden(5, true);
+        scores_->setColumnHidden(6, true);
         layout->addWidget(histogram_, 5);
         layout->addWidget(scores_, 4);
         layout->addWidget(flags_);

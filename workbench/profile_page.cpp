@@ -90,7 +90,12 @@ void ProfilePage::show(const RecordStore& store, const std::vector<ClassPart>& c
         for (const std::size_t r : records)
             if (store[r].file == part.file) own.push_back(r);
         charts::BarChartData d = profileChart(store, *part.stats, own);
-        d.title = own.empty() ? tr("%1: class profile").arg(part.name) : QStringLiteral("%1: %2").arg(part.name, d.title);
+        // Charts side by side are narrow: the class names the chart, the
+        // legend names the takers, and the last band's label is short.
+        d.title = own.empty()       ? tr("%1 · class").arg(part.name)
+                  : own.size() == 1 ? QStringLiteral("%1 · %2").arg(part.name, displayIdentity(store, own.front()))
+                                    : tr("%1 · %2 selected").arg(part.name).arg(own.size());
+        if (!d.categories.isEmpty()) d.categories.back() = tr("False alarms");
         data.push_back(std::move(d));
     }
     shareScale(data);
