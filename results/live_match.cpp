@@ -27,17 +27,23 @@ void LiveTestMatch::take(const ItemResponse& response) {
     if (touched_.empty() || touched_.back() != t) touched_.push_back(t);
 }
 
+void LiveTestMatch::unqueue(std::size_t t) {
+    Test& test = tests_[t];
+    if (!test.inQueue) return;
+    const auto& [time, identity, code, list] = test.key->first;
+    const auto queue = queues_.find(QueueKey{identity, list, test.queued});
+    if (queue != queues_.end()) {
+        queue->second.erase(t);
+        if (queue->second.empty()) queues_.erase(queue);
+    }
+    test.inQueue = false;
+}
+
 void LiveTestMatch::requeue(std::size_t t) {
     Test& test = tests_[t];
     if (test.gone || (test.inQueue && test.queued == test.yes)) return;
+    unqueue(t);
     const auto& [time, identity, code, list] = test.key->first;
-    if (test.inQueue) {
-        const auto queue = queues_.find(QueueKey{identity, list, test.queued});
-        if (queue != queues_.end()) {
-            queue->second.erase(t);
-            if (queue->second.empty()) queues_.erase(queue);
-        }
-    }
     queues_[QueueKey{identity, list, test.yes}].insert(t);
     test.queued = test.yes;
     test.inQueue = true;
@@ -76,14 +82,7 @@ void LiveTestMatch::forgetBehind() {
     for (; forgotten_ < after_; ++forgotten_) {
         Test& test = tests_[forgotten_];
         if (test.gone) continue;
-        const auto& [time, identity, code, list] = test.key->first;
-        if (test.inQueue) {
-            const auto queue = queues_.find(QueueKey{identity, list, test.queued});
-            if (queue != queues_.end()) {
-                queue->second.erase(forgotten_);
-                if (queue->second.empty()) queues_.erase(queue);
-            }
-        }
+        unqueue(forgotten_);
         index_.erase(test.key);
         test.key = index_.end();
         test.gone = true;

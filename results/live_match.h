@@ -75,6 +75,7 @@ private:
         QueueKey key;
     };
     void take(const ItemResponse& response);
+    void unqueue(std::size_t test);
     void requeue(std::size_t test);
     bool tryMatch(const Waiting& record);
     void forgetBehind();

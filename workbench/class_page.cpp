@@ -134,35 +134,15 @@ void ClassPanel::show(const QString& title, const ClassStats& stats, const chart
 
 ClassPage::ClassPage(QWidget* parent)
     : QWidget(parent),
-      chooserRow_(new QWidget(this)),
-      chooser_(new QComboBox(chooserRow_)),
-      scroll_(new QScrollArea(this)),
-      row_(new QWidget) {
-    chooser_->setObjectName(QStringLiteral("classChooser"));
-    chooser_->setToolTip(tr("Each open file is a class: show them side by side, all together, or one alone"));
-    chooser_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    auto* label = new QLabel(tr("&Show:"), chooserRow_);
-    label->setBuddy(chooser_);
-    auto* chooserLayout = new QHBoxLayout(chooserRow_);
-    chooserLayout->setContentsMargins(0, 0, 0, 0);
-    chooserLayout->addWidget(label);
-    chooserLayout->addWidget(chooser_);
-    chooserLayout->addStretch(1);
-    chooserRow_->hide();
+      chooserRow_(choiceRow(this, tr("&Show:"), QStringLiteral("classChooser"),
+                            tr("Each open file is a class: show them side by side, all together, or one alone"),
+                            chooser_)) {
     connect(chooser_, &QComboBox::activated, this, [this] {
         if (changed_) changed_();
     });
-
-    row_->setObjectName(QStringLiteral("classPanels"));
-    new QHBoxLayout(row_);
-    row_->layout()->setContentsMargins(0, 0, 0, 0);
-    // Panels never shrink below their minimum width: the page scrolls instead.
-    row_->layout()->setSizeConstraint(QLayout::SetMinimumSize);
-    scroll_->setWidget(row_);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    // Panels fill the page's height; more classes than fit scroll sideways.
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const PanelRow panels = panelRow(this, QStringLiteral("classPanels"));
+    scroll_ = panels.scroll;
+    row_ = panels.row;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chooserRow_);
     layout->addWidget(scroll_, 1);

@@ -64,10 +64,10 @@ public:
 private:
     void setPanels(int count, bool columns);
 
+    QComboBox* chooser_ = nullptr;
     QWidget* chooserRow_;
-    QComboBox* chooser_;
-    QScrollArea* scroll_;
-    QWidget* row_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* row_ = nullptr;
     std::vector<ClassPanel*> panels_;
     bool columns_ = false;
     std::function<void()> changed_;

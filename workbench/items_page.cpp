@@ -72,8 +72,8 @@ QTableWidgetItem* textCell(const QString& text) {
 ItemsPage::ItemsPage(QWidget* parent)
     : QWidget(parent),
       source_(new QLabel(this)),
-      chooserRow_(new QWidget(this)),
-      chooser_(new QComboBox(chooserRow_)),
+      chooserRow_(choiceRow(this, tr("&Class:"), QStringLiteral("itemLogChooser"),
+                            tr("Each class's item log: its items, response times and reliability"), chooser_)),
       items_(readOnlyTable(
           this, QStringLiteral("itemsTable"),
           {tr("Word"), tr("Band"), tr("n\nanswers"), tr("Yes"), tr("Yes\nrate"), tr("n\ntimed"), tr("Mean RT\n(ms)"),
@@ -121,17 +121,6 @@ ItemsPage::ItemsPage(QWidget* parent)
     auto* left = splitPair(Qt::Vertical, this, items_, forms_, 4, 1);
     auto* split = splitPair(Qt::Horizontal, this, left, charts, 1, 1);
     split->setSizes({600, 600});
-    chooser_->setObjectName(QStringLiteral("itemLogChooser"));
-    chooser_->setToolTip(tr("Each class's item log: its items, response times and reliability"));
-    chooser_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    auto* chooserLabel = new QLabel(tr("&Class:"), chooserRow_);
-    chooserLabel->setBuddy(chooser_);
-    auto* chooserLayout = new QHBoxLayout(chooserRow_);
-    chooserLayout->setContentsMargins(0, 0, 0, 0);
-    chooserLayout->addWidget(chooserLabel);
-    chooserLayout->addWidget(chooser_);
-    chooserLayout->addStretch(1);
-    chooserRow_->hide();
     connect(chooser_, &QComboBox::activated, this, [this](int index) {
         if (chosen_) chosen_(chooser_->itemData(index).toString());
     });

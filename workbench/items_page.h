@@ -43,8 +43,8 @@ private:
     QString path_;
     bool leaveOutFlagged_ = false;
     QLabel* source_;
+    QComboBox* chooser_ = nullptr;
     QWidget* chooserRow_;
-    QComboBox* chooser_;
     std::function<void(const QString&)> chosen_;
     QTableWidget* items_;
     QTableWidget* forms_;

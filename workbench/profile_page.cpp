@@ -7,6 +7,7 @@
 
 #include "results/number_text.h"
 #include "workbench/chart_view.h"
+#include "workbench/page_parts.h"
 #include "reports/score_texts.h"
 #include "reports/profile_chart.h"
 
@@ -29,15 +30,10 @@ QString scoresLine(const RecordStore& store, std::size_t r) {
 }
 
 ProfilePage::ProfilePage(QWidget* parent)
-    : QWidget(parent), scroll_(new QScrollArea(this)), row_(new QWidget), scores_(new QLabel(this)) {
-    row_->setObjectName(QStringLiteral("profileCharts"));
-    new QHBoxLayout(row_);
-    row_->layout()->setContentsMargins(0, 0, 0, 0);
-    row_->layout()->setSizeConstraint(QLayout::SetMinimumSize);
-    scroll_->setWidget(row_);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    : QWidget(parent), scores_(new QLabel(this)) {
+    const PanelRow charts = panelRow(this, QStringLiteral("profileCharts"));
+    scroll_ = charts.scroll;
+    row_ = charts.row;
     setCharts(1);
     scores_->setObjectName(QStringLiteral("profileScores"));
     scores_->setWordWrap(true);

@@ -49,24 +49,8 @@ Figures figures(const ClassStats& s) {
             s.summary().flagged(qvox::kFlagFalseAlarmsHigh)};
 }
 
-// The 120 item-log rows of one test whose yes counts are counts.
-QByteArray testRows(const char* time, const char* who, int code, const qvox::LevelCounts& counts) {
-    QByteArray out;
-    qvox::LevelCounts left = counts;
-    for (int p = 1; p <= 120; ++p) {
-        const int level = p % 6;
-        const bool yes = left[static_cast<std::size_t>(level)]-- > 0;
-        out += QStringLiteral("%1,%2,%3,English 10K,%4,%5,w%4,%6,%7,900.0\r\n")
-                   .arg(time, who)
-                   .arg(code)
-                   .arg(p)
-                   .arg((p - 1) / 6 + 1)
-                   .arg(level)
-                   .arg(yes ? "yes" : "no")
-                   .toUtf8();
-    }
-    return out;
-}
+using qvox::testing::itemLogRows;
+using qvox::testing::kItemLogHeader;
 
 QStringList column(MainWindow& w, Column c) {
     QStringList values;
@@ -98,11 +82,10 @@ private slots:
                                           {"Cy", {0, 12, 12, 9, 9, 3}}}));
         qvox::testing::writeFile(QStringLiteral("7b/q_vox_dat.txt"),
                                  records({{"Dee", {0, 20, 19, 18, 17, 16}}, {"Eli", {2, 18, 18, 15, 12, 10}}}));
-        const QByteArray header = "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n";
         qvox::testing::writeFile(QStringLiteral("7a/q_vox_items.csv"),
-                                 header + testRows("2026-12-01T08:30:00Z", "Ana", 17, {1, 10, 8, 6, 4, 2}));
+                                 kItemLogHeader + itemLogRows("2026-12-01T08:30:00Z", "Ana", 17, {1, 10, 8, 6, 4, 2}));
         qvox::testing::writeFile(QStringLiteral("7b/q_vox_items.csv"),
-                                 header + testRows("2026-12-02T10:00:00Z", "Dee", 4, {0, 20, 19, 18, 17, 16}));
+                                 kItemLogHeader + itemLogRows("2026-12-02T10:00:00Z", "Dee", 4, {0, 20, 19, 18, 17, 16}));
         std::vector<Figures> alone;
         for (const char* file : {"7a/q_vox_dat.txt", "7b/q_vox_dat.txt"}) {
             MainWindow w;
@@ -185,8 +168,7 @@ private slots:
         const qvox::LevelCounts ana{1, 10, 8, 6, 4, 2}, ben{0, 12, 12, 9, 9, 3};
         qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), records({{"Ana", ana}}));
         qvox::testing::writeFile(QStringLiteral("q_vox_items.csv"),
-                                 "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n" +
-                                     testRows("2026-12-01T08:30:00Z", "Ana", 17, ana));
+                                 kItemLogHeader + itemLogRows("2026-12-01T08:30:00Z", "Ana", 17, ana));
         MainWindow w;
         open(w, {"q_vox_dat.txt"});
         QCOMPARE(column(w, Column::Finished), QStringList{"2026-12-01T08:30:00Z"});
@@ -198,13 +180,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.model().rowCount(), 2, 2000);
         QCOMPARE(column(w, Column::Identity), (QStringList{"Ana", "Ben"}));
         QCOMPARE(column(w, Column::Code), (QStringList{"17", ""}));
-        qvox::testing::appendFile("q_vox_items.csv", testRows("2026-12-01T08:41:00Z", "Ben", 4, ben));
+        qvox::testing::appendFile("q_vox_items.csv", itemLogRows("2026-12-01T08:41:00Z", "Ben", 4, ben));
         QTRY_COMPARE_WITH_TIMEOUT(column(w, Column::Code), (QStringList{"4", "17"}), 2000);
         QCOMPARE(column(w, Column::Finished), (QStringList{"2026-12-01T08:41:00Z", "2026-12-01T08:30:00Z"}));
 
         // Ana's retake with the very same counts, the rows read first: the
         // record takes the new test, not her first one.
-        qvox::testing::appendFile("q_vox_items.csv", testRows("2026-12-01T09:02:00Z", "Ana", 9, ana));
+        qvox::testing::appendFile("q_vox_items.csv", itemLogRows("2026-12-01T09:02:00Z", "Ana", 9, ana));
         w.followedTests().checkNow();
         qvox::appendResultLine("q_vox_dat.txt", qvox::recordForCounts("Ana", "English 10K", ana));
         QTRY_COMPARE_WITH_TIMEOUT(w.model().rowCount(), 3, 2000);
