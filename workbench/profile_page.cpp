@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 
 #include "results/number_text.h"
 #include "workbench/chart_view.h"
@@ -95,8 +97,14 @@ void ProfilePage::show(const RecordStore& store, const std::vector<ClassPart>& c
         data.push_back(std::move(d));
     }
     shareScale(data);
-    for (std::size_t k = 0; k < data.size(); ++k)
-        charts_[k]->setPainter([d = data[k]](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
+    // The charts are as wide as each other: each leaves room for the fullest
+    // legend, so that their plots stand level and their axes compare.
+    auto all = std::make_shared<const std::vector<charts::BarChartData>>(std::move(data));
+    for (std::size_t k = 0; k < all->size(); ++k)
+        charts_[k]->setPainter([all, k](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
+            charts::BarChartData d = (*all)[k];
+            for (const charts::BarChartData& other : *all)
+                d.legendRowsAtLeast = std::max(d.legendRowsAtLeast, charts::legendRows(other, fonts, area.width()));
             charts::paintBarChart(p, area, d, fonts);
         });
     showScores(store, records);

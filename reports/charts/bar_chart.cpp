@@ -34,13 +34,26 @@ void paintWhisker(QPainter& p, qreal x, qreal half, qreal yLow, qreal yHigh, con
 
 }  // namespace
 
-void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const ChartFonts& fonts) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
+namespace {
+
+std::vector<LegendEntry> legendOf(const BarChartData& d) {
     std::vector<LegendEntry> legend;
     for (const Series& s : d.series) legend.push_back({s.name, s.color, LegendEntry::Mark::Box});
     if (d.reference) legend.push_back({d.reference->name, kReferenceColor, LegendEntry::Mark::Band});
-    const QRectF body = paintHeader(p, area, fonts, d.title, legend);
+    return legend;
+}
+
+}  // namespace
+
+int legendRows(const BarChartData& d, const ChartFonts& fonts, qreal width) {
+    return legendRowCount(fonts, width, legendOf(d));
+}
+
+void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const ChartFonts& fonts) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const std::vector<LegendEntry> legend = legendOf(d);
+    const QRectF body = paintHeader(p, area, fonts, d.title, legend, d.legendRowsAtLeast);
     const auto categories = static_cast<std::size_t>(d.categories.size());
     if (categories == 0 || (d.series.empty() && !d.reference)) {
         p.setFont(fonts.body);
