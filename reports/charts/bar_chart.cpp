@@ -76,7 +76,7 @@ void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const
     for (const QString& c : d.categories) widestLabel = std::max(widestLabel, fm.horizontalAdvance(c));
     const bool slanted = widestLabel > roughGroup * 0.95 && !d.categories.join(QString()).contains(QLatin1Char(' '));
     const qreal categoryHeight =
-        slanted ? std::min(widestLabel * 0.72 + fm.height(), body.height() * 0.35) : fm.height() * 2.2;
+        slanted ? std::min(widestLabel * 0.72 + fm.height(), body.height() * 0.45) : fm.height() * 2.2;
     const qreal titleHeight = d.categoryTitle.isEmpty() ? 0 : QFontMetricsF(fonts.axis).height() * 1.2;
     const qreal left = valueAxisWidth(fonts, ticks, d.valueTitle);
     QRectF plot(body.left() + left, body.top() + fm.height() * 0.6, body.width() - left - fonts.unit,
