@@ -3,10 +3,9 @@
 // may grow while a print dialog is open.
 #pragma once
 
-#include <functional>
-
 #include <vector>
 
+#include "reports/class_part.h"
 #include "results/class_stats.h"
 #include "reports/page_output.h"
 #include "results/record_store.h"
@@ -14,8 +13,9 @@
 namespace qvox::workbench {
 
 PagedDocument takerReports(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records);
-// With several classes open: each taker against the class they belong to.
-PagedDocument takerReports(const RecordStore& store, const std::function<const ClassStats&(std::size_t record)>& classOf,
+// With several classes open: each taker against the class they belong to,
+// their file named by its class's name.
+PagedDocument takerReports(const RecordStore& store, const std::vector<ClassPart>& classes,
                            const std::vector<std::size_t>& records);
 
 }  // namespace qvox::workbench

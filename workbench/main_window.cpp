@@ -318,10 +318,7 @@ std::vector<std::size_t> MainWindow::reportRecords() const {
 
 PagedDocument MainWindow::takerDocument() {
     const std::vector<ClassPart> parts = classes();
-    if (!parts.empty())
-        return takerReports(
-            model_->store(), [this](std::size_t r) -> const ClassStats& { return byClass_.of(model_->store()[r].file); },
-            reportRecords());
+    if (!parts.empty()) return takerReports(model_->store(), parts, reportRecords());
     return takerReports(model_->store(), stats(), reportRecords());
 }
 

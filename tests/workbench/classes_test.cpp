@@ -1,6 +1,7 @@
 // Several classes open at once: each file's figures apart, side by side and
 // in the class report, the same as with that file open alone.
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -152,6 +153,15 @@ private slots:
         parts = w.classes();
         QCOMPARE(figures(*parts[0].stats), alone[0]);
         QCOMPARE(parts[1].stats->records(), std::size_t{3});
+
+        // Taker reports for a taker of each class: a page each.
+        w.classTable()->view()->selectRow(0);
+        w.classTable()->view()->selectionModel()->select(w.model().index(4, 0),
+                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(w.takerReportsPdf(QStringLiteral("takers.pdf")), QString());
+        QCOMPARE(static_cast<int>(QString::fromLatin1(qvox::testing::fileBytes("takers.pdf"))
+                                      .count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")))),
+                 2);
 
         // The class report: a section per class (summary, takers), then the glossary.
         QCOMPARE(w.classReportPdf(QStringLiteral("classes.pdf")), QString());
