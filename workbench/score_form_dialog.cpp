@@ -1,5 +1,6 @@
 #include "workbench/score_form_dialog.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QMessageBox>
@@ -31,10 +32,14 @@ QString defaultWordFile(const QString& resultsFile) {
         if (QFileInfo::exists(beside)) return beside;
     }
     if (QFileInfo::exists(relative)) return QFileInfo(relative).absoluteFilePath();
-    // The one the programs ship, in the installed data folder.
+    // The one the programs ship, in the installed data folder, or in the
+    // data folder of the tree the program was installed into (any prefix).
     const QString shipped =
         QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("q-vox/") + relative);
-    return shipped.isEmpty() ? relative : shipped;
+    if (!shipped.isEmpty()) return shipped;
+    const QString prefix =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/q-vox/") + relative);
+    return QFileInfo::exists(prefix) ? prefix : relative;
 }
 
 QLabel* ScorePaperFormDialog::errorLabel(const QString& name) {
