@@ -224,10 +224,7 @@ void MainWindow::takeAppended(RecordStore&& records, std::vector<FileProblem>&& 
         records.setTest(m.record - first, m.finished, m.code);
     model_->appendRecords(std::move(records));
     problems_->model().append(problems);
-    if (statsValid_) {
-        stats_.addAll(model_->store(), stats_.seen());
-        byClass_.catchUp(model_->store());
-    }
+    if (statsValid_) stats_.addAll(model_->store(), stats_.seen());
     if (added > 0)
         status_->setText(
             (added == 1 ? tr("1 new record at %1") : tr("%2 new records at %1").arg(QStringLiteral("%1")).arg(added))
@@ -241,13 +238,12 @@ const ClassStats& MainWindow::stats() {
         stats_.clear();
         stats_.setLeaveOutFlagged(leaveOutFlagged_);
         stats_.addAll(model_->store());
+        // Each class's figures are counted when asked for: one file needs none.
         byClass_.clear();
         byClass_.setLeaveOutFlagged(leaveOutFlagged_);
-        byClass_.catchUp(model_->store());
         statsValid_ = true;
     } else if (stats_.seen() < model_->store().size()) {
         stats_.addAll(model_->store(), stats_.seen());
-        byClass_.catchUp(model_->store());
     }
     return stats_;
 }
@@ -257,6 +253,7 @@ std::vector<ClassPart> MainWindow::classes() {
     std::vector<ClassPart> parts;
     const std::size_t files = model_->store().files().size();
     if (files < 2) return parts;
+    byClass_.catchUp(model_->store());
     for (std::size_t f = 0; f < files && f < byClass_.classes(); ++f)
         parts.push_back({model_->className(f), f, &byClass_.of(f)});
     return parts;
