@@ -178,7 +178,7 @@ QString ScorePaperFormDialog::submit() {
         const QStringList flags = flagWords(s.flags);
         const QString what =
             tr("Name: %1\nYes answers 6k–10k: %2 %3 %4 %5 %6\nYes to pseudo-words: %7\nRaw: %8   Adjusted: %9\n"
-               "Flags: %10\n\nThe line goes at the end of %11.")
+               "Flags: %10\n\nThe line goes at the end of\n%11")
                 .arg(QString::fromStdString(codepage::toUtf8(check.form->identity)))
                 .arg(counts[1]).arg(counts[2]).arg(counts[3]).arg(counts[4]).arg(counts[5]).arg(counts[0])
                 .arg(s.raw).arg(s.adjusted)
