@@ -23,7 +23,13 @@ void matchTests(FileFeed& feed, RecordStore& store, std::size_t first) {
     const std::string log = results::itemLogBeside(feed.path());
     auto tests = std::make_unique<results::LiveTestMatch>();
     try {
-        if (!QFileInfo::exists(QString::fromStdString(log))) return;
+        if (!QFileInfo::exists(QString::fromStdString(log))) {
+            // Followed all the same: an item log put there later (the test
+            // writes one only where it exists) makes the files be read again.
+            feed.testsPath = log;
+            feed.tests = std::move(tests);
+            return;
+        }
         feed.testsIdentity = identityOf(QString::fromStdString(log));
         results::readRegularFileChunks(log, [&](std::string_view chunk) {
             tests->feedLog(chunk);

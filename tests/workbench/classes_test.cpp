@@ -209,6 +209,23 @@ private slots:
         again.classTable()->view()->sortByColumn(static_cast<int>(Column::Finished), Qt::DescendingOrder);
         QCOMPARE(column(again, Column::Finished), column(w, Column::Finished));
     }
+
+    // An item log put beside the file while the window is open (the test
+    // writes one only where it exists): the files are read again with it.
+    void anItemLogCreatedLaterGivesTheDates() {
+        WorkDir dir;
+        const qvox::LevelCounts ana{1, 10, 8, 6, 4, 2};
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), records({{"Ana", ana}}));
+        MainWindow w;
+        open(w, {"q_vox_dat.txt"});
+        QCOMPARE(column(w, Column::Code), QStringList{""});
+        QSignalSpy loaded(&w, &MainWindow::loaded);
+        qvox::testing::writeFile(QStringLiteral("q_vox_items.csv"),
+                                 kItemLogHeader + itemLogRows("2026-12-01T08:30:00Z", "Ana", 17, ana));
+        w.followedTests().checkNow();
+        QVERIFY(loaded.wait(3000));
+        QCOMPARE(column(w, Column::Code), QStringList{"17"});
+    }
 };
 
 QTEST_MAIN(ClassesTest)
