@@ -87,11 +87,10 @@ void paintClassPage(PageWriter& w, const ClassPages& c, int index) {
 void paintGlossary(PageWriter& w) {
     w.heading(QObject::tr("What the scores mean"), 14);
     for (const results::ScoreExplanation& e : results::scoreGlossary()) {
-        w.paragraph(QString::fromStdString(e.name), 10, true);
+        w.paragraph(typeset(e.name), 10, true);
         QString text = QString::fromStdString(e.meaning) + QLatin1Char(' ') +
-                       QObject::tr("Formula: %1").arg(QString::fromStdString(e.formula));
-        if (!e.undefined.empty())
-            text += QLatin1Char(' ') + QObject::tr("Undefined %1").arg(QString::fromStdString(e.undefined));
+                       QObject::tr("Formula: %1").arg(typeset(e.formula));
+        if (!e.undefined.empty()) text += QLatin1Char(' ') + QObject::tr("Undefined %1").arg(typeset(e.undefined));
         w.paragraph(text, 8.5);
         w.paragraph(QString::fromStdString(e.source), 7.5, false, QColor(90, 90, 90));
     }
