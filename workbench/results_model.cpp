@@ -10,6 +10,7 @@
 #include <limits>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 #include "database/connection.h"
 #include "engine/codepage.h"
@@ -440,6 +441,7 @@ void ResultsModel::finishSortJob(const SortJob* job, const std::shared_ptr<SortR
         std::swap(more, pendingAppends_);
         appendRecords(std::move(more));
     }
+    for (const PendingTest& t : std::exchange(pendingTests_, {})) setTest(t.record, t.finished, t.code);
     emit sortFinished();
 }
 
@@ -514,6 +516,49 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
     if (role == Qt::DisplayRole) return info.header;
     if (role == Qt::ToolTipRole) return info.tooltip;
     return {};
+}
+
+void ResultsModel::setTest(std::size_t record, std::int64_t finished, std::int32_t code) {
+    if (record >= store_.size()) {
+        const std::size_t waiting = record - store_.size();
+        if (waiting < pendingAppends_.size()) pendingAppends_.setTest(waiting, finished, code);
+        return;
+    }
+    if (job_) {
+        // The worker reads the store: the test waits for the sort to finish.
+        pendingTests_.push_back({record, finished, code});
+        return;
+    }
+    // Sorted by the finish time or the form, the row moves to its place by
+    // the new value: out, then in again, as an appended record goes in.
+    const auto column = static_cast<Column>(sortColumn_);
+    const bool moves = sortColumn_ >= 0 && (column == Column::Finished || column == Column::Code);
+    const auto r = static_cast<std::uint32_t>(record);
+    const int row = rowOf(record);
+    if (moves) {
+        sorted_.erase(std::find(sorted_.begin(), sorted_.end(), r));
+        if (row >= 0) {
+            beginRemoveRows({}, row, row);
+            order_.erase(order_.begin() + row);
+            endRemoveRows();
+        }
+    }
+    store_.setTest(record, finished, code);
+    cache_.clear();
+    hasTests_ = true;
+    if (!moves) {
+        if (row >= 0)
+            emit dataChanged(index(row, static_cast<int>(Column::Finished)), index(row, static_cast<int>(Column::Code)));
+        return;
+    }
+    auto cmp = [this](std::uint32_t a, std::uint32_t b) { return less(a, b); };
+    sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), r, cmp), r);
+    if (row < 0) return;
+    const auto at = std::upper_bound(order_.begin(), order_.end(), r, cmp);
+    const auto newRow = static_cast<int>(at - order_.begin());
+    beginInsertRows({}, newRow, newRow);
+    order_.insert(at, r);
+    endInsertRows();
 }
 
 }  // namespace qvox::workbench

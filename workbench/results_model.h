@@ -46,6 +46,12 @@ public:
     void resetRecords(RecordStore&& store);
     // Adds records that were appended to an open file.
     void appendRecords(RecordStore&& more);
+    // Every record taken so far, shown or waiting for a sort to end: the
+    // index the next appended record will have.
+    std::size_t recordsTaken() const noexcept { return store_.size() + pendingAppends_.size(); }
+    // The finish time and form of a record's test, found after the record
+    // (its item-log rows came later); its row shows them.
+    void setTest(std::size_t record, std::int64_t finished, std::int32_t code);
 
     const RecordStore& store() const noexcept { return store_; }
     std::size_t recordAt(int row) const { return order_[static_cast<std::size_t>(row)]; }
@@ -125,8 +131,15 @@ private:
 
     std::size_t backgroundSortFrom_ = 200'000;
     std::unique_ptr<SortJob> job_;
-    // Records appended to the open file while a sort job reads the store.
+    // Records appended to the open file while a sort job reads the store,
+    // and tests found for records meanwhile.
     RecordStore pendingAppends_;
+    struct PendingTest {
+        std::size_t record;
+        std::int64_t finished;
+        std::int32_t code;
+    };
+    std::vector<PendingTest> pendingTests_;
     // The last few orders computed for this store, so that going back to a
     // column is immediate.
     struct CachedOrder {
