@@ -49,14 +49,21 @@ std::optional<double> kr20FromSums(std::int64_t n, std::int64_t total, std::int6
 }  // namespace
 
 std::int32_t ItemTally::itemOf(const ItemResponse& response, int level) {
+    Recent& recent =
+        recent_[static_cast<std::size_t>(response.code * 120 + response.position) % recent_.size()];
+    if (recent.code == response.code && recent.position == response.position) {
+        const auto& [knownLevel, word] = itemKeys_[static_cast<std::size_t>(recent.item)];
+        if (knownLevel == level && word == response.word) return recent.item;
+    }
     keyText_.assign(response.word).push_back(static_cast<char>('0' + level));
-    const auto found = itemIndex_.find(keyText_);
-    if (found != itemIndex_.end()) return found->second;
-    const auto index = static_cast<std::int32_t>(itemKeys_.size());
-    itemIndex_.emplace(keyText_, index);
-    itemKeys_.emplace_back(level, response.word);
-    itemSums_.emplace_back();
-    return index;
+    auto found = itemIndex_.find(keyText_);
+    if (found == itemIndex_.end()) {
+        found = itemIndex_.emplace(keyText_, static_cast<std::int32_t>(itemKeys_.size())).first;
+        itemKeys_.emplace_back(level, response.word);
+        itemSums_.emplace_back();
+    }
+    recent = Recent{response.code, response.position, found->second};
+    return found->second;
 }
 
 bool ItemTally::sameTaker(const ItemResponse& response) const {
@@ -98,6 +105,8 @@ void ItemTally::foldTaker() {
         return;
     }
     // Complete: all 120 positions, each once.
+    for (const Answer& a : answers_)
+        if (a.timed) times_.prefetch(static_cast<std::uint32_t>(a.item), a.rtMs);
     bool complete = answers_.size() == kPositions;
     std::array<bool, kPositions> seen{};
     int total = 0;

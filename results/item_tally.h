@@ -86,6 +86,13 @@ private:
     std::vector<std::pair<int, std::string>> itemKeys_;  // (level, word)
     std::vector<ItemSums> itemSums_;
     std::string keyText_;  // reused for look-ups
+    // The item last found at each (code, position): every taker of a form
+    // sees the same word there, so most rows need one comparison of words
+    // instead of a hash. Checked, never trusted: a log may be edited.
+    struct Recent {
+        std::int32_t code = -1, position = 0, item = 0;
+    };
+    std::array<Recent, 4096> recent_{};
     TimeCounts times_;
     std::map<std::pair<std::int32_t, std::string>, FormSums> forms_;  // (code, word list)
 
