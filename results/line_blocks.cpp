@@ -9,7 +9,6 @@
 #endif
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -127,14 +126,19 @@ std::int64_t countLines(std::string_view bytes) {
     std::int64_t lines = 0;
     std::size_t i = 0;
 #ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    for (; i + 17 <= n; i += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
-        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
-        const auto loneCrs = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(here, cr))));
-        lines += std::popcount(lfs) + std::popcount(loneCrs);
+    // Each byte lane counts its line ends (a match is -1, subtracted) for up
+    // to 127 rounds of two, then the lanes are summed.
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    while (i + 17 <= n) {
+        __m128i counts = zero;
+        for (int round = 0; round < 127 && i + 17 <= n; ++round, i += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(here, lf));
+            counts = _mm_sub_epi8(counts, _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(here, cr)));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        lines += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
     }
 #endif
     for (; i + 1 < n; ++i) lines += (s[i] == '\n') | ((s[i] == '\r') & (s[i + 1] != '\n'));
