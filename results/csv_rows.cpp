@@ -35,7 +35,7 @@ inline void copyOverlapping(char* p, const char* s, std::size_t n) {
     std::memcpy(p + n - Piece, tail, Piece);
 }
 
-char* put(char* p, std::string_view text) {
+[[gnu::always_inline]] inline char* put(char* p, std::string_view text) {
     const char* s = text.data();
     const std::size_t n = text.size();
     if (n < 8) {
@@ -63,29 +63,35 @@ const auto kSmallNumbers = [] {
     return table;
 }();
 
+// Two digits at a time, from the last: a line number of a large file.
 [[gnu::noinline]] char* putLargeInteger(char* p, std::int64_t value) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     if (value < 0) {
         *p++ = '-';
         if (value == INT64_MIN) return put(p, "9223372036854775808");
         value = -value;
     }
-    // Three digits at a time from the table, the first group unpadded.
-    int groups[7];
-    int count = 0;
-    do {
-        groups[count++] = static_cast<int>(value % 1000);
-        value /= 1000;
-    } while (value != 0);
-    const auto& first = kSmallNumbers[static_cast<std::size_t>(groups[--count])];
-    std::memcpy(p, first.data(), 3);
-    p += first[3];
-    while (count > 0) {
-        const int group = groups[--count];
-        *p++ = static_cast<char>('0' + group / 100);
-        *p++ = static_cast<char>('0' + group / 10 % 10);
-        *p++ = static_cast<char>('0' + group % 10);
+    auto v = static_cast<std::uint64_t>(value);
+    int digits = 1;
+    for (std::uint64_t rest = v; rest >= 10; rest /= 10) ++digits;
+    char* end = p + digits;
+    char* at = end;
+    while (v >= 100) {
+        const auto pair = static_cast<std::size_t>(v % 100) * 2;
+        v /= 100;
+        *--at = kPairs[pair + 1];
+        *--at = kPairs[pair];
     }
-    return p;
+    if (v >= 10) {
+        *--at = kPairs[v * 2 + 1];
+        *--at = kPairs[v * 2];
+    } else {
+        *--at = static_cast<char>('0' + v);
+    }
+    return end;
 }
 
 inline char* putInteger(char* p, std::int64_t value) {

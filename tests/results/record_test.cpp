@@ -101,6 +101,9 @@ TEST(ParseRecord, TakesRecordsFromTheRightAndRefusesDamage) {
         {"four band counts", "Ana: 50: 50: 1 0 0 0: 0 ", false},
         {"no identity separator", "50: 50: English 10K 1 0 0 0 0: 0 ", false},
         {"NUL block from a crash", std::string("\0\0Ana: 50: 50: English 10K 1 0 0 0 0: 0 ", 41), false},
+        {"NUL late in a long name", std::string("Ana Maria Lopez\0Garcia: 50: 50: English 10K 1 0 0 0 0: 0 ", 57), false},
+        {"NUL last in a long name", std::string("Ana Maria Lopez\0: 50: 50: English 10K 1 0 0 0 0: 0 ", 51), false},
+        {"NUL in a long label", std::string("Ana: 50: 50: English\0 10K 1 0 0 0 0: 0 ", 39), false},
         {"plain text", "results of class 4b", false},
         {"empty", "", false},
     };
