@@ -126,11 +126,12 @@ constexpr std::uint8_t kEmpty = 0, kFilling = 1, kReady = 2;
 constexpr std::size_t kCellTextBytes = sizeof(CellText::bytes);
 static_assert(kCellTextBytes + kReady <= 255);
 
-std::string_view scoreColumns(std::size_t cell, std::string& spare) {
+std::string_view scoreColumns(std::size_t cell) {
     static std::array<CellText, kScoreCells> cache;
     CellText& entry = cache[cell];
     std::uint8_t state = entry.state.load(std::memory_order_acquire);
     if (state >= kReady) return {entry.bytes, static_cast<std::size_t>(state - kReady)};
+    thread_local std::string spare;  // the text until the next row of this thread
     spare.clear();
     appendScoreColumns(spare, cellScores(cell));
     if (spare.size() <= kCellTextBytes && state == kEmpty &&
@@ -332,8 +333,7 @@ char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const 
         p = putInteger(p, wholeCount(w, score));
     }
     *p++ = ',';
-    thread_local std::string spare;
-    const std::string_view columns = scoreColumns(w.cell(), spare);
+    const std::string_view columns = scoreColumns(w.cell());
     // The scores are bounded (|delta_m| <= 101 at most), so their text is
     // far shorter; a longer one would overrun the row's room.
     if (columns.size() > kScoreColumnsBound) throw std::length_error("score columns longer than a row allows");
