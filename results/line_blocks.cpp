@@ -1,6 +1,7 @@
 #include "results/line_blocks.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <future>
+#include <new>
 #include <thread>
 
 #include "engine/file_descriptor.h"
@@ -114,7 +117,22 @@ private:
     bool eof_ = false;
 };
 
+constexpr std::size_t kHugePage = 2u << 20;
+
 }  // namespace
+
+void HugeBlockFree::operator()(char* p) const noexcept {
+    std::free(p);
+}
+
+HugeBlock hugeBlock(std::size_t bytes) {
+    if (bytes < kHugePage) return HugeBlock(static_cast<char*>(std::malloc(std::max<std::size_t>(bytes, 1))));
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (p == nullptr) throw std::bad_alloc();
+    ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it, plain pages
+    return HugeBlock(static_cast<char*>(p));
+}
 
 std::int64_t countLines(std::string_view bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -156,10 +174,13 @@ bool forEachLineBlock(const std::string& path, std::size_t blockBytes, std::uint
 
     const std::size_t bufferBytes = std::max(blockBytes, 2 * kMaxLineBytes);
     BlockCutter cutter(path, file.get(), bufferBytes);
-    const auto firstBuffer = std::make_unique_for_overwrite<char[]>(bufferBytes);
-    const auto secondBuffer = std::make_unique_for_overwrite<char[]>(bufferBytes);
+    const HugeBlock firstBuffer = hugeBlock(bufferBytes);
+    const HugeBlock secondBuffer = hugeBlock(bufferBytes);
     std::string_view first, second;
     BlockOutput firstOut, secondOut;
+    // The outputs are about twice their blocks (the CSV of a results file).
+    firstOut.text.reserve(2 * bufferBytes);
+    secondOut.text.reserve(2 * bufferBytes);
     auto tooLong = [&emit](std::int64_t line) {
         BlockOutput out;
         out.problems.push_back(Problem{line, std::string(kNotARecord)});
