@@ -4,7 +4,6 @@
 #include <bit>
 #include <functional>
 #include <string_view>
-#include <tuple>
 
 #include "engine/bands.h"
 #include "engine/scoring.h"
@@ -143,15 +142,24 @@ void ItemTally::foldTaker() {
 std::vector<ItemSummary> ItemTally::items() const {
     // Response times by item, in ascending order: the order ItemStatistics
     // sums them in, so that the means come out to the same bit.
+    // Placed by item first (counting), then each item's few hundred sorted.
     struct Time {
         std::uint32_t item;
         double ms;
         std::int64_t count;
     };
-    std::vector<Time> times;
-    times_.forEach([&times](std::uint32_t item, double ms, std::int64_t count) { times.push_back({item, ms, count}); });
-    std::sort(times.begin(), times.end(),
-              [](const Time& a, const Time& b) { return std::tie(a.item, a.ms) < std::tie(b.item, b.ms); });
+    std::vector<std::size_t> starts(itemKeys_.size() + 1, 0);
+    times_.forEach([&starts](std::uint32_t item, double, std::int64_t) { ++starts[item + 1]; });
+    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    std::vector<Time> times(times_.size());
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    times_.forEach([&times, &next](std::uint32_t item, double ms, std::int64_t count) {
+        times[next[item]++] = Time{item, ms, count};
+    });
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i)
+        std::sort(times.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+                  times.begin() + static_cast<std::ptrdiff_t>(starts[i + 1]),
+                  [](const Time& a, const Time& b) { return a.ms < b.ms; });
 
     std::vector<ItemSummary> summaries(itemKeys_.size());
     auto at = times.begin();

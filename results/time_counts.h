@@ -43,6 +43,9 @@ public:
         }
     }
 
+    // Distinct (item, time) pairs.
+    std::size_t size() const noexcept { return used_; }
+
     template <class F>
     void forEach(F&& f) const {
         for (const Slot& s : slots_)
