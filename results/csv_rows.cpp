@@ -10,6 +10,7 @@
 
 #include "engine/codepage.h"
 #include "engine/csv.h"
+#include "results/byte_scan.h"
 #include "results/number_text.h"
 #include "results/whole_scores.h"
 #include "results/score_table.h"
@@ -170,13 +171,10 @@ const auto kNotPlain = [] {
 }();
 
 // Whether eight bytes hold one that is not plain: a byte of 0x80 or more,
-// or one equal to a comma, quote, CR or LF (a zero byte of the word xor the
-// character, found without a false alarm by the borrow trick).
+// or a comma, quote, CR or LF.
 inline bool holdsNotPlain(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    const auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    return ((word & kHighs) | zeroByte(word ^ (kOnes * ',')) | zeroByte(word ^ (kOnes * '"')) |
-            zeroByte(word ^ (kOnes * '\r')) | zeroByte(word ^ (kOnes * '\n'))) != 0;
+    return ((word & kEveryByteHigh) | bytesEqual(word, ',') | bytesEqual(word, '"') | bytesEqual(word, '\r') |
+            bytesEqual(word, '\n')) != 0;
 }
 
 bool isPlain(std::string_view bytes) {

@@ -1,11 +1,11 @@
 #include "results/record.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
 
 #include "engine/codepage.h"
+#include "results/byte_scan.h"
 
 namespace qvox::results {
 namespace {
@@ -52,27 +52,6 @@ bool splitLastColon(std::string_view& head, std::string_view& tail) {
     return false;
 }
 
-// Whether text holds a NUL byte. The two texts of a record are short, and
-// a call of memchr for each cost more than looking at them eight bytes at
-// a time.
-bool holdsNul(std::string_view text) {
-    const char* s = text.data();
-    const std::size_t n = text.size();
-    if (n < 8) {
-        bool nul = false;
-        for (std::size_t i = 0; i < n; ++i) nul |= s[i] == '\0';
-        return nul;
-    }
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    std::uint64_t word;
-    for (std::size_t at = 0;; at += 8) {
-        // The last word overlaps the one before it.
-        std::memcpy(&word, s + std::min(at, n - 8), 8);
-        if (((word - kOnes) & ~word & kHighs) != 0) return true;
-        if (at + 8 >= n) return false;
-    }
-}
-
 }  // namespace
 
 bool parseRecordInto(std::string_view line, RecordFields& r) {
@@ -91,7 +70,7 @@ bool parseRecordInto(std::string_view line, RecordFields& r) {
     if (!takeNumber(rest, kScoreDigits, Separator::Colon, r.raw, &r.rawText)) return false;
     r.identity = rest;
     // Only the texts can hold a NUL; anywhere else it has failed the parse.
-    return !holdsNul(r.identity) && !holdsNul(r.label);
+    return !holdsByte(r.identity, '\0') && !holdsByte(r.label, '\0');
 }
 
 std::optional<RecordFields> parseRecord(std::string_view line) {
