@@ -39,8 +39,10 @@ inline void copyOverlapping(char* p, const char* s, std::size_t n) {
 [[gnu::always_inline]] inline char* put(char* p, std::string_view text) {
     const char* s = text.data();
     const std::size_t n = text.size();
-    if (n < 8) {
+    if (n < 4) {
         for (std::size_t i = 0; i < n; ++i) p[i] = s[i];
+    } else if (n < 8) {
+        copyOverlapping<4>(p, s, n);
     } else if (n <= 16) {
         copyOverlapping<8>(p, s, n);
     } else if (n <= 32) {
@@ -77,7 +79,7 @@ const auto kSmallNumbers = [] {
     }
     auto v = static_cast<std::uint64_t>(value);
     int digits = 1;
-    for (std::uint64_t rest = v; rest >= 10; rest /= 10) ++digits;
+    for (std::uint64_t power = 10; digits < 19 && v >= power; power *= 10) ++digits;
     char* end = p + digits;
     char* at = end;
     while (v >= 100) {
