@@ -12,11 +12,11 @@
 namespace qvox::cli {
 namespace {
 
-// read: the paths read, once each, in order.
+// readPaths: the paths read, once each, in order.
 bool readLogs(const std::vector<std::string>& files, const std::function<void(const results::ItemResponse&)>& take,
-              std::vector<std::string>* read = nullptr) {
-    return readEachInput(files, [&take, read](const std::string& path) {
-        if (read) read->push_back(path);
+              std::vector<std::string>* readPaths = nullptr) {
+    return readEachInput(files, [&take, readPaths](const std::string& path) {
+        if (readPaths) readPaths->push_back(path);
         results::ItemLogReader reader(
             take, [&path](const results::Problem& problem) { reportLineProblem(inputName(path), problem.line, problem.reason); });
         readItemLogInput(path, reader);
@@ -56,13 +56,14 @@ int runItems(const Arguments& args, Output& out) {
     // that the figures never depend on how the rows were laid out.
     if (allRegularFiles(args.files)) {
         results::ItemTally tally(args.leaveOutFlagged);
-        std::vector<std::string> read;
-        const bool allRead = readLogs(args.files, [&tally](const results::ItemResponse& r) { tally.add(r); }, &read);
+        std::vector<std::string> readPaths;
+        const bool allRead =
+            readLogs(args.files, [&tally](const results::ItemResponse& r) { tally.add(r); }, &readPaths);
         tally.finish();
         if (!tally.splitTaker()) return print(tally, tally.items(), args.leaveOutFlagged, allRead, out);
         // Read again quietly: every problem was reported once already.
         results::ItemStatistics stats;
-        for (const std::string& path : read) {
+        for (const std::string& path : readPaths) {
             results::ItemLogReader reader([&stats](const results::ItemResponse& r) { stats.add(r); },
                                           [](const results::Problem&) {});
             try {
