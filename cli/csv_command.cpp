@@ -1,6 +1,5 @@
 #include "cli/commands.h"
 #include "cli/inputs.h"
-#include "database/connection.h"
 #include "engine/codepage.h"
 #include "results/csv_rows.h"
 #include "results/file_input.h"
@@ -56,7 +55,7 @@ int runCsv(const Arguments& args, Output& out) {
         // read leaves those cells empty and the records still go out.
         results::LoggedTests logged;
         try {
-            if (database::isDatabaseUrl(path)) {
+            if (isDatabaseInput(path)) {
                 // A database holds its item rows itself.
                 results::ItemLogReader rows([&logged](const results::ItemResponse& r) { logged.add(r); },
                                             [](const results::Problem&) {});
@@ -69,7 +68,7 @@ int runCsv(const Arguments& args, Output& out) {
         }
         // Records are matched to logged tests in file order, so the two-thread
         // path serves only where there is nothing to match.
-        if (logged.tests().empty() && !database::isDatabaseUrl(path) && rowsInBlocks(path, fileField, out)) return;
+        if (logged.tests().empty() && !isDatabaseInput(path) && rowsInBlocks(path, fileField, out)) return;
         results::TestMatcher matcher(logged.tests());
         std::string testFields;
         results::ResultsReader reader(

@@ -1,17 +1,22 @@
+#ifdef QVOX_RESULTS_FULL
 #include <QGuiApplication>
 #include <QString>
-#include <cstdio>
 #include <cstdlib>
+
+#include "reports/paper_form.h"
+#endif
+#include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/inputs.h"
 #include "engine/codepage.h"
 #include "engine/errors.h"
-#include "reports/paper_form.h"
 #include "results/forms.h"
 
 namespace qvox::cli {
 namespace {
+
+#ifdef QVOX_RESULTS_FULL
 
 // Qt's notes about the session (no XDG runtime directory offscreen) are no
 // concern of a command-line user; its real warnings still show.
@@ -38,6 +43,7 @@ int writePdf(const Arguments& args, const std::vector<results::FormItem>& items)
     }
     return kExitDone;
 }
+#endif
 
 }  // namespace
 
@@ -51,7 +57,10 @@ int runForm(const Arguments& args, Output& out) {
         reportError(args.wordFile, wordFileProblem(args.wordFile, error));
         return kExitInput;
     }
+    // q_vox_results hands --pdf to the full program before reading anything.
+#ifdef QVOX_RESULTS_FULL
     if (args.pdf) return writePdf(args, items);
+#endif
 
     std::string text;
     for (const results::FormItem& item : items) {

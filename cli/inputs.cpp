@@ -8,10 +8,12 @@
 #include <cstring>
 #include <utility>
 
-#include "database/connection.h"
-#include "database/results_table.h"
 #include "engine/codepage.h"
 #include "results/file_input.h"
+#ifdef QVOX_RESULTS_FULL
+#include "database/connection.h"
+#include "database/results_table.h"
+#endif
 
 namespace qvox::cli {
 namespace {
@@ -23,6 +25,7 @@ bool isStandardOutput(const std::string& path) {
     return S_ISREG(out.st_mode) && out.st_dev == in.st_dev && out.st_ino == in.st_ino;
 }
 
+#ifdef QVOX_RESULTS_FULL
 // Runs read against the database at url; a database error becomes the
 // input's error, named without the password.
 void fromDatabase(const std::string& url, const std::function<void(database::Connection&)>& read) {
@@ -36,7 +39,14 @@ void fromDatabase(const std::string& url, const std::function<void(database::Con
     }
 }
 
+#endif
+
 }  // namespace
+
+#ifdef QVOX_RESULTS_FULL
+bool isDatabaseInput(const std::string& input) {
+    return database::isDatabaseUrl(input);
+}
 
 void readResultsInput(const std::string& input, results::ResultsReader& reader) {
     if (!database::isDatabaseUrl(input)) return results::readResultsFile(input, reader);
@@ -57,6 +67,24 @@ void readItemLogInput(const std::string& input, results::ItemLogReader& reader) 
 std::string inputName(const std::string& input) {
     return database::isDatabaseUrl(input) ? database::redactedUrl(input) : input;
 }
+#else
+// This program hands every input that could be a URL to the full one.
+bool isDatabaseInput(const std::string&) {
+    return false;
+}
+
+void readResultsInput(const std::string& input, results::ResultsReader& reader) {
+    results::readResultsFile(input, reader);
+}
+
+void readItemLogInput(const std::string& input, results::ItemLogReader& reader) {
+    results::readItemLogFile(input, reader);
+}
+
+std::string inputName(const std::string& input) {
+    return input;
+}
+#endif
 
 bool readEachInput(const std::vector<std::string>& paths, const std::function<void(const std::string&)>& read) {
     bool allRead = true;

@@ -21,6 +21,13 @@ char* Output::room(std::size_t bytes) {
 }
 
 void Output::append(std::string_view text) {
+    // A block of a large file's rows goes out as it lies, after what was
+    // waiting: copying it first would cost as much as writing it.
+    if (text.size() >= kFlushBytes / 4) {
+        flush();
+        writeAll(text.data(), text.size());
+        return;
+    }
     while (!text.empty()) {
         const std::size_t part = std::min(text.size(), kFlushBytes);
         std::memcpy(room(part), text.data(), part);
@@ -30,9 +37,12 @@ void Output::append(std::string_view text) {
 }
 
 void Output::flush() {
-    const char* p = buffer_.get();
-    std::size_t left = used_;
+    const std::size_t used = used_;
     used_ = 0;
+    writeAll(buffer_.get(), used);
+}
+
+void Output::writeAll(const char* p, std::size_t left) {
     while (left > 0) {
         const ssize_t written = ::write(fd_, p, left);
         if (written < 0) {

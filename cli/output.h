@@ -33,6 +33,8 @@ public:
     void flush();
 
 private:
+    void writeAll(const char* p, std::size_t bytes);
+
     static constexpr std::size_t kFlushBytes = 1 << 20;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 2 * kFlushBytes;

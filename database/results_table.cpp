@@ -121,6 +121,24 @@ long long readResultsAfter(Connection& db, long long after, long long limit,
     return last;
 }
 
+long long readResultsAfter(Connection& db, long long after, long long limit,
+                           const std::function<void(std::string_view resultLine, std::string_view itemRows)>& onResult) {
+    const Rows rows = db.query(
+        "SELECT finish_seq::text, result_line, item_rows FROM results WHERE finish_seq > $1 ORDER BY finish_seq "
+        "LIMIT $2",
+        {after, limit}, true);
+    long long last = after;
+    for (int i = 0; i < rows.size(); ++i) {
+        last = std::atoll(rows.text(i, 0).c_str());
+        onResult(rows.value(i, 1), rows.value(i, 2));
+    }
+    return last;
+}
+
+std::string_view itemLogHeaderLine() {
+    return kItemLogHeaderLine;
+}
+
 ExportCounts exportResults(const std::string& url, const fs::path& dir, bool replace) {
     const fs::path results = dir / "q_vox_dat.txt", items = dir / "q_vox_items.csv";
     if (!replace) {

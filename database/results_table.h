@@ -42,6 +42,14 @@ void readItemLogBytes(Connection& db, const std::function<void(std::string_view)
 long long readResultsAfter(Connection& db, long long after, long long limit,
                            const std::function<void(std::string_view resultLine)>& onResult);
 
+// The same, with each result's item-log rows (each with its CR LF, no
+// header), which give the record its finish time and form.
+long long readResultsAfter(Connection& db, long long after, long long limit,
+                           const std::function<void(std::string_view resultLine, std::string_view itemRows)>& onResult);
+
+// The item log's header line, with its CR LF: what goes before the rows.
+std::string_view itemLogHeaderLine();
+
 // Writes q_vox_dat.txt and q_vox_items.csv into dir from one snapshot of the
 // database. Each file is written to a temporary name, synced and renamed into
 // place, so a failure leaves no half file. Existing files are replaced only

@@ -29,6 +29,18 @@ void TestRun::start(std::int32_t code, const std::string& listLabel, bool loadLi
     } else {
         requireFullTest(wordList_);
     }
+    begin(code, listLabel);
+}
+
+void TestRun::start(std::int32_t code, const std::string& listLabel, const WordList& list) {
+    if (started_) throw ProgrammingError("start: the test has already started");
+    random_.seed(code);
+    requireFullTest(list);
+    wordList_ = list;
+    begin(code, listLabel);
+}
+
+void TestRun::begin(std::int32_t code, const std::string& listLabel) {
     wordListLabel_ = listLabel;
     code_ = code;
     wordList_.shuffle(random_);

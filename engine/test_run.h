@@ -75,6 +75,10 @@ public:
     // failure the seed stays set and nothing else changes; start may be
     // called again.
     void start(std::int32_t code, const std::string& listLabel, bool loadList);
+    // The same start on a list loaded beforehand (a server replays many runs
+    // over one word file): a copy is checked and shuffled, the given list
+    // stays as it is.
+    void start(std::int32_t code, const std::string& listLabel, const WordList& list);
     // From outside: once, after start, to show the first item.
     void nextWord();
     // The answers to the item on show. responseMs is the time the window
@@ -111,6 +115,7 @@ public:
 
 private:
     void requireFullTest(const WordList& list) const;
+    void begin(std::int32_t code, const std::string& listLabel);  // the start after the list is in place
     void step();  // nextWord without the caller check
     void nextSet();
     void refreshGauges();

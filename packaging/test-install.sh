@@ -210,6 +210,17 @@ for library in libQt6Widgets libQt6PrintSupport; do
 done
 ok "q_vox_results links no Qt Widgets or Print Support; q_vox_workbench does"
 
+# --- the plain-file commands start without Qt or libpq; their helper has both
+helper=$prefix/libexec/q-vox/q_vox_results_full
+[ -x "$helper" ] || fail "libexec/q-vox/q_vox_results_full missing or not executable"
+if readelf -d "$prefix/bin/q_vox_results" | grep NEEDED | grep -Eq 'libQt6|libpq'; then
+    fail "q_vox_results links Qt or libpq: $(readelf -d "$prefix/bin/q_vox_results" | grep NEEDED)"
+fi
+for library in libQt6Gui libpq; do
+    readelf -d "$helper" | grep NEEDED | grep -q "$library" || fail "q_vox_results_full does not link $library"
+done
+ok "q_vox_results links neither Qt nor libpq; its helper q_vox_results_full links both"
+
 # --- the results program, from the installed tree in the set-up folder
 (cd "$folder" && "$prefix/bin/q_vox_results" --form 4711 --key) >"$work/form.txt" \
     || fail "q_vox_results --form in ~/Q_Vox"
@@ -222,6 +233,10 @@ answers=$(awk '{ printf "%s", ($3 == "pseudo" ? "n" : "y") }' "$work/form.txt")
 grep -q '^q_vox_dat.txt,2,Paper Taker,5000,5000,' "$work/results.csv" \
     || { cat "$work/results.csv" >&2; fail "the scored paper form is not the second record"; }
 ok "q_vox_results makes a form from the installed word file, scores it into the results file and reads it back"
+(cd "$folder" && "$prefix/bin/q_vox_results" --form 4711 --pdf "$work/form.pdf") \
+    || fail "q_vox_results --form --pdf through the installed helper"
+[ "$(head -c 5 "$work/form.pdf")" = "%PDF-" ] || fail "--form --pdf wrote no PDF"
+ok "q_vox_results --form --pdf is drawn by the installed helper"
 run_launcher "$home" --results
 ok "the results workbench starts through q-vox-launch --results"
 status=0

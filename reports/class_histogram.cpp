@@ -47,4 +47,30 @@ charts::HistogramData adjustedHistogram(const ClassStats& stats) {
     return h;
 }
 
+void shareScale(std::vector<charts::HistogramData>& histograms) {
+    double start = 0, end = 0;
+    long long most = 0;
+    bool any = false;
+    for (const charts::HistogramData& h : histograms) {
+        if (h.counts.empty()) continue;
+        const double hEnd = h.start + h.binWidth * static_cast<double>(h.counts.size());
+        start = any ? std::min(start, h.start) : h.start;
+        end = any ? std::max(end, hEnd) : hEnd;
+        most = std::max(most, *std::max_element(h.counts.begin(), h.counts.end()));
+        any = true;
+    }
+    if (!any) return;
+    for (charts::HistogramData& h : histograms) {
+        h.countAtLeast = most;
+        if (h.counts.empty()) continue;  // "No records yet" stays
+        // Every histogram's bins lie on the same grid (multiples of the bin width).
+        const auto before = static_cast<std::size_t>(std::lround((h.start - start) / h.binWidth));
+        const auto total = static_cast<std::size_t>(std::lround((end - start) / h.binWidth));
+        std::vector<long long> counts(total, 0);
+        std::copy(h.counts.begin(), h.counts.end(), counts.begin() + static_cast<std::ptrdiff_t>(before));
+        h.counts = std::move(counts);
+        h.start = start;
+    }
+}
+
 }  // namespace qvox::workbench

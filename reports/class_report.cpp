@@ -33,8 +33,7 @@ struct ClassPages {
     std::vector<QStringList> flags;
     std::vector<QStringList> roster;  // without its header
     std::size_t rosterOf = 0;         // records in the table
-    int pages = 1;
-    int glossaryPage = 1;
+    QString section;  // the class named on its roster pages, when the report has several
 };
 
 QString isoToday() {
@@ -54,9 +53,13 @@ std::vector<QStringList> scoreRows(const ClassStats& stats) {
     return rows;
 }
 
-void paintPage(QPainter& p, const QRectF& page, double point, const ClassPages& c, int index) {
-    PageWriter w(p, page, point);
-    const charts::ChartFonts fonts(9 * point, charts::pageFontFamily());
+int rosterPages(const ClassPages& c) {
+    return static_cast<int>((c.roster.size() + kRowsPerPage - 1) / kRowsPerPage);
+}
+
+// Page `index` of one class's section: its summary, then its roster.
+void paintClassPage(PageWriter& w, const ClassPages& c, int index) {
+    const charts::ChartFonts fonts(9 * w.point(), charts::pageFontFamily());
     if (index == 0) {
         w.paragraph(QObject::tr("Vocabulary test · class report"), 10, false, QColor(90, 90, 90));
         w.heading(c.title, 18);
@@ -66,43 +69,46 @@ void paintPage(QPainter& p, const QRectF& page, double point, const ClassPages& 
         w.block(175, [&](QPainter& q, const QRectF& box) { charts::paintBarChart(q, box, c.profile, fonts); });
         w.table(c.scores, {0.22, 0.13, 0.13, 0.13, 0.13, 0.13, 0.13}, {false, true, true, true, true, true, true}, 9);
         w.table(c.flags, {0.24, 0.1, 0.66}, {false, true, false}, 9);
-    } else if (index == c.glossaryPage) {
-        w.heading(QObject::tr("What the scores mean"), 14);
-        for (const results::ScoreExplanation& e : results::scoreGlossary()) {
-            w.paragraph(QString::fromStdString(e.name), 10, true);
-            QString text = QString::fromStdString(e.meaning) + QLatin1Char(' ') + QObject::tr("Formula: %1").arg(QString::fromStdString(e.formula));
-            if (!e.undefined.empty()) text += QLatin1Char(' ') + QObject::tr("Undefined %1").arg(QString::fromStdString(e.undefined));
-            w.paragraph(text, 8.5);
-            w.paragraph(QString::fromStdString(e.source), 7.5, false, QColor(90, 90, 90));
-        }
-    } else {
-        const std::size_t first = static_cast<std::size_t>(index - 1) * kRowsPerPage;
-        w.heading(index == 1 ? QObject::tr("Takers") : QObject::tr("Takers (continued)"), 14);
-        std::vector<QStringList> rows{{QObject::tr("Identity"), QObject::tr("Finished (UTC)"), QObject::tr("Raw"),
-                                       QObject::tr("Adjusted"), QObject::tr("h"), QObject::tr("f"), QObject::tr("Flags")}};
-        for (std::size_t i = first; i < c.roster.size() && i < first + kRowsPerPage; ++i) rows.push_back(c.roster[i]);
-        w.table(rows, {0.27, 0.13, 0.08, 0.1, 0.08, 0.08, 0.26}, {false, false, true, true, true, true, false}, 9);
-        if (c.rosterOf > c.roster.size() && index == c.glossaryPage - 1)
-            w.paragraph(QObject::tr("The first %1 of %2 records are listed.").arg(c.roster.size()).arg(c.rosterOf), 9);
+        return;
     }
-    w.footer(QObject::tr("q_vox_results %1 · %2").arg(QString::fromLatin1(qvox::kVersion), isoToday()),
-             QObject::tr("page %1 of %2").arg(index + 1).arg(c.pages));
+    const std::size_t first = static_cast<std::size_t>(index - 1) * kRowsPerPage;
+    w.heading(index == 1 ? QObject::tr("Takers") : QObject::tr("Takers (continued)"), 14);
+    if (!c.section.isEmpty()) w.paragraph(c.section, 9, false, QColor(90, 90, 90));
+    std::vector<QStringList> rows{{QObject::tr("Identity"), QObject::tr("Finished (UTC)"), QObject::tr("Raw"),
+                                   QObject::tr("Adjusted"), QObject::tr("h"), QObject::tr("f"), QObject::tr("Flags")}};
+    for (std::size_t i = first; i < c.roster.size() && i < first + kRowsPerPage; ++i) rows.push_back(c.roster[i]);
+    // The finish time keeps to one line ("2026-03-02 09:00"): a row that
+    // wraps would push the page's last rows into its footer.
+    w.table(rows, {0.25, 0.17, 0.08, 0.1, 0.08, 0.08, 0.24}, {false, false, true, true, true, true, false}, 9);
+    if (c.rosterOf > c.roster.size() && index == rosterPages(c))
+        w.paragraph(QObject::tr("The first %1 of %2 records are listed.").arg(c.roster.size()).arg(c.rosterOf), 9);
 }
 
-}  // namespace
-
-PagedDocument classReport(const RecordStore& store, const ClassStats& stats, const HugeVector<std::uint32_t>& roster) {
-    auto c = std::make_shared<ClassPages>();
-    QStringList names, classes;
-    for (const std::string& f : store.files()) {
-        const QFileInfo info(QString::fromStdString(f));
-        names << info.fileName();
-        classes << QFileInfo(info.absolutePath()).fileName();
+void paintGlossary(PageWriter& w) {
+    w.heading(QObject::tr("What the scores mean"), 14);
+    for (const results::ScoreExplanation& e : results::scoreGlossary()) {
+        w.paragraph(typeset(e.name), 10, true);
+        QString text = QString::fromStdString(e.meaning) + QLatin1Char(' ') +
+                       QObject::tr("Formula: %1").arg(typeset(e.formula));
+        if (!e.undefined.empty()) text += QLatin1Char(' ') + QObject::tr("Undefined %1").arg(typeset(e.undefined));
+        w.paragraph(text, 8.5);
+        w.paragraph(QString::fromStdString(e.source), 7.5, false, QColor(90, 90, 90));
     }
-    c->sources = QObject::tr("From %1").arg(names.join(QStringLiteral(", ")));
+}
+
+QString isoDate(std::int64_t t) {
+    return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).date().toString(Qt::ISODate);
+}
+
+// One class's pages: `className` is what its title calls it.
+std::shared_ptr<ClassPages> classPages(const RecordStore& store, const ClassStats& stats,
+                                       const std::vector<std::uint32_t>& roster, const QString& className,
+                                       const QStringList& fileNames) {
+    auto c = std::make_shared<ClassPages>();
+    c->sources = QObject::tr("From %1").arg(fileNames.join(QStringLiteral(", ")));
     c->records = static_cast<std::int64_t>(stats.records());
-    // The class is the folder its results file sits in; the dates are the
-    // first and last finish times the item logs give for the takers listed.
+    // The dates are the first and last finish times the item logs give for
+    // the takers listed.
     std::int64_t first = -1, last = -1;
     for (const std::uint32_t r : roster) {
         const std::int64_t t = store[r].finished;
@@ -110,16 +116,19 @@ PagedDocument classReport(const RecordStore& store, const ClassStats& stats, con
         if (first < 0 || t < first) first = t;
         if (t > last) last = t;
     }
-    auto date = [](std::int64_t t) { return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).date().toString(Qt::ISODate); };
-    const QString range = first < 0 ? QString() : date(first) == date(last) ? date(first) : QObject::tr("%1 to %2").arg(date(first), date(last));
-    c->title = QObject::tr("Class %1").arg(classes.join(QStringLiteral(", ")));
+    const QString range = first < 0                          ? QString()
+                          : isoDate(first) == isoDate(last) ? isoDate(first)
+                                                              : QObject::tr("%1 to %2").arg(isoDate(first), isoDate(last));
+    c->title = QObject::tr("Class %1").arg(className);
     if (!range.isEmpty()) c->title += QStringLiteral(" · ") + range;
     c->sources = (c->records == 1 ? QObject::tr("1 record") : QObject::tr("%1 records").arg(c->records)) +
                  QStringLiteral(" · ") + c->sources;
     if (!stats.leftOut().empty()) {
         QStringList who;
         for (const std::size_t r : stats.leftOut()) who << displayIdentity(store, r);
-        c->leftOut = QObject::tr("Left out of every figure as flagged (%1): %2").arg(who.size()).arg(who.join(QStringLiteral(", ")));
+        c->leftOut = QObject::tr("Left out of every figure as flagged (%1): %2")
+                         .arg(who.size())
+                         .arg(who.join(QStringLiteral(", ")));
     }
     c->histogram = adjustedHistogram(stats);
     c->profile = profileChart(store, stats, {});
@@ -139,19 +148,83 @@ PagedDocument classReport(const RecordStore& store, const ClassStats& stats, con
                              store[r].finished >= 0 ? QDateTime::fromSecsSinceEpoch(store[r].finished, Qt::UTC)
                                                           .toString(QStringLiteral("yyyy-MM-dd HH:mm"))
                                                     : QString(),
-                             QString::number(store[r].raw),
-                             QString::number(store[r].adjusted),
+                             QString::number(store[r].raw), QString::number(store[r].adjusted),
                              numberText(s.h, results::scoreInfo(results::Score::H).decimals),
                              numberText(s.f, results::scoreInfo(results::Score::F).decimals),
                              flagWords(store.flags(r)).join(QStringLiteral(", "))});
     }
-    c->glossaryPage = 1 + static_cast<int>((c->roster.size() + kRowsPerPage - 1) / kRowsPerPage);
-    c->pages = c->glossaryPage + 1;
+    return c;
+}
+
+// The sections one after the other, each from a new page, then the glossary.
+PagedDocument document(std::vector<std::shared_ptr<ClassPages>> sections, const QString& title) {
+    struct Layout {
+        std::vector<std::shared_ptr<ClassPages>> sections;
+        std::vector<int> firstPage;  // of each section
+        int pages = 1;               // the glossary's
+    };
+    auto layout = std::make_shared<Layout>();
+    int next = 0;
+    for (auto& section : sections) {
+        layout->firstPage.push_back(next);
+        next += 1 + rosterPages(*section);
+    }
+    layout->sections = std::move(sections);
+    layout->pages = next + 1;
     PagedDocument doc;
-    doc.title = QObject::tr("Class report: %1").arg(c->title);
-    doc.pages = c->pages;
-    doc.paint = [c](QPainter& p, const QRectF& page, int index, double point) { paintPage(p, page, point, *c, index); };
+    doc.title = title;
+    doc.pages = layout->pages;
+    doc.paint = [layout](QPainter& p, const QRectF& page, int index, double point) {
+        PageWriter w(p, page, point);
+        if (index + 1 == layout->pages) {
+            paintGlossary(w);
+        } else {
+            std::size_t k = 0;
+            while (k + 1 < layout->firstPage.size() && layout->firstPage[k + 1] <= index) ++k;
+            paintClassPage(w, *layout->sections[k], index - layout->firstPage[k]);
+        }
+        w.footer(QObject::tr("q_vox_results %1 · %2").arg(QString::fromLatin1(qvox::kVersion), isoToday()),
+                 QObject::tr("page %1 of %2").arg(index + 1).arg(layout->pages));
+    };
     return doc;
+}
+
+}  // namespace
+
+PagedDocument classReport(const RecordStore& store, const ClassStats& stats, const HugeVector<std::uint32_t>& roster) {
+    // The class is the folder its results file sits in.
+    QStringList names, classes;
+    for (const std::string& f : store.files()) {
+        const QFileInfo info(QString::fromStdString(f));
+        names << info.fileName();
+        classes << QFileInfo(info.absolutePath()).fileName();
+    }
+    auto c = classPages(store, stats, std::vector<std::uint32_t>(roster.begin(), roster.end()),
+                        classes.join(QStringLiteral(", ")), names);
+    const QString title = QObject::tr("Class report: %1").arg(c->title);
+    return document({c}, title);
+}
+
+PagedDocument classReports(const RecordStore& store, const std::vector<ClassPart>& parts,
+                           const HugeVector<std::uint32_t>& roster) {
+    std::vector<std::shared_ptr<ClassPages>> sections;
+    QStringList titles;
+    for (const ClassPart& part : parts) {
+        std::vector<std::uint32_t> own;
+        for (const std::uint32_t r : roster)
+            if (store[r].file == part.file) own.push_back(r);
+        auto c = classPages(store, *part.stats, own, part.name,
+                            {QFileInfo(QString::fromStdString(store.files().at(part.file))).fileName()});
+        c->section = c->title;
+        titles << part.name;
+        sections.push_back(std::move(c));
+    }
+    // One count axis and one range of scores for every class's histogram, as the class tab draws them.
+    std::vector<charts::HistogramData> histograms;
+    for (const auto& c : sections) histograms.push_back(c->histogram);
+    shareScale(histograms);
+    for (std::size_t k = 0; k < sections.size(); ++k) sections[k]->histogram = std::move(histograms[k]);
+    return document(std::move(sections), QObject::tr("Class report: %1").arg(titles.join(QStringLiteral(", "))));
 }
 
 }  // namespace qvox::workbench

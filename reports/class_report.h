@@ -1,9 +1,12 @@
-// The class report: a summary page (the histogram, the class profile, every
+// The class report: for each class a summary page (the histogram, the class profile, every
 // score's statistics, the flag counts), then the roster. It takes a copy of
 // what it shows, so the file may grow while a print dialog is open.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "reports/class_part.h"
 
 #include "reports/page_output.h"
 #include "results/class_stats.h"
@@ -14,6 +17,12 @@ namespace qvox::workbench {
 
 // roster: the records to list, in the order shown in the table.
 PagedDocument classReport(const RecordStore& store, const ClassStats& stats, const HugeVector<std::uint32_t>& roster);
+
+// Several classes in one report: a section for each part (its summary page,
+// titled with the class's name, and its own takers of the roster), then the
+// glossary once.
+PagedDocument classReports(const RecordStore& store, const std::vector<ClassPart>& parts,
+                           const HugeVector<std::uint32_t>& roster);
 
 // The roster lists at most this many takers; a class report is for a class.
 inline constexpr std::size_t kMostRosterRows = 5000;

@@ -75,4 +75,26 @@ charts::BarChartData profileChart(const RecordStore& store, const ClassStats& st
     return d;
 }
 
+void shareScale(std::vector<charts::BarChartData>& list) {
+    double low = 0, high = 100;
+    // As the chart widens its axis: by the values, not by their spread.
+    auto widen = [&](const charts::Series& s) {
+        for (const double v : s.values) {
+            if (std::isnan(v)) continue;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    };
+    for (const charts::BarChartData& d : list) {
+        low = std::min(low, d.minValue);
+        high = std::max(high, d.maxValue);
+        for (const charts::Series& s : d.series) widen(s);
+        if (d.reference) widen(*d.reference);
+    }
+    for (charts::BarChartData& d : list) {
+        d.minValue = low;
+        d.maxValue = high;
+    }
+}
+
 }  // namespace qvox::workbench

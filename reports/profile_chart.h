@@ -20,6 +20,9 @@ inline constexpr std::size_t kMostProfileSeries = 12;
 charts::BarChartData profileChart(const RecordStore& store, const ClassStats& stats,
                                   const std::vector<std::size_t>& records);
 
+// Gives profile charts drawn side by side one value axis.
+void shareScale(std::vector<charts::BarChartData>& charts);
+
 // The identity as the window shows it (UTF-8), or "(no name)" when empty.
 QString displayIdentity(const RecordStore& store, std::size_t record);
 

@@ -141,4 +141,13 @@ QString scoreCellText(const results::ScoreInfo& info, const Scores& counted, std
     return text.empty() ? undefined : QString::fromStdString(text);
 }
 
+QString typeset(const std::string& formula) {
+    QString text = QString::fromStdString(formula);
+    text.replace(QStringLiteral(" x "), QStringLiteral(" × "));
+    text.replace(QStringLiteral(" - "), QStringLiteral(" − "));
+    text.replace(QStringLiteral(">="), QStringLiteral("≥"));
+    text.replace(QStringLiteral("<="), QStringLiteral("≤"));
+    return text;
+}
+
 }  // namespace qvox::workbench

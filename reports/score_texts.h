@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "results/score_table.h"
@@ -64,5 +65,10 @@ QStringList flagExplanations(unsigned flags);
 
 // The flags the window counts and explains, in their reported order.
 const std::vector<unsigned>& knownFlags();
+
+// A formula or score name of the glossary (kept in plain ASCII for the
+// manual page) as the window and the PDFs set it: times, minus and the
+// comparisons as their own signs, as the table's headers have them.
+QString typeset(const std::string& formula);
 
 }  // namespace qvox::workbench

@@ -49,15 +49,14 @@ struct TakerPage {
     charts::BarChartData profile;
 };
 
-TakerPage takerPage(const RecordStore& store, const ClassStats& stats, std::size_t r) {
+// fileName: how the page names the taker's file (with several classes, the class's name).
+TakerPage takerPage(const RecordStore& store, const ClassStats& stats, std::size_t r, const QString& fileName) {
     TakerPage t;
     const StoredRecord& rec = store[r];
     const Scores s = store.scores(r);
     t.identity = displayIdentity(store, r);
     const QString list = QString::fromStdString(codepage::toUtf8(store.label(r)));
-    const QString where = QObject::tr("%1, line %2")
-                              .arg(QFileInfo(QString::fromStdString(store.file(r))).fileName())
-                              .arg(rec.line);
+    const QString where = QObject::tr("%1, line %2").arg(fileName).arg(rec.line);
     if (rec.code >= 0) {
         const QString when = rec.finished >= 0
                                  ? QDateTime::fromSecsSinceEpoch(rec.finished, Qt::UTC)
@@ -112,19 +111,37 @@ void paintTaker(QPainter& p, const QRectF& page, double point, const TakerPage& 
     w.footer(footerLeft(), QObject::tr("page %1 of %2").arg(index + 1).arg(pages));
 }
 
-}  // namespace
-
-PagedDocument takerReports(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records) {
-    auto pages = std::make_shared<std::vector<TakerPage>>();
-    for (const std::size_t r : records) pages->push_back(takerPage(store, stats, r));
+PagedDocument takerDocument(const std::shared_ptr<std::vector<TakerPage>>& pages) {
+    const std::size_t records = pages->size();
     PagedDocument doc;
-    doc.title = records.size() == 1 ? QObject::tr("Report for %1").arg(pages->front().identity)
-                                    : QObject::tr("Reports for %1 takers").arg(records.size());
+    doc.title = records == 1 ? QObject::tr("Report for %1").arg(pages->front().identity)
+                             : QObject::tr("Reports for %1 takers").arg(records);
     doc.pages = static_cast<int>(pages->size());
     doc.paint = [pages](QPainter& p, const QRectF& page, int index, double point) {
         paintTaker(p, page, point, (*pages)[static_cast<std::size_t>(index)], index, static_cast<int>(pages->size()));
     };
     return doc;
+}
+
+}  // namespace
+
+PagedDocument takerReports(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records) {
+    auto pages = std::make_shared<std::vector<TakerPage>>();
+    for (const std::size_t r : records)
+        pages->push_back(takerPage(store, stats, r, QFileInfo(QString::fromStdString(store.file(r))).fileName()));
+    return takerDocument(pages);
+}
+
+PagedDocument takerReports(const RecordStore& store, const std::vector<ClassPart>& classes,
+                           const std::vector<std::size_t>& records) {
+    auto pages = std::make_shared<std::vector<TakerPage>>();
+    for (const std::size_t r : records) {
+        const auto part = std::find_if(classes.begin(), classes.end(),
+                                       [&](const ClassPart& c) { return c.file == store[r].file; });
+        if (part == classes.end()) continue;
+        pages->push_back(takerPage(store, *part->stats, r, part->name));
+    }
+    return takerDocument(pages);
 }
 
 }  // namespace qvox::workbench

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "reports/class_part.h"
 #include "results/class_stats.h"
 #include "reports/page_output.h"
 #include "results/record_store.h"
@@ -12,5 +13,9 @@
 namespace qvox::workbench {
 
 PagedDocument takerReports(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records);
+// With several classes open: each taker against the class they belong to,
+// their file named by its class's name.
+PagedDocument takerReports(const RecordStore& store, const std::vector<ClassPart>& classes,
+                           const std::vector<std::size_t>& records);
 
 }  // namespace qvox::workbench

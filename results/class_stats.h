@@ -33,6 +33,8 @@ public:
     // Stored adjusted score -> how many records hold it.
     const std::map<std::int32_t, std::int64_t>& adjustedScores() const;
     std::size_t records() const noexcept { return records_; }
+    // Records added, counted or left out: where the next addAll() goes on from.
+    std::size_t seen() const noexcept { return records_ + leftOut_.size(); }
 
 private:
     void makeFigures() const;

@@ -1,5 +1,10 @@
 #include "results/csv_reader.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <cstring>
 
 namespace qvox::results {
@@ -27,7 +32,8 @@ void CsvReader::endField() {
 
 void CsvReader::endRow(const CsvRowHandler& onRow) {
     endField();
-    onRow(CsvRow{rowLine_, std::span<const std::string>(fields_.data(), fieldCount_), malformed_});
+    views_.assign(fields_.begin(), fields_.begin() + static_cast<std::ptrdiff_t>(fieldCount_));
+    onRow(CsvRow{rowLine_, std::span<const std::string_view>(views_.data(), views_.size()), malformed_});
     for (std::size_t i = 0; i < fieldCount_; ++i) fields_[i].clear();
     fieldCount_ = 0;
     malformed_ = false;
@@ -59,21 +65,39 @@ const char* CsvReader::takePlainRows(const char* p, const char* const end, const
         if (lf == nullptr) return p;
         const char* stop = lf;
         if (stop != p && stop[-1] == '\r') --stop;
-        const auto size = static_cast<std::size_t>(stop - p);
-        if (size > kMaxCsvRowBytes || std::memchr(p, '"', size) != nullptr || std::memchr(p, '\r', size) != nullptr)
-            return p;
-        std::size_t count = 0;
-        for (const char* field = p;; ++count) {
-            const auto* comma = static_cast<const char*>(std::memchr(field, ',', static_cast<std::size_t>(stop - field)));
-            const char* fieldEnd = comma ? comma : stop;
-            if (count == fields_.size()) fields_.emplace_back();
-            fields_[count].assign(field, static_cast<std::size_t>(fieldEnd - field));
-            if (!comma) break;
-            field = comma + 1;
+        if (static_cast<std::size_t>(stop - p) > kMaxCsvRowBytes) return p;
+        // One pass over the line's bytes: its commas, and whether it holds a
+        // quote or a CR that the byte-by-byte reading must judge. Fields are
+        // short, so a call of memchr for each would cost more than this.
+        views_.clear();
+        const char* field = p;
+        const char* q = p;
+#ifdef __SSE2__
+        // Sixteen bytes at a time: a row has a comma every few bytes, and a
+        // test and a branch for each byte cost more than the row's use.
+        const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), cr = _mm_set1_epi8('\r');
+        for (; stop - q >= 16; q += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, cr))) != 0) return p;
+            for (auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))); commas != 0;
+                 commas &= commas - 1) {
+                const char* at = q + std::countr_zero(commas);
+                views_.emplace_back(field, static_cast<std::size_t>(at - field));
+                field = at + 1;
+            }
         }
-        ++count;
-        onRow(CsvRow{rowLine_, std::span<const std::string>(fields_.data(), count), false});
-        for (std::size_t i = 0; i < count; ++i) fields_[i].clear();
+#endif
+        for (; q != stop; ++q) {
+            const char c = *q;
+            if (c == ',') {
+                views_.emplace_back(field, static_cast<std::size_t>(q - field));
+                field = q + 1;
+            } else if (c == '"' || c == '\r') {
+                return p;
+            }
+        }
+        views_.emplace_back(field, static_cast<std::size_t>(stop - field));
+        onRow(CsvRow{rowLine_, std::span<const std::string_view>(views_.data(), views_.size()), false});
         rowLine_ = ++line_;
         p = lf + 1;
     }

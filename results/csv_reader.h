@@ -24,7 +24,8 @@ inline constexpr std::size_t kMaxCsvRowBytes = 1 << 20;
 
 struct CsvRow {
     std::int64_t line = 0;  // the line the row starts on, from 1
-    std::span<const std::string> fields;
+    // Valid during the call only: most point into the bytes fed.
+    std::span<const std::string_view> fields;
     bool malformed = false;
 };
 
@@ -59,6 +60,9 @@ private:
     // Fields of the row being read; the strings are reused from row to row,
     // so that a long log costs no allocation per field.
     std::vector<std::string> fields_;
+    // What a row hands on: views of fields_, or of the bytes themselves for
+    // a row on one line without quotes, which is then never copied.
+    std::vector<std::string_view> views_;
     std::size_t fieldCount_ = 0;  // fields_[fieldCount_] is the field being read
     State state_ = State::FieldStart;
     std::int64_t line_ = 1;     // the line being read

@@ -1,13 +1,16 @@
 #include "results/csv_rows.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/codepage.h"
 #include "engine/csv.h"
+#include "results/byte_scan.h"
 #include "results/number_text.h"
 #include "results/whole_scores.h"
 #include "results/score_table.h"
@@ -22,17 +25,30 @@ constexpr std::size_t kScoreColumnsBound = 256;  // of those 512
 
 // Copies text to p. Most texts of a row are a few bytes long, and a call of
 // memcpy for each costs more than the copy: those are copied inline.
-char* put(char* p, std::string_view text) {
+// Up to 64 bytes (a file's name, the score columns) in pieces of a fixed
+// size that the compiler copies in registers, overlapping at the end.
+template <std::size_t Piece>
+inline void copyOverlapping(char* p, const char* s, std::size_t n) {
+    char head[Piece], tail[Piece];
+    std::memcpy(head, s, Piece);
+    std::memcpy(tail, s + n - Piece, Piece);
+    std::memcpy(p, head, Piece);
+    std::memcpy(p + n - Piece, tail, Piece);
+}
+
+[[gnu::always_inline]] inline char* put(char* p, std::string_view text) {
     const char* s = text.data();
     const std::size_t n = text.size();
-    if (n >= 8 && n <= 16) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, s, 8);
-        std::memcpy(&tail, s + n - 8, 8);
-        std::memcpy(p, &head, 8);
-        std::memcpy(p + n - 8, &tail, 8);
-    } else if (n < 8) {
+    if (n < 4) {
         for (std::size_t i = 0; i < n; ++i) p[i] = s[i];
+    } else if (n < 8) {
+        copyOverlapping<4>(p, s, n);
+    } else if (n <= 16) {
+        copyOverlapping<8>(p, s, n);
+    } else if (n <= 32) {
+        copyOverlapping<16>(p, s, n);
+    } else if (n <= 64) {
+        copyOverlapping<32>(p, s, n);
     } else {
         std::memcpy(p, s, n);
     }
@@ -50,29 +66,35 @@ const auto kSmallNumbers = [] {
     return table;
 }();
 
+// Two digits at a time, from the last: a line number of a large file.
 [[gnu::noinline]] char* putLargeInteger(char* p, std::int64_t value) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     if (value < 0) {
         *p++ = '-';
         if (value == INT64_MIN) return put(p, "9223372036854775808");
         value = -value;
     }
-    // Three digits at a time from the table, the first group unpadded.
-    int groups[7];
-    int count = 0;
-    do {
-        groups[count++] = static_cast<int>(value % 1000);
-        value /= 1000;
-    } while (value != 0);
-    const auto& first = kSmallNumbers[static_cast<std::size_t>(groups[--count])];
-    std::memcpy(p, first.data(), 3);
-    p += first[3];
-    while (count > 0) {
-        const int group = groups[--count];
-        *p++ = static_cast<char>('0' + group / 100);
-        *p++ = static_cast<char>('0' + group / 10 % 10);
-        *p++ = static_cast<char>('0' + group % 10);
+    auto v = static_cast<std::uint64_t>(value);
+    int digits = 1;
+    for (std::uint64_t power = 10; digits < 19 && v >= power; power *= 10) ++digits;
+    char* end = p + digits;
+    char* at = end;
+    while (v >= 100) {
+        const auto pair = static_cast<std::size_t>(v % 100) * 2;
+        v /= 100;
+        *--at = kPairs[pair + 1];
+        *--at = kPairs[pair];
     }
-    return p;
+    if (v >= 10) {
+        *--at = kPairs[v * 2 + 1];
+        *--at = kPairs[v * 2];
+    } else {
+        *--at = static_cast<char>('0' + v);
+    }
+    return end;
 }
 
 inline char* putInteger(char* p, std::int64_t value) {
@@ -95,13 +117,32 @@ void appendScoreColumns(std::string& out, const Scores& s) {
 }
 
 // The columns h..correct_av follow from h and f alone, which take 101 and 21
-// values (whole hundredths and twentieths): each of their texts is made once
-// per thread, not once per row.
+// values (whole hundredths and twentieths): each of their texts is made once,
+// not once per row, and kept with its length in one cache line, so that a
+// row costs one line of memory for them. Any thread may make a text; one
+// claims the entry and fills it, another meanwhile makes its own copy.
+struct CellText {
+    std::atomic<std::uint8_t> state{0};  // kEmpty, kFilling, or the text's length + kReady
+    char bytes[63];
+};
+constexpr std::uint8_t kEmpty = 0, kFilling = 1, kReady = 2;
+constexpr std::size_t kCellTextBytes = sizeof(CellText::bytes);
+static_assert(kCellTextBytes + kReady <= 255);
+
 std::string_view scoreColumns(std::size_t cell) {
-    thread_local std::array<std::string, kScoreCells> cache;
-    std::string& text = cache[cell];
-    if (text.empty()) appendScoreColumns(text, cellScores(cell));
-    return text;
+    static std::array<CellText, kScoreCells> cache;
+    CellText& entry = cache[cell];
+    std::uint8_t state = entry.state.load(std::memory_order_acquire);
+    if (state >= kReady) return {entry.bytes, static_cast<std::size_t>(state - kReady)};
+    thread_local std::string spare;  // the text until the next row of this thread
+    spare.clear();
+    appendScoreColumns(spare, cellScores(cell));
+    if (spare.size() <= kCellTextBytes && state == kEmpty &&
+        entry.state.compare_exchange_strong(state, kFilling, std::memory_order_relaxed)) {
+        std::memcpy(entry.bytes, spare.data(), spare.size());
+        entry.state.store(static_cast<std::uint8_t>(spare.size() + kReady), std::memory_order_release);
+    }
+    return spare;
 }
 
 // The flags column for each of the 32 sets of flags a row can have.
@@ -131,11 +172,30 @@ const auto kNotPlain = [] {
     return table;
 }();
 
+// Whether eight bytes hold one that is not plain: a byte of 0x80 or more,
+// or a comma, quote, CR or LF.
+inline bool holdsNotPlain(std::uint64_t word) {
+    return ((word & kEveryByteHigh) | bytesEqual(word, ',') | bytesEqual(word, '"') | bytesEqual(word, '\r') |
+            bytesEqual(word, '\n')) != 0;
+}
+
 bool isPlain(std::string_view bytes) {
     if (csv::needsFormulaGuard(bytes)) return false;
-    bool plain = true;
-    for (const char c : bytes) plain &= !kNotPlain[static_cast<unsigned char>(c)];
-    return plain;
+    const char* s = bytes.data();
+    const std::size_t n = bytes.size();
+    if (n < 8) {
+        bool plain = true;
+        for (std::size_t i = 0; i < n; ++i) plain &= !kNotPlain[static_cast<unsigned char>(s[i])];
+        return plain;
+    }
+    // Eight bytes at a time, the last word overlapping the one before.
+    std::uint64_t word;
+    for (std::size_t at = 0; at + 8 < n; at += 8) {
+        std::memcpy(&word, s + at, 8);
+        if (holdsNotPlain(word)) return false;
+    }
+    std::memcpy(&word, s + n - 8, 8);
+    return !holdsNotPlain(word);
 }
 
 char* putField(char* p, std::string_view bytes) {
@@ -262,10 +322,15 @@ char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const 
     }
     // The whole-number counted scores (hits, false alarms) as the header has
     // them, taken from the whole scores: no row pays for the fractional ones.
-    for (const ScoreInfo& info : scoreTable()) {
-        if (info.stored || info.decimals != 0) continue;
+    static const std::vector<Score> kWholeColumns = [] {
+        std::vector<Score> columns;
+        for (const ScoreInfo& info : scoreTable())
+            if (!info.stored && info.decimals == 0) columns.push_back(info.score);
+        return columns;
+    }();
+    for (const Score score : kWholeColumns) {
         *p++ = ',';
-        p = putInteger(p, wholeCount(w, info.score));
+        p = putInteger(p, wholeCount(w, score));
     }
     *p++ = ',';
     const std::string_view columns = scoreColumns(w.cell());

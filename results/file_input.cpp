@@ -32,7 +32,8 @@ void readChunks(const std::string& path, bool regularOnly, const std::function<v
     if (S_ISDIR(info.st_mode)) throw InputError(path, std::strerror(EISDIR));
     if (regularOnly && !S_ISREG(info.st_mode)) throw InputError(path, kNotRegular);
 
-    const auto buffer = std::make_unique<char[]>(kReadChunkBytes);
+    // Not zeroed: a small file should not pay for touching the whole buffer.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunkBytes);
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer.get(), kReadChunkBytes);
         if (got < 0) {

@@ -15,7 +15,10 @@
 
 namespace qvox::results {
 
-inline constexpr std::size_t kReadChunkBytes = 1 << 20;
+// Small enough that a chunk is still in the processor's cache when it is
+// parsed after the read that copied it (a quarter of a megabyte made the
+// large files' --csv and --items a tenth faster than a whole one).
+inline constexpr std::size_t kReadChunkBytes = 1 << 18;
 
 class InputError : public std::runtime_error {
 public:

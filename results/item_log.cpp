@@ -84,12 +84,24 @@ bool isHeader(const CsvRow& row) {
 std::optional<int> levelIndex(std::string_view level) {
     // The band's name, or its digit as the word file has it; the oldest logs
     // wrote "Err" for a pseudo-word.
-    if (level.empty()) return std::nullopt;
-    if (level == "Err") return 0;
-    for (int index = 0; index < kLevels; ++index)
-        if (level == kBandNames[static_cast<std::size_t>(index)] ||
-            (level.size() == 1 && level[0] == static_cast<char>('0' + index)))
-            return index;
+    // Asked once for every row of a log: decided by length first.
+    static_assert(kLevels == 6);
+    switch (level.size()) {
+    case 1:
+        if (level[0] >= '0' && level[0] <= '5') return level[0] - '0';
+        break;
+    case 2:  // "6k".."9k"
+        if (level[1] == 'k' && level[0] >= '6' && level[0] <= '9') return level[0] - '5';
+        break;
+    case 3:
+        if (level == "10k") return 5;
+        if (level == "Err") return 0;
+        break;
+    case 6:
+        if (level == "pseudo") return 0;
+        break;
+    default: break;
+    }
     return std::nullopt;
 }
 
@@ -151,21 +163,29 @@ void ItemLogReader::take(const CsvRow& row) {
     ItemResponse& r = response_;
     r.line = row.line;
     const auto& f = row.fields;
+    // Each field is parsed once: a log has millions of rows.
+    std::optional<double> rt;
     const bool valid = !row.malformed && f.size() == kFieldCount && parseWhole(f[kCode], 0, 9999, r.code) &&
                        parseWhole(f[kPosition], 1, 120, r.position) && levelIndex(f[kLevel]) &&
-                       (f[kAnswer] == "yes" || f[kAnswer] == "no") && (f[kRt].empty() || parseMilliseconds(f[kRt]));
+                       (f[kAnswer] == "yes" || f[kAnswer] == "no") &&
+                       (f[kRt].empty() || (rt = parseMilliseconds(f[kRt])));
     if (!valid) {
         onProblem_(Problem{row.line, std::string(kNotAnItemRow)});
         return;
     }
-    r.finishedUtc = f[kFinished];
-    r.identity = f[kIdentity];
-    r.wordList = f[kWordList];
-    r.set = f[kSet];
-    r.word = f[kWord];
-    r.level = f[kLevel];
+    // A test's rows repeat its time, name and word list: those are copied
+    // only when they change.
+    const auto keep = [](std::string& text, std::string_view field) {
+        if (text != field) text.assign(field);
+    };
+    keep(r.finishedUtc, f[kFinished]);
+    keep(r.identity, f[kIdentity]);
+    keep(r.wordList, f[kWordList]);
+    keep(r.set, f[kSet]);
+    r.word.assign(f[kWord]);
+    keep(r.level, f[kLevel]);
     r.yes = f[kAnswer] == "yes";
-    r.rtMs = f[kRt].empty() ? std::nullopt : parseMilliseconds(f[kRt]);
+    r.rtMs = rt;
     onResponse_(r);
 }
 

@@ -95,14 +95,49 @@ struct Correlation {
         yy += b * b;
         xy += a * b;
     }
-    std::optional<double> value() const {
-        const double sx = n * xx - x * x, sy = n * yy - y * y;
-        if (sx <= 0 || sy <= 0) return std::nullopt;
-        return (n * xy - x * y) / std::sqrt(sx * sy);
-    }
+    std::optional<double> value() const { return correlationFromSums(n, x, y, xx, yy, xy); }
 };
 
 }  // namespace
+
+std::optional<double> correlationFromSums(double n, double x, double y, double xx, double yy, double xy) {
+    const double sx = n * xx - x * x, sy = n * yy - y * y;
+    if (sx <= 0 || sy <= 0) return std::nullopt;
+    return (n * xy - x * y) / std::sqrt(sx * sy);
+}
+
+void addFeldtInterval(FormReliability& form) {
+    if (!form.kr20) return;
+    const double d1 = static_cast<double>(form.takers - 1), d2 = d1 * (kPositions - 1);
+    form.low = 1 - (1 - *form.kr20) * fQuantile(0.975, d1, d2);
+    form.high = 1 - (1 - *form.kr20) * fQuantile(0.025, d1, d2);
+}
+
+void markWeakItems(std::vector<ItemSummary>& items) {
+    // The weakest real band: the lowest yes rate of a band over all its answers.
+    std::array<std::int64_t, 6> answers{}, yes{};
+    std::vector<int> levels(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        levels[i] = levelIndex(items[i].level).value_or(0);
+        answers[static_cast<std::size_t>(levels[i])] += items[i].takers;
+        yes[static_cast<std::size_t>(levels[i])] += items[i].yes;
+    }
+    std::optional<double> weakestBand;
+    for (std::size_t level = 1; level < 6; ++level)
+        if (answers[level] > 0) {
+            const double rate = static_cast<double>(yes[level]) / static_cast<double>(answers[level]);
+            if (!weakestBand || rate < *weakestBand) weakestBand = rate;
+        }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        ItemSummary& item = items[i];
+        const auto rate = item.yesRate();
+        if (levels[i] == 0) {
+            if (rate && weakestBand && *rate > *weakestBand) item.weak = "pseudo-word answered yes more than a real band";
+        } else if (item.itemTotal && *item.itemTotal < 0) {
+            item.weak = "negative item-total correlation";
+        }
+    }
+}
 
 double fQuantile(double p, double d1, double d2) {
     // P(F <= f) = I_x(d1/2, d2/2) with x = d1 f / (d1 f + d2); x by bisection.
@@ -181,29 +216,11 @@ std::vector<ItemSummary> ItemStatistics::items() const {
             correlations[static_cast<std::size_t>(a.item)].add(right, total - right);
         }
     }
-    // The weakest real band: the lowest yes rate of a band over all its answers.
-    std::array<std::int64_t, 6> answers{}, yes{};
     for (std::size_t i = 0; i < summaries.size(); ++i) {
-        answers[static_cast<std::size_t>(itemKeys_[i].first)] += summaries[i].takers;
-        yes[static_cast<std::size_t>(itemKeys_[i].first)] += summaries[i].yes;
+        summaries[i].correlationTakers = static_cast<std::int64_t>(correlations[i].n);
+        summaries[i].itemTotal = correlations[i].value();
     }
-    std::optional<double> weakestBand;
-    for (std::size_t level = 1; level < 6; ++level)
-        if (answers[level] > 0) {
-            const double rate = static_cast<double>(yes[level]) / static_cast<double>(answers[level]);
-            if (!weakestBand || rate < *weakestBand) weakestBand = rate;
-        }
-    for (std::size_t i = 0; i < summaries.size(); ++i) {
-        ItemSummary& item = summaries[i];
-        item.correlationTakers = static_cast<std::int64_t>(correlations[i].n);
-        item.itemTotal = correlations[i].value();
-        const auto rate = item.yesRate();
-        if (itemKeys_[i].first == 0) {
-            if (rate && weakestBand && *rate > *weakestBand) item.weak = "pseudo-word answered yes more than a real band";
-        } else if (item.itemTotal && *item.itemTotal < 0) {
-            item.weak = "negative item-total correlation";
-        }
-    }
+    markWeakItems(summaries);
     std::vector<ItemSummary> ordered;
     ordered.reserve(summaries.size());
     for (const auto& [key, index] : itemIndex_)
@@ -237,11 +254,7 @@ std::vector<FormReliability> ItemStatistics::reliabilities() const {
             std::vector<const std::vector<std::int8_t>*> pointers;
             for (const auto& c : complete) pointers.push_back(&c);
             form.kr20 = kr20(pointers);
-            if (form.kr20) {
-                const double d1 = static_cast<double>(form.takers - 1), d2 = d1 * (kPositions - 1);
-                form.low = 1 - (1 - *form.kr20) * fQuantile(0.975, d1, d2);
-                form.high = 1 - (1 - *form.kr20) * fQuantile(0.025, d1, d2);
-            }
+            addFeldtInterval(form);
         }
         forms.push_back(std::move(form));
     }
@@ -249,9 +262,13 @@ std::vector<FormReliability> ItemStatistics::reliabilities() const {
 }
 
 std::string itemCsv(const ItemStatistics& stats) {
+    return itemCsv(stats.items());
+}
+
+std::string itemCsv(const std::vector<ItemSummary>& items) {
     std::string out(kItemCsvHeader);
     out.append("\r\n");
-    for (const ItemSummary& item : stats.items()) {
+    for (const ItemSummary& item : items) {
         csv::appendField(out, item.word);
         out.push_back(',');
         csv::appendField(out, item.level);

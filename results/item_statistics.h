@@ -116,6 +116,18 @@ private:
 // decimals, times with 1, correlations with 3, an empty cell where a value
 // is undefined.
 std::string itemCsv(const ItemStatistics& stats);
+std::string itemCsv(const std::vector<ItemSummary>& items);
+
+// The weak marks of items whose counts and correlations are set: the same
+// for ItemStatistics and ItemTally (results/item_tally.h).
+void markWeakItems(std::vector<ItemSummary>& items);
+
+// The Pearson correlation from its sums (n, Σx, Σy, Σx², Σy², Σxy);
+// undefined when either side does not vary.
+std::optional<double> correlationFromSums(double n, double x, double y, double xx, double yy, double xy);
+
+// Feldt's 95 % interval of a form whose KR-20 is set.
+void addFeldtInterval(FormReliability& form);
 
 // "form 17 (English 10K): KR-20 0.8123, 95% CI 0.7512 to 0.8701, from 12
 // takers", "... KR-20 undefined (every taker has the same total) from 12

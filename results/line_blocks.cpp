@@ -1,13 +1,20 @@
 #include "results/line_blocks.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <future>
+#include <new>
 #include <thread>
 
 #include "engine/file_descriptor.h"
@@ -22,90 +29,137 @@ enum class Next {
     End
 };
 
+// Cuts the file into blocks of whole lines, each read straight into a
+// buffer of the caller's: only the unfinished line at a block's end is
+// copied, to the start of the next block, and nothing is zeroed.
 class BlockCutter {
 public:
     BlockCutter(const std::string& path, int fd, std::size_t blockBytes)
         : path_(path), fd_(fd), blockBytes_(blockBytes) {}
 
-    Next next(std::string& block) {
-        fill(blockBytes_);
-        if (pending_.empty()) return Next::End;
-        if (const std::size_t cut = lastLineEnd(); cut != 0) {
-            block.assign(pending_, 0, cut);
-            pending_.erase(0, cut);
+    // buffer: blockBytes free bytes, which block then views.
+    Next next(char* buffer, std::string_view& block) {
+        std::size_t size = carry_.size();
+        std::memcpy(buffer, carry_.data(), size);
+        carry_.clear();
+        size += fill(buffer + size, blockBytes_ - size);
+        if (size == 0) return Next::End;
+        if (const std::size_t cut = lastLineEnd(buffer, size); cut != 0) {
+            carry_.assign(buffer + cut, size - cut);
+            block = std::string_view(buffer, cut);
             return Next::Lines;
         }
         if (eof_) {  // the unfinished last line
-            block.swap(pending_);
-            pending_.clear();
+            block = std::string_view(buffer, size);
             return Next::Lines;
         }
-        skipLine();
+        skipLine(buffer, size);
         return Next::TooLong;
     }
 
 private:
-    void fill(std::size_t want) {
-        while (pending_.size() < want && !eof_) {
-            const std::size_t had = pending_.size();
-            const std::size_t room = std::max(want - had, kReadChunkBytes);
-            pending_.resize(had + room);
-            const ssize_t got = ::read(fd_, pending_.data() + had, room);
-            pending_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-            if (got < 0) {
+    // Reads until want bytes are in or the file ends; returns the count.
+    std::size_t fill(char* at, std::size_t want) {
+        std::size_t got = 0;
+        while (got < want && !eof_) {
+            const ssize_t n = ::read(fd_, at + got, want - got);
+            if (n < 0) {
                 if (errno == EINTR) continue;
                 throw InputError(path_, std::strerror(errno));
             }
-            if (got == 0) eof_ = true;
+            if (n == 0) eof_ = true;
+            got += static_cast<std::size_t>(n);
         }
+        return got;
     }
 
-    // Just past the last whole line end in pending_; 0 for none. A CR at the
+    // Just past the last whole line end of bytes; 0 for none. A CR at the
     // very end counts only at the end of the file, since an LF may follow.
-    std::size_t lastLineEnd() const {
-        for (std::size_t at = pending_.size(); at-- > 0;) {
-            const char c = pending_[at];
+    std::size_t lastLineEnd(const char* bytes, std::size_t size) const {
+        for (std::size_t at = size; at-- > 0;) {
+            const char c = bytes[at];
             if (c == '\n') return at + 1;
-            if (c == '\r' && (at + 1 < pending_.size() || eof_)) return at + 1;
+            if (c == '\r' && (at + 1 < size || eof_)) return at + 1;
         }
         return 0;
     }
 
-    // Drops a line of more than a block, and its line end, reading on as
-    // far as it goes.
-    void skipLine() {
-        for (;;) {
-            const auto end = std::find_if(pending_.begin(), pending_.end(), [](char c) { return c == '\r' || c == '\n'; });
-            if (end != pending_.end()) {
-                const bool cr = *end == '\r';
-                pending_.erase(pending_.begin(), end + 1);
-                if (cr) {
-                    fill(1);
-                    if (!pending_.empty() && pending_[0] == '\n') pending_.erase(0, 1);
-                }
-                return;
+    // Drops a line of more than a block, whose first size bytes buffer
+    // holds (with no line end but perhaps a CR as its last byte), and its
+    // line end, reading on as far as it goes; what follows the line end is
+    // carried to the next block.
+    void skipLine(char* buffer, std::size_t size) {
+        for (;; size = fill(buffer, blockBytes_)) {
+            const char* const end = buffer + size;
+            const char* at = std::find_if(static_cast<const char*>(buffer), end, [](char c) { return c == '\r' || c == '\n'; });
+            if (at == end) {
+                if (eof_) return;
+                continue;
             }
-            pending_.clear();
-            if (eof_) return;
-            fill(blockBytes_);
+            if (*at++ == '\r') {
+                if (at == end && !eof_) {
+                    // The LF of this CR LF may be the next byte read.
+                    char next = 0;
+                    if (fill(&next, 1) == 1 && next != '\n') carry_.push_back(next);
+                    return;
+                }
+                if (at != end && *at == '\n') ++at;
+            }
+            carry_.assign(at, static_cast<std::size_t>(end - at));
+            return;
         }
     }
 
     const std::string& path_;
     int fd_;
     std::size_t blockBytes_;
-    std::string pending_;
+    std::string carry_;
     bool eof_ = false;
 };
 
+constexpr std::size_t kHugePage = 2u << 20;
+
 }  // namespace
+
+void HugeBlockFree::operator()(char* p) const noexcept {
+    std::free(p);
+}
+
+HugeBlock hugeBlock(std::size_t bytes) {
+    if (bytes < kHugePage) return HugeBlock(static_cast<char*>(std::malloc(std::max<std::size_t>(bytes, 1))));
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (p == nullptr) throw std::bad_alloc();
+    ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it, plain pages
+    return HugeBlock(static_cast<char*>(p));
+}
 
 std::int64_t countLines(std::string_view bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     if (n == 0) return 0;
+    // Every LF ends a line, and every CR that no LF follows. The next block
+    // cannot start before this count is known, so it is taken sixteen bytes
+    // at a time.
     std::int64_t lines = 0;
-    for (std::size_t i = 0; i + 1 < n; ++i) lines += (s[i] == '\n') | ((s[i] == '\r') & (s[i + 1] != '\n'));
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Each byte lane counts its line ends (a match is -1, subtracted) for up
+    // to 127 rounds of two, then the lanes are summed.
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    while (i + 17 <= n) {
+        __m128i counts = zero;
+        for (int round = 0; round < 127 && i + 17 <= n; ++round, i += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(here, lf));
+            counts = _mm_sub_epi8(counts, _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(here, cr)));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        lines += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+    }
+#endif
+    for (; i + 1 < n; ++i) lines += (s[i] == '\n') | ((s[i] == '\r') & (s[i + 1] != '\n'));
     return lines + (s[n - 1] == '\n' || s[n - 1] == '\r');
 }
 
@@ -118,9 +172,15 @@ bool forEachLineBlock(const std::string& path, std::size_t blockBytes, std::uint
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) < minBytes)
         return false;
 
-    BlockCutter cutter(path, file.get(), std::max(blockBytes, 2 * kMaxLineBytes));
-    std::string first, second;
+    const std::size_t bufferBytes = std::max(blockBytes, 2 * kMaxLineBytes);
+    BlockCutter cutter(path, file.get(), bufferBytes);
+    const HugeBlock firstBuffer = hugeBlock(bufferBytes);
+    const HugeBlock secondBuffer = hugeBlock(bufferBytes);
+    std::string_view first, second;
     BlockOutput firstOut, secondOut;
+    // The outputs are about twice their blocks (the CSV of a results file).
+    firstOut.text.reserve(2 * bufferBytes);
+    secondOut.text.reserve(2 * bufferBytes);
     auto tooLong = [&emit](std::int64_t line) {
         BlockOutput out;
         out.problems.push_back(Problem{line, std::string(kNotARecord)});
@@ -128,14 +188,15 @@ bool forEachLineBlock(const std::string& path, std::size_t blockBytes, std::uint
     };
     // The outputs keep their memory from block to block.
     std::int64_t line = 1;
+    Next a = cutter.next(firstBuffer.get(), first);
     for (;;) {
-        const Next a = cutter.next(first);
         if (a == Next::End) break;
         if (a == Next::TooLong) {
             tooLong(line++);
+            a = cutter.next(firstBuffer.get(), first);
             continue;
         }
-        const Next b = cutter.next(second);
+        const Next b = cutter.next(secondBuffer.get(), second);
         const std::int64_t secondLine = line + countLines(first);
         firstOut.text.clear();
         firstOut.problems.clear();
@@ -145,6 +206,7 @@ bool forEachLineBlock(const std::string& path, std::size_t blockBytes, std::uint
             line = secondLine;
             if (b == Next::End) break;
             tooLong(line++);
+            a = cutter.next(firstBuffer.get(), first);
             continue;
         }
         secondOut.text.clear();
@@ -152,9 +214,12 @@ bool forEachLineBlock(const std::string& path, std::size_t blockBytes, std::uint
         auto other = std::async(std::launch::async, [&] { work(second, secondLine, secondOut); });
         work(first, line, firstOut);
         emit(firstOut);
+        // The first buffer is free again: the next block is read and its
+        // first line counted while the other thread may still be working.
+        line = secondLine + countLines(second);
+        a = cutter.next(firstBuffer.get(), first);
         other.get();
         emit(secondOut);
-        line = secondLine + countLines(second);
     }
     return true;
 }

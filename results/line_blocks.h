@@ -32,6 +32,15 @@
 
 namespace qvox::results {
 
+// Memory for a block or its text, in huge pages where the system gives
+// them: a block's megabytes would otherwise cost a page fault every 4 kB,
+// which came to a fifth of the time of a large file's --csv.
+struct HugeBlockFree {
+    void operator()(char* p) const noexcept;
+};
+using HugeBlock = std::unique_ptr<char[], HugeBlockFree>;
+HugeBlock hugeBlock(std::size_t bytes);
+
 // Text written in place, as rows are: room(bound) gives bound free bytes,
 // commit(end) keeps those written, and nothing is zeroed first.
 class TextBuffer {
@@ -39,7 +48,7 @@ public:
     char* room(std::size_t bytes) {
         if (size_ + bytes > capacity_) {
             capacity_ = std::max(2 * capacity_, size_ + bytes);
-            auto grown = std::make_unique_for_overwrite<char[]>(capacity_);
+            HugeBlock grown = hugeBlock(capacity_);
             if (size_) std::memcpy(grown.get(), data_.get(), size_);
             data_ = std::move(grown);
         }
@@ -48,9 +57,13 @@ public:
     void commit(char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
     std::string_view view() const noexcept { return {data_.get(), size_}; }
     void clear() noexcept { size_ = 0; }
+    // Room for bytes in all, so that the first block does not grow it step by step.
+    void reserve(std::size_t bytes) {
+        if (bytes > capacity_) room(bytes - size_);
+    }
 
 private:
-    std::unique_ptr<char[]> data_;
+    HugeBlock data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };

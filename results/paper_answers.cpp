@@ -5,14 +5,26 @@
 namespace qvox::results {
 namespace {
 
-bool isGap(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+// Bytes of the gap that starts at text[i], 0 if none. A no-break space
+// (U+00A0) or narrow one (U+202F) counts: spreadsheets and word processors
+// put them between the groups of ten, and the window's field accepts them.
+std::size_t gapLength(std::string_view text, std::size_t i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') return 1;
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("\xC2\xA0")) return 2;
+    if (rest.starts_with("\xE2\x80\xAF")) return 3;
+    return 0;
 }
 
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isGap(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isGap(text.back())) text.remove_suffix(1);
-    return text;
+    while (!text.empty() && gapLength(text, 0) != 0) text.remove_prefix(gapLength(text, 0));
+    for (;;) {
+        if (!text.empty() && gapLength(text, text.size() - 1) == 1) text.remove_suffix(1);
+        else if (text.ends_with("\xC2\xA0")) text.remove_suffix(2);
+        else if (text.ends_with("\xE2\x80\xAF")) text.remove_suffix(3);
+        else return text;
+    }
 }
 
 // The bytes of the UTF-8 character that starts at text[i]; a stray byte
@@ -42,8 +54,8 @@ std::variant<std::string, AnswersProblem> parsePaperAnswers(std::string_view tex
     std::string answers;
     std::size_t position = 0;
     for (std::size_t i = 0; i < text.size();) {
-        if (isGap(text[i])) {
-            ++i;
+        if (const std::size_t gap = gapLength(text, i); gap != 0) {
+            i += gap;
             continue;
         }
         const std::size_t length = characterLength(text, i);
@@ -63,8 +75,8 @@ std::variant<std::string, AnswersProblem> parsePaperAnswers(std::string_view tex
 std::size_t answerCharacterCount(std::string_view text) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < text.size();) {
-        if (isGap(text[i])) {
-            ++i;
+        if (const std::size_t gap = gapLength(text, i); gap != 0) {
+            i += gap;
             continue;
         }
         ++n;

@@ -4,7 +4,7 @@
 //   parseTestCode(" 17 ")                  -> 17
 //   parsePaperAnswers("yyNn y\tn\r\n...")  -> 120 letters 'y'/'n', or the problem
 //
-// Blanks, tabs and line breaks around the code and between the answer
+// Blanks (no-break ones too), tabs and line breaks around the code and between the answer
 // letters are ignored: answers come grouped in tens, as the form's rows are,
 // or pasted from a spreadsheet. 'Y' and 'N' count as 'y' and 'n'. Texts are
 // UTF-8; a character that is no answer is reported whole.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/codepage.h"
+#include "results/byte_scan.h"
 
 namespace qvox::results {
 namespace {
@@ -69,8 +70,7 @@ bool parseRecordInto(std::string_view line, RecordFields& r) {
     if (!takeNumber(rest, kScoreDigits, Separator::Colon, r.raw, &r.rawText)) return false;
     r.identity = rest;
     // Only the texts can hold a NUL; anywhere else it has failed the parse.
-    return std::memchr(r.identity.data(), '\0', r.identity.size()) == nullptr &&
-           std::memchr(r.label.data(), '\0', r.label.size()) == nullptr;
+    return !holdsByte(r.identity, '\0') && !holdsByte(r.label, '\0');
 }
 
 std::optional<RecordFields> parseRecord(std::string_view line) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "results/byte_scan.h"
 #include "results/file_input.h"
 
 namespace qvox::results {
@@ -49,7 +50,8 @@ void ResultsReader::scanWholeLines(const char* p, const char* const end) {
         const char* stop = lf;
         if (stop != p && stop[-1] == '\r') --stop;
         if (parseRecordInto(std::string_view(p, static_cast<std::size_t>(stop - p)), fields_) &&
-            std::memchr(p, '\r', static_cast<std::size_t>(fields_.label.data() + fields_.label.size() - p)) == nullptr) {
+            !holdsByte(std::string_view(p, static_cast<std::size_t>(fields_.label.data() + fields_.label.size() - p)),
+                       '\r')) {
             ++fastLines_;
             onRecord_(lines(), fields_);
         } else {

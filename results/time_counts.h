@@ -12,13 +12,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "results/huge_pages.h"
+
 namespace qvox::results {
 
 class TimeCounts {
 public:
+    // Asks for the slot of (item, time) to be brought into the cache: a
+    // table of many thousand pairs is mostly out of it, and asking for a
+    // test's 120 slots at once overlaps their waits.
+    void prefetch(std::uint32_t item, double time) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[slot(item, bitsOf(time))], 1);
+    }
+
     void add(std::uint32_t item, double time) {
-        // 0.0 and -0.0 are one value, as in an ordered map.
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(time == 0 ? 0.0 : time);
+        const std::uint64_t bits = bitsOf(time);
         if (2 * (used_ + 1) > slots_.size()) grow();
         std::size_t at = slot(item, bits);
         for (;; at = (at + 1) & (slots_.size() - 1)) {
@@ -35,6 +43,9 @@ public:
         }
     }
 
+    // Distinct (item, time) pairs.
+    std::size_t size() const noexcept { return used_; }
+
     template <class F>
     void forEach(F&& f) const {
         for (const Slot& s : slots_)
@@ -42,7 +53,7 @@ public:
     }
 
     void clear() {
-        std::vector<Slot>().swap(slots_);
+        Slots().swap(slots_);
         used_ = 0;
     }
 
@@ -53,14 +64,25 @@ private:
         std::int64_t count = 0;  // 0: free
     };
 
+    // 0.0 and -0.0 are one value, as in an ordered map.
+    static std::uint64_t bitsOf(double time) { return std::bit_cast<std::uint64_t>(time == 0 ? 0.0 : time); }
+
     std::size_t slot(std::uint32_t item, std::uint64_t bits) const {
-        std::uint64_t h = (bits ^ (std::uint64_t{item} << 48 | item)) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
+        // A whole number of milliseconds has its distinct bits at the top of
+        // the double and none at the bottom, so the bits are mixed all ways
+        // (MurmurHash3's finaliser): a multiplication alone would leave the
+        // times of an item in a few neighbouring slots.
+        std::uint64_t h = bits ^ (std::uint64_t{item} * 0x9E3779B97F4A7C15ull);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 33;
         return static_cast<std::size_t>(h) & (slots_.size() - 1);
     }
 
     void grow() {
-        std::vector<Slot> old;
+        Slots old;
         old.swap(slots_);
         slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
         used_ = 0;
@@ -73,7 +95,10 @@ private:
         }
     }
 
-    std::vector<Slot> slots_;
+    // Large tables in huge pages: the slots are reached at random, and
+    // with small pages nearly every look-up would also miss the TLB.
+    using Slots = workbench::HugeVector<Slot>;
+    Slots slots_;
     std::size_t used_ = 0;
 };
 

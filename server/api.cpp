@@ -101,7 +101,7 @@ bool isTokenShape(std::string_view text) noexcept {
 }
 
 Api::Api(Store& store, std::string wordFile, std::function<std::string()> newToken)
-    : store_(store), wordFile_(std::move(wordFile)), newToken_(std::move(newToken)) {}
+    : store_(store), words_(std::move(wordFile)), newToken_(std::move(newToken)) {}
 
 bool Api::owns(std::string_view path) noexcept {
     return path == "/api" || path.substr(0, 5) == "/api/";
@@ -141,7 +141,7 @@ ApiResponse Api::create(std::string_view body) {
     StoredTest test{newToken_(), parsed.value->identity, parsed.value->code, {}, std::nullopt};
     // Replayed before it is stored, so that a word file that cannot be read
     // leaves no test behind.
-    const ReplayedTest replayed = replay(wordFile_, test);
+    const ReplayedTest replayed = replay(words_, test);
     store_.createTest(test.token, test.identity, test.code);
     return reply(201, Json{{"test", test.token}, {"set", replayed.nextSet}, {"words", replayed.words}});
 }
@@ -149,7 +149,7 @@ ApiResponse Api::create(std::string_view body) {
 ApiResponse Api::show(const std::string& token) {
     const auto test = store_.loadTest(token);
     if (!test) return error(404, "no such test");
-    const ReplayedTest replayed = replay(wordFile_, *test);
+    const ReplayedTest replayed = replay(words_, *test);
     Json body{{"test", token}, {"identity", recordedIdentity(test->identity)}, {"code", test->code}};
     if (!replayed.finished) {
         body["set"] = replayed.nextSet;
@@ -186,7 +186,7 @@ ApiResponse Api::answer(const std::string& token, int set, std::string_view body
     const auto test = store_.loadTest(token);
     if (!test) return error(404, "no such test");
     // A repeated set answers as it did the first time: the state right after it.
-    const ReplayedTest replayed = replay(wordFile_, *test, set);
+    const ReplayedTest replayed = replay(words_, *test, set);
     Json response{{"gauges", gaugesJson(replayed.gauges)}};
     if (!replayed.finished) {
         response["set"] = replayed.nextSet;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "server/store.h"
+#include "server/word_file_cache.h"
 
 namespace qvox::server {
 
@@ -44,7 +45,7 @@ private:
     ApiResponse answer(const std::string& token, int set, std::string_view body);
 
     Store& store_;
-    std::string wordFile_;
+    WordFileCache words_;
     std::function<std::string()> newToken_;
 };
 

@@ -203,10 +203,11 @@ int main(int argc, char** argv) {
 
         // Tests whose last set came in but whose save did not complete: a
         // crash in between, or a file that failed. Saved now, exactly once.
+        WordFileCache words(wordFile);
         for (const std::string& token : store.unfinishedSaves()) {
             const auto test = store.loadTest(token);
             if (!test) continue;
-            const SaveOutcome outcome = store.finish(token, replay(wordFile, *test).saved);
+            const SaveOutcome outcome = store.finish(token, replay(words, *test).saved);
             if (!outcome.saved) std::cerr << "q_vox_server: test not saved yet: " << outcome.reason << "\n";
         }
 

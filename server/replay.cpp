@@ -17,7 +17,7 @@ std::string recordedIdentity(const std::string& identityUtf8) {
     return codepage::toUtf8(blankControls(codepage::fromUtf8(identityUtf8)));
 }
 
-ReplayedTest replay(const std::string& wordFile, const StoredTest& test, int sets) {
+ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets) {
     const int count = sets < 0 ? static_cast<int>(test.sets.size()) : std::min<int>(sets, test.sets.size());
     // The item log dates a test by its last answer, which the store keeps.
     std::chrono::system_clock::time_point finishedAt{};
@@ -25,8 +25,8 @@ ReplayedTest replay(const std::string& wordFile, const StoredTest& test, int set
 
     SilentObserver observer(codepage::fromUtf8(test.identity));
     // Empty paths: the run writes nothing; the store appends exactly once.
-    TestRun run(observer, RunPaths{wordFile, {}, {}, kResultsLockWait, [finishedAt] { return finishedAt; }});
-    run.start(test.code, std::string(kWordListLabel), true);
+    TestRun run(observer, RunPaths{words.path(), {}, {}, kResultsLockWait, [finishedAt] { return finishedAt; }});
+    run.start(test.code, std::string(kWordListLabel), *words.list());
     run.nextWord();
     for (int s = 0; s < count; ++s) {
         const SetAnswers& set = test.sets[static_cast<std::size_t>(s)];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/store.h"
+#include "server/word_file_cache.h"
 
 namespace qvox::server {
 
@@ -33,6 +34,6 @@ struct ReplayedTest {
 // Replays the first `sets` sets of the test (all of them when sets < 0) on a
 // fresh run over the word file. Throws the engine's errors when the word file
 // cannot be read.
-ReplayedTest replay(const std::string& wordFile, const StoredTest& test, int sets = -1);
+ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets = -1);
 
 }  // namespace qvox::server

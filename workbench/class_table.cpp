@@ -87,6 +87,15 @@ ClassTable::ClassTable(ResultsModel& model, QWidget* parent)
         emit selectionChanged();
     });
     connect(&model_, &QAbstractItemModel::rowsInserted, this, &ClassTable::updateCount);
+    // A column that comes into use while the files are followed (the first
+    // finish time, the first retake) shows when it does.
+    auto showNewColumns = [this] {
+        auto hidden = [this](Column c) { return view_->isColumnHidden(static_cast<int>(c)); };
+        if (hidden(Column::Finished) == model_.hasTests() || hidden(Column::Attempt) == model_.hasRetakes())
+            updateColumns();
+    };
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, showNewColumns);
+    connect(&model_, &QAbstractItemModel::dataChanged, this, showNewColumns);
     connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] {
         if (!columnsMeasured_) updateColumns();
         emit selectionChanged();

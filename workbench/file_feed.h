@@ -5,10 +5,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "results/live_match.h"
 #include "results/results_reader.h"
 #include "workbench/live_file.h"
 #include "results/record_store.h"
@@ -41,6 +43,13 @@ public:
     FileIdentity identity;  // of the file as it was when reading began
     long long finishSeen = 0;  // a database (postgresql:// URL): the last finish number read
     ContentSample sample;   // of the bytes read
+    // The item log beside the file as far as it was read with it: the tests
+    // that give the records their finish time and form, matched on as both
+    // files grow. Null for a database and where there is no item log.
+    std::unique_ptr<results::LiveTestMatch> tests;
+    std::string testsPath;
+    FileIdentity testsIdentity;
+    ContentSample testsSample;
 
 private:
     std::string path_;

@@ -7,6 +7,7 @@
 #include "database/connection.h"
 #include "database/results_table.h"
 #include "results/file_input.h"
+#include "results/live_match.h"
 #include "results/test_match.h"
 
 namespace qvox::workbench {
@@ -16,17 +17,32 @@ namespace {
 struct Cancelled {};
 
 // Dates and forms are an addition to the records: an item log that cannot
-// be read leaves them unknown, and the records are shown all the same.
-void matchTests(const std::string& resultsPath, RecordStore& store, std::size_t first) {
+// be read leaves them unknown, and the records are shown all the same. The
+// matcher goes on with the feed, to match what both files get appended.
+void matchTests(FileFeed& feed, RecordStore& store, std::size_t first) {
+    const std::string log = results::itemLogBeside(feed.path());
+    auto tests = std::make_unique<results::LiveTestMatch>();
     try {
-        const results::LoggedTests logged = results::loggedTestsBeside(resultsPath);
-        if (logged.tests().empty()) return;
-        results::TestMatcher matcher(logged.tests());
-        for (std::size_t i = first; i < store.size(); ++i)
-            if (const results::LoggedTest* test = matcher.match(store.identity(i), store.label(i), store.counts(i)))
-                store.setTest(i, results::utcSeconds(test->finishedUtc).value_or(-1), test->code);
+        if (!QFileInfo::exists(QString::fromStdString(log))) {
+            // Followed all the same: an item log put there later (the test
+            // writes one only where it exists) makes the files be read again.
+            feed.testsPath = log;
+            feed.tests = std::move(tests);
+            return;
+        }
+        feed.testsIdentity = identityOf(QString::fromStdString(log));
+        results::readRegularFileChunks(log, [&](std::string_view chunk) {
+            tests->feedLog(chunk);
+            feed.testsSample.add(chunk);
+        });
     } catch (const results::InputError&) {
+        return;
     }
+    if (!tests->isItemLog()) return;
+    for (std::size_t i = first; i < store.size(); ++i) tests->addRecord(i, store.identity(i), store.label(i), store.counts(i));
+    for (const results::LiveTestMatch::Match& m : tests->takeMatches()) store.setTest(m.record, m.finished, m.code);
+    feed.testsPath = log;
+    feed.tests = std::move(tests);
 }
 
 }  // namespace
@@ -72,15 +88,27 @@ void FileLoader::start(const QStringList& paths) {
 // remembers the last finish number, from which the live view goes on.
 void FileLoader::readDatabase(State& state, FileFeed& feed, LoadResult& result) {
     database::Connection db(feed.path());
+    // A database keeps each result's item rows with it: they give the dates and forms.
+    feed.tests = std::make_unique<results::LiveTestMatch>();
+    feed.tests->feedLog(database::itemLogHeaderLine());
     constexpr long long kPage = 20000;
     for (long long before = -1; before != feed.finishSeen;) {
         if (state.cancel) throw Cancelled{};
         before = feed.finishSeen;
-        feed.finishSeen = database::readResultsAfter(db, feed.finishSeen, kPage, [&](std::string_view line) {
-            feed.feed(line, result.store, result.problems);
-            state.doneBytes += static_cast<qint64>(line.size());
-        });
+        feed.finishSeen = database::readResultsAfter(
+            db, feed.finishSeen, kPage, [&](std::string_view line, std::string_view itemRows) {
+                feed.tests->feedLog(itemRows);
+                const std::size_t from = result.store.size();
+                feed.feed(line, result.store, result.problems);
+                // Matched as they come, so that tests matched leave the matcher at once.
+                for (std::size_t i = from; i < result.store.size(); ++i)
+                    feed.tests->addRecord(i, result.store.identity(i), result.store.label(i), result.store.counts(i));
+                state.doneBytes += static_cast<qint64>(line.size());
+            });
     }
+    for (const results::LiveTestMatch::Match& m : feed.tests->takeMatches())
+        result.store.setTest(m.record, m.finished, m.code);
+    feed.tests->giveUpWaiting();
 }
 
 void FileLoader::run(const std::shared_ptr<State>& state, QStringList paths, unsigned generation) {
@@ -106,7 +134,7 @@ void FileLoader::run(const std::shared_ptr<State>& state, QStringList paths, uns
                 }
                 feed->finish(result->store, result->problems);
                 // A database keeps no item log beside it.
-                if (!database::isDatabaseUrl(feed->path())) matchTests(feed->path(), result->store, first);
+                if (!database::isDatabaseUrl(feed->path())) matchTests(*feed, result->store, first);
                 result->feeds.push_back(std::move(feed));
             } catch (const database::DatabaseError& error) {
                 result->errors << QStringLiteral("%1: %2").arg(

@@ -1,6 +1,8 @@
 #include "workbench/items_page.h"
 
 #include <QColor>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -70,10 +72,12 @@ QTableWidgetItem* textCell(const QString& text) {
 ItemsPage::ItemsPage(QWidget* parent)
     : QWidget(parent),
       source_(new QLabel(this)),
+      chooserRow_(choiceRow(this, tr("&Class:"), QStringLiteral("itemLogChooser"),
+                            tr("Each class's item log: its items, response times and reliability"), chooser_)),
       items_(readOnlyTable(
           this, QStringLiteral("itemsTable"),
-          {tr("Word"), tr("Band"), tr("Answers"), tr("Yes"), tr("Yes rate"), tr("Mean RT (ms)"), tr("Median RT (ms)"),
-           tr("Complete takers"), tr("Item–total r"), tr("Weak")},
+          {tr("Word"), tr("Band"), tr("n\nanswers"), tr("Yes"), tr("Yes\nrate"), tr("n\ntimed"), tr("Mean RT\n(ms)"),
+           tr("Median RT\n(ms)"), tr("n\ncomplete"), tr("Item–total\nr"), tr("Weak")},
           tr("Every item of the log: how often it was answered yes, how fast, and how well it agrees with the rest "
              "of the test (the item–total correlation over the complete takers); click a header to sort"),
           QAbstractItemView::SelectRows)),
@@ -84,6 +88,24 @@ ItemsPage::ItemsPage(QWidget* parent)
               .arg(results::kMinReliabilityTakers), QAbstractItemView::SelectRows)),
       pseudo_(new charts::ChartView(this)),
       times_(new charts::ChartView(this)) {
+    // Each figure beside the n it is over, and every header explained: the
+    // headers wrap onto two lines so that the columns can stay as narrow as
+    // their numbers, and a column is never narrower than its header.
+    const QStringList headerTips{
+        tr("The word as the test showed it"),
+        tr("Its frequency band; pseudo-words are not words at all"),
+        tr("How many takers answered it: the n of Yes and Yes rate"),
+        tr("How many of them answered yes"),
+        tr("Yes answers over all answers"),
+        tr("How many answers have a response time: the n of the two times"),
+        tr("Mean response time in milliseconds"),
+        tr("Median response time in milliseconds"),
+        tr("How many takers answered all 120 items of their form: the n of the item–total r"),
+        tr("Corrected item–total correlation (point-biserial, the item left out of the total)"),
+        tr("A pseudo-word answered yes more often than the weakest real band, or a real word with a negative r")};
+    for (int c = 0; c < items_->columnCount(); ++c) items_->horizontalHeaderItem(c)->setToolTip(headerTips.value(c));
+    items_->horizontalHeader()->setStretchLastSection(false);
+    items_->horizontalHeader()->setMinimumSectionSize(items_->fontMetrics().horizontalAdvance(QStringLiteral("00000")));
     source_->setObjectName(QStringLiteral("itemLogSource"));
     source_->setText(
         tr("No item log is open. The test writes q_vox_items.csv beside its results file; "
@@ -98,10 +120,21 @@ ItemsPage::ItemsPage(QWidget* parent)
     charts->addWidget(times_);
     auto* left = splitPair(Qt::Vertical, this, items_, forms_, 4, 1);
     auto* split = splitPair(Qt::Horizontal, this, left, charts, 1, 1);
-    split->setSizes({560, 640});
+    split->setSizes({600, 600});
+    connect(chooser_, &QComboBox::activated, this, [this](int index) {
+        if (chosen_) chosen_(chooser_->itemData(index).toString());
+    });
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chooserRow_);
     layout->addWidget(source_);
     layout->addWidget(split, 1);
+}
+
+void ItemsPage::setLogs(const QStringList& classNames, const QStringList& paths) {
+    chooser_->clear();
+    for (qsizetype k = 0; k < paths.size(); ++k) chooser_->addItem(classNames.value(k), paths[k]);
+    chooserRow_->setVisible(paths.size() > 1);
+    if (const int at = chooser_->findData(path_); at >= 0) chooser_->setCurrentIndex(at);
 }
 
 void ItemsPage::setLeaveOutFlagged(bool leaveOut) {
@@ -122,6 +155,7 @@ QString ItemsPage::open(const QString& path) {
         return QString::fromStdString(error.reason());
     }
     path_ = path;
+    if (const int at = chooser_->findData(path); at >= 0) chooser_->setCurrentIndex(at);
     QString source = problems == 0
                          ? tr("Item log: %1").arg(path)
                          : tr("Item log: %1 (%2 rows that are not answers were left out)").arg(path).arg(problems);
@@ -147,16 +181,17 @@ QString ItemsPage::open(const QString& path) {
         items_->setItem(row, 2, numberCell(static_cast<double>(item.takers), 0));
         items_->setItem(row, 3, numberCell(static_cast<double>(item.yes), 0));
         items_->setItem(row, 4, numberCell(rate, 4));
-        items_->setItem(row, 5, numberCell(mean, 1));
-        items_->setItem(row, 6, numberCell(median, 1));
-        items_->setItem(row, 7, numberCell(static_cast<double>(item.correlationTakers), 0));
-        items_->setItem(row, 8, numberCell(item.itemTotal, 3));
+        items_->setItem(row, 5, numberCell(static_cast<double>(item.responseTimes.count()), 0));
+        items_->setItem(row, 6, numberCell(mean, 1));
+        items_->setItem(row, 7, numberCell(median, 1));
+        items_->setItem(row, 8, numberCell(static_cast<double>(item.correlationTakers), 0));
+        items_->setItem(row, 9, numberCell(item.itemTotal, 3));
         QTableWidgetItem* weak = textCell(item.weak.empty() ? QString() : tr("weak"));
         if (!item.weak.empty()) {
             weak->setToolTip(QString::fromStdString(item.weak));
             weak->setForeground(QColor(170, 40, 0));
         }
-        items_->setItem(row, 9, weak);
+        items_->setItem(row, 10, weak);
         if (level >= 0 && mean) {
             timeSum[static_cast<std::size_t>(level)] += *mean * static_cast<double>(item.responseTimes.count());
             timeCount[static_cast<std::size_t>(level)] += item.responseTimes.count();
@@ -189,7 +224,7 @@ QString ItemsPage::open(const QString& path) {
     std::stable_sort(pseudo.begin(), pseudo.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     charts::BarChartData worst;
     worst.title = tr("Pseudo-words most often answered yes");
-    worst.valueTitle = tr("% answered yes");
+    worst.valueTitle = tr("% yes");
     worst.emptyText = tr("No pseudo-words in the log");
     charts::Series rates{tr("false-alarm rate"), charts::seriesColor(4), {}, {}, Qt::SolidPattern};
     for (std::size_t k = 0; k < pseudo.size() && k < kWorstPseudoWords; ++k) {
@@ -198,6 +233,7 @@ QString ItemsPage::open(const QString& path) {
     }
     if (!rates.values.empty()) worst.series.push_back(rates);
     worst.valueLabels = true;
+    worst.labelDecimals = 1;
     pseudo_->setPainter([worst](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
         charts::paintBarChart(p, area, worst, fonts);
     });
@@ -208,13 +244,14 @@ QString ItemsPage::open(const QString& path) {
     times.maxValue = 0;
     charts::Series band{tr("mean response time"), charts::seriesColor(0), {}, {}, Qt::SolidPattern};
     for (const int level : {1, 2, 3, 4, 5, 0}) {
-        times.categories << (level == 0 ? tr("pseudo-words") : bandNames()[level]);
+        times.categories << (level == 0 ? tr("Pseudo") : bandNames()[level]);
         const auto l = static_cast<std::size_t>(level);
         band.values.push_back(timeCount[l] ? timeSum[l] / static_cast<double>(timeCount[l])
                                            : std::numeric_limits<double>::quiet_NaN());
     }
     times.series.push_back(band);
     times.valueLabels = true;
+    times.labelDecimals = 1;
     times_->setPainter([times](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
         charts::paintBarChart(p, area, times, fonts);
     });

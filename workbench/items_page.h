@@ -1,11 +1,15 @@
 // The items view, from an item log: every item's yes rate and response
 // time, the pseudo-words that drew the most false alarms, each band's mean
 // response time, and the KR-20 of every form taken by more than one taker.
+// With several classes open, a chooser shows the item log of each.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
 
+class QComboBox;
 class QLabel;
 class QTableWidget;
 
@@ -26,6 +30,12 @@ public:
     void setLeaveOutFlagged(bool leaveOut);
     const QString& path() const noexcept { return path_; }
 
+    // The item logs of the open classes, each named by its class; choosing
+    // one calls `chosen` with its path. One or none hides the chooser.
+    void setLogs(const QStringList& classNames, const QStringList& paths);
+    void onLogChosen(std::function<void(const QString& path)> chosen) { chosen_ = std::move(chosen); }
+    QComboBox* logChooser() const noexcept { return chooser_; }
+
     QTableWidget* itemsTable() const noexcept { return items_; }
     QTableWidget* formsTable() const noexcept { return forms_; }
 
@@ -33,6 +43,9 @@ private:
     QString path_;
     bool leaveOutFlagged_ = false;
     QLabel* source_;
+    QComboBox* chooser_ = nullptr;
+    QWidget* chooserRow_;
+    std::function<void(const QString&)> chosen_;
     QTableWidget* items_;
     QTableWidget* forms_;
     charts::ChartView* pseudo_;

@@ -16,7 +16,7 @@ constexpr long long kPage = 2000;
 
 }  // namespace
 
-LiveDatabase::LiveDatabase(std::string url, std::function<void(const QByteArray&)> appended, QObject* parent)
+LiveDatabase::LiveDatabase(std::string url, Appended appended, QObject* parent)
     : QObject(parent), url_(std::move(url)), appended_(std::move(appended)) {}
 
 LiveDatabase::~LiveDatabase() { stop(); }
@@ -57,15 +57,17 @@ void LiveDatabase::run(long long seen) {
         }
         try {
             if (!db) db = std::make_unique<database::Connection>(url_);
-            QByteArray lines;
+            QByteArray lines, rows;
             const long long before = seen;
-            seen = database::readResultsAfter(*db, seen, kPage, [&lines](std::string_view line) {
-                lines.append(line.data(), static_cast<qsizetype>(line.size()));
-            });
+            seen = database::readResultsAfter(*db, seen, kPage,
+                                              [&lines, &rows](std::string_view line, std::string_view itemRows) {
+                                                  lines.append(line.data(), static_cast<qsizetype>(line.size()));
+                                                  rows.append(itemRows.data(), static_cast<qsizetype>(itemRows.size()));
+                                              });
             more = seen - before == kPage;
             if (!lines.isEmpty())
                 QMetaObject::invokeMethod(
-                    this, [this, lines] { appended_(lines); }, Qt::QueuedConnection);
+                    this, [this, lines, rows] { appended_(lines, rows); }, Qt::QueuedConnection);
         } catch (const database::DatabaseError&) {
             // Away for now (a restart, a network cut): asked again next tick.
             db.reset();

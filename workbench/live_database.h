@@ -20,7 +20,9 @@ namespace qvox::workbench {
 
 class LiveDatabase : public QObject {
 public:
-    LiveDatabase(std::string url, std::function<void(const QByteArray& lines)> appended, QObject* parent = nullptr);
+    // appended: the new result lines, and the item-log rows of those results.
+    using Appended = std::function<void(const QByteArray& lines, const QByteArray& itemRows)>;
+    LiveDatabase(std::string url, Appended appended, QObject* parent = nullptr);
     ~LiveDatabase() override;
 
     // Starts following after finish number `seen`, the last one already read.
@@ -34,7 +36,7 @@ private:
     void run(long long seen);
 
     std::string url_;
-    std::function<void(const QByteArray&)> appended_;
+    Appended appended_;
     std::atomic<int> pollMs_{500};
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -22,6 +22,7 @@
 #include "workbench/class_table.h"
 #include "workbench/csv_export.h"
 #include "workbench/items_page.h"
+#include "workbench/live_tests.h"
 #include "workbench/open_files.h"
 #include "workbench/problems_pane.h"
 #include "workbench/profile_page.h"
@@ -82,12 +83,23 @@ MainWindow::MainWindow(QWidget* parent)
         status_->setText(tr("%1 is no longer there; the records read stay on show").arg(path));
     };
     open_ = new OpenFiles(std::move(live), this);
+    LiveTests::Callbacks logs;
+    logs.found = [this](std::size_t record, std::int64_t finished, std::int32_t code) {
+        model_->setTest(record, finished, code);
+    };
+    logs.reloadNeeded = [this] {
+        status_->setText(tr("An item log was truncated or replaced: reading the files again"));
+        openFiles(paths_);
+    };
+    tests_ = new LiveTests(std::move(logs), this);
 
     connect(&loader_, &FileLoader::finished, this, &MainWindow::loadFinished);
     // Records appended during a sort on the worker join the store when it ends.
     connect(model_, &ResultsModel::sortFinished, this, &MainWindow::refreshPages);
     connect(table_, &ClassTable::selectionChanged, this, &MainWindow::refreshPages);
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::refreshPages);
+    classPage_->onChoiceChanged([this] { refreshPages(); });
+    items_->onLogChosen([this](const QString& log) { openItemLog(log); });
     createActions();
 
     QSettings settings;
@@ -145,6 +157,7 @@ void MainWindow::openFiles(const QStringList& named) {
     }
     for (const QString& note : repeated) std::fprintf(stderr, "q_vox_results: %s\n", qPrintable(note));
     open_->clear();
+    tests_->clear();
     paths_ = paths;
     if (!database::isDatabaseUrl(paths.front().toStdString())) rememberFolder(paths.front());
     updateTitle();
@@ -171,6 +184,7 @@ void MainWindow::loadFinished(const std::shared_ptr<LoadResult>& result) {
     model_->resetRecords(std::move(result->store), std::move(result->table));
     problems_->model().reset(std::move(result->problems));
     statsValid_ = false;
+    tests_->adopt(result->feeds);
     open_->adopt(std::move(result->feeds));
     const qint64 ms = QDateTime::currentMSecsSinceEpoch() - loadStartedMs_;
     QString done = tr("%1 records read in %2 s").arg(model_->store().size()).arg(ms / 1000.0, 0, 'f', 2);
@@ -178,12 +192,20 @@ void MainWindow::loadFinished(const std::shared_ptr<LoadResult>& result) {
     status_->setText(done);
     if (!result->errors.isEmpty())
         showError(tr("Some files could not be read"), result->errors.join(QLatin1Char('\n')));
-    // The item log the test writes beside its results file.
-    if (!items_->hasLog() && !paths_.isEmpty()) {
-        const QString log =
-            QDir::cleanPath(QFileInfo(paths_.front()).dir().filePath(QStringLiteral("q_vox_items.csv")));
-        if (QFileInfo::exists(log)) openItemLog(log);
+    // The item log the test writes beside each results file; the first
+    // class's is shown, the others are a choice away.
+    QStringList logs, logClasses;
+    const std::vector<std::string>& files = model_->store().files();
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        if (database::isDatabaseUrl(files[f])) continue;
+        const QString log = QDir::cleanPath(
+            QFileInfo(QString::fromStdString(files[f])).dir().filePath(QStringLiteral("q_vox_items.csv")));
+        if (!QFileInfo::exists(log) || logs.contains(log)) continue;
+        logs << log;
+        logClasses << model_->className(f);
     }
+    items_->setLogs(logClasses, logs);
+    if (!items_->hasLog() && !logs.isEmpty()) openItemLog(logs.front());
     refreshPages();
     emit loaded();
 }
@@ -195,9 +217,14 @@ void MainWindow::openItemLog(const QString& path) {
 
 void MainWindow::takeAppended(RecordStore&& records, std::vector<FileProblem>&& problems) {
     const auto added = static_cast<int>(records.size());
+    // Their tests, where the item log has their rows already; the others
+    // get theirs when the rows come.
+    const std::size_t first = model_->recordsTaken();
+    for (const results::LiveTestMatch::Match& m : tests_->addRecords(records, first))
+        records.setTest(m.record - first, m.finished, m.code);
     model_->appendRecords(std::move(records));
     problems_->model().append(problems);
-    if (statsValid_) stats_.addAll(model_->store(), stats_.records());
+    if (statsValid_) stats_.addAll(model_->store(), stats_.seen());
     if (added > 0)
         status_->setText(
             (added == 1 ? tr("1 new record at %1") : tr("%2 new records at %1").arg(QStringLiteral("%1")).arg(added))
@@ -211,11 +238,25 @@ const ClassStats& MainWindow::stats() {
         stats_.clear();
         stats_.setLeaveOutFlagged(leaveOutFlagged_);
         stats_.addAll(model_->store());
+        // Each class's figures are counted when asked for: one file needs none.
+        byClass_.clear();
+        byClass_.setLeaveOutFlagged(leaveOutFlagged_);
         statsValid_ = true;
-    } else if (stats_.records() < model_->store().size()) {
-        stats_.addAll(model_->store(), stats_.records());
+    } else if (stats_.seen() < model_->store().size()) {
+        stats_.addAll(model_->store(), stats_.seen());
     }
     return stats_;
+}
+
+std::vector<ClassPart> MainWindow::classes() {
+    stats();
+    std::vector<ClassPart> parts;
+    const std::size_t files = model_->store().files().size();
+    if (files < 2) return parts;
+    byClass_.catchUp(model_->store());
+    for (std::size_t f = 0; f < files && f < byClass_.classes(); ++f)
+        parts.push_back({model_->className(f), f, &byClass_.of(f)});
+    return parts;
 }
 
 void MainWindow::setLeaveOutFlagged(bool leaveOut) {
@@ -231,9 +272,11 @@ void MainWindow::refreshPages() {
     QWidget* page = tabs_->currentWidget();
     if (page == profile_) {
         std::vector<std::size_t> chosen = table_->selectedRecords();
-        profile_->show(model_->store(), stats(), chosen);
+        const std::vector<ClassPart> parts = classes();
+        if (parts.empty()) profile_->show(model_->store(), stats(), chosen);
+        else profile_->show(model_->store(), parts, chosen);
     } else if (page == classPage_) {
-        classPage_->show(stats());
+        classPage_->show(stats(), classes());
     }
 }
 
@@ -271,10 +314,14 @@ std::vector<std::size_t> MainWindow::reportRecords() const {
 }
 
 PagedDocument MainWindow::takerDocument() {
+    const std::vector<ClassPart> parts = classes();
+    if (!parts.empty()) return takerReports(model_->store(), parts, reportRecords());
     return takerReports(model_->store(), stats(), reportRecords());
 }
 
 PagedDocument MainWindow::classDocument() {
+    const std::vector<ClassPart> parts = classes();
+    if (!parts.empty()) return classReports(model_->store(), parts, model_->visibleRecords());
     return classReport(model_->store(), stats(), model_->visibleRecords());
 }
 

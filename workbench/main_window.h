@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "results/class_stats.h"
+#include "results/stats_by_class.h"
+#include "reports/class_part.h"
 #include "workbench/file_loader.h"
 #include "reports/page_output.h"
 
@@ -22,6 +24,7 @@ namespace qvox::workbench {
 class ClassPage;
 class ClassTable;
 class ItemsPage;
+class LiveTests;
 class OpenFiles;
 class ProblemsPane;
 class ProfilePage;
@@ -47,7 +50,11 @@ public:
     ItemsPage* itemsPage() const noexcept { return items_; }
     QTabWidget* tabs() const noexcept { return tabs_; }
     OpenFiles& followed() const noexcept { return *open_; }
+    LiveTests& followedTests() const noexcept { return *tests_; }
     const ClassStats& stats();
+    // Each open file's statistics apart, named as the Class column names it;
+    // empty while only one file is open.
+    std::vector<ClassPart> classes();
     bool loading() const { return loader_.busy(); }
     // Every file the window reads: the results files and the item log. No
     // output of the window may go to one of them.
@@ -102,7 +109,9 @@ private:
     QTimer* progressTimer_;
     FileLoader loader_;
     OpenFiles* open_;
+    LiveTests* tests_;
     ClassStats stats_;
+    StatsByClass byClass_;
     bool statsValid_ = false;
     bool leaveOutFlagged_ = false;
     QStringList paths_;

@@ -17,6 +17,7 @@
 #include <QTableView>
 
 #include "engine/version.h"
+#include "reports/score_texts.h"
 #include "results/score_glossary.h"
 #include "workbench/class_table.h"
 #include "workbench/items_page.h"
@@ -120,12 +121,10 @@ void MainWindow::createActions() {
         QString html;
         for (const results::ScoreExplanation& e : results::scoreGlossary()) {
             html += QStringLiteral("<h3>%1</h3><p>%2</p><p><b>%3</b> %4</p>")
-                        .arg(QString::fromStdString(e.name).toHtmlEscaped(),
-                             QString::fromStdString(e.meaning).toHtmlEscaped(), tr("Formula:"),
-                             QString::fromStdString(e.formula).toHtmlEscaped());
+                        .arg(typeset(e.name).toHtmlEscaped(), QString::fromStdString(e.meaning).toHtmlEscaped(),
+                             tr("Formula:"), typeset(e.formula).toHtmlEscaped());
             if (!e.undefined.empty())
-                html += QStringLiteral("<p><b>%1</b> %2</p>")
-                            .arg(tr("Undefined"), QString::fromStdString(e.undefined).toHtmlEscaped());
+                html += QStringLiteral("<p><b>%1</b> %2</p>").arg(tr("Undefined"), typeset(e.undefined).toHtmlEscaped());
             html += QStringLiteral("<p><i>%1</i> %2</p>")
                         .arg(tr("Source:"), QString::fromStdString(e.source).toHtmlEscaped());
         }

@@ -16,7 +16,15 @@ void OpenFiles::adopt(std::vector<std::unique_ptr<FileFeed>> feeds) {
         f->feed = std::move(feed);
         if (database::isDatabaseUrl(raw->feed->path())) {
             f->database = std::make_unique<LiveDatabase>(
-                raw->feed->path(), [this, raw](const QByteArray& bytes) { takeBytes(*raw, bytes); }, this);
+                raw->feed->path(),
+                [this, raw](const QByteArray& bytes, const QByteArray& itemRows) {
+                    // A result and its item rows come together: the rows first, so that the record finds its test.
+                    if (raw->feed->tests)
+                        raw->feed->tests->feedLog(
+                            std::string_view(itemRows.constData(), static_cast<std::size_t>(itemRows.size())));
+                    takeBytes(*raw, bytes);
+                },
+                this);
             f->database->setPollInterval(pollMs_);
             files_.push_back(std::move(f));
             raw->database->follow(raw->feed->finishSeen);
@@ -81,6 +89,14 @@ void OpenFiles::takeBytes(Followed& f, const QByteArray& bytes) {
     RecordStore records;
     std::vector<FileProblem> problems;
     f.feed->feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), records, problems);
+    if (f.feed->tests) {
+        // A database's records: their tests came with them (a file's come through LiveTests).
+        for (std::size_t i = 0; i < records.size(); ++i)
+            f.feed->tests->addRecord(i, records.identity(i), records.label(i), records.counts(i));
+        for (const results::LiveTestMatch::Match& m : f.feed->tests->takeMatches())
+            records.setTest(m.record, m.finished, m.code);
+        f.feed->tests->giveUpWaiting();
+    }
     if ((records.size() > 0 || !problems.empty()) && callbacks_.appended)
         callbacks_.appended(std::move(records), std::move(problems));
 }

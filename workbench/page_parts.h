@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QComboBox;
+class QScrollArea;
 class QSplitter;
 class QTableWidget;
 class QWidget;
@@ -20,5 +22,18 @@ QTableWidget* readOnlyTable(QWidget* parent, const QString& name, const QStringL
 // Two widgets split along orientation, sharing the space as first : second.
 QSplitter* splitPair(Qt::Orientation orientation, QWidget* parent, QWidget* first, QWidget* second, int firstStretch,
                      int secondStretch);
+
+// A row of panels side by side in a scroll area (not yet in a layout): the
+// panels fill the page's height, never shrink below their minimum width, and
+// more than fit scroll sideways. Panels go into row's layout.
+struct PanelRow {
+    QScrollArea* scroll;
+    QWidget* row;
+};
+PanelRow panelRow(QWidget* parent, const QString& name);
+
+// A hidden row with a labelled chooser at its left, for a page that offers a
+// choice only when there is one; returns the row, its chooser in `chooser`.
+QWidget* choiceRow(QWidget* parent, const QString& label, const QString& name, const QString& tip, QComboBox*& chooser);
 
 }  // namespace qvox::workbench

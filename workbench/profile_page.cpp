@@ -1,10 +1,15 @@
 #include "workbench/profile_page.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 
 #include "results/number_text.h"
 #include "workbench/chart_view.h"
+#include "workbench/page_parts.h"
 #include "reports/score_texts.h"
 #include "reports/profile_chart.h"
 
@@ -27,11 +32,11 @@ QString scoresLine(const RecordStore& store, std::size_t r) {
 }
 
 ProfilePage::ProfilePage(QWidget* parent)
-    : QWidget(parent), chart_(new charts::ChartView(this)), scores_(new QLabel(this)) {
-    chart_->setObjectName(QStringLiteral("profileChart"));
-    chart_->setToolTip(
-        tr("Yes answers per band for the takers selected in the class table; "
-           "the grey band is the class mean with one standard deviation either side"));
+    : QWidget(parent), scores_(new QLabel(this)) {
+    const PanelRow charts = panelRow(this, QStringLiteral("profileCharts"));
+    scroll_ = charts.scroll;
+    row_ = charts.row;
+    setCharts(1);
     scores_->setObjectName(QStringLiteral("profileScores"));
     scores_->setWordWrap(true);
     scores_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -39,17 +44,70 @@ ProfilePage::ProfilePage(QWidget* parent)
     big.setPointSizeF(big.pointSizeF() * 1.25);
     scores_->setFont(big);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(chart_, 1);
+    layout->addWidget(scroll_, 1);
     layout->addWidget(scores_);
 }
 
-void ProfilePage::show(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records) {
-    const charts::BarChartData data = profileChart(store, stats, records);
-    chart_->setPainter([data](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
-        charts::paintBarChart(p, area, data, fonts);
-    });
+void ProfilePage::setCharts(std::size_t count) {
+    if (charts_.size() == count) return;
+    for (charts::ChartView* chart : charts_) delete chart;
+    charts_.clear();
+    for (std::size_t k = 0; k < count; ++k) {
+        auto* chart = new charts::ChartView(row_);
+        chart->setObjectName(QStringLiteral("profileChart"));
+        chart->setToolTip(
+            tr("Yes answers per band for the takers selected in the class table; "
+               "the grey band is the class mean with one standard deviation either side"));
+        // Charts side by side keep room for their legend; more classes than fit scroll sideways.
+        if (count > 1) chart->setMinimumWidth(420);
+        row_->layout()->addWidget(chart);
+        charts_.push_back(chart);
+    }
+}
+
+void ProfilePage::showScores(const RecordStore& store, const std::vector<std::size_t>& records) {
     scores_->setText(records.size() == 1 ? scoresLine(store, records.front()) : QString());
     scores_->setVisible(records.size() == 1);
+}
+
+void ProfilePage::show(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records) {
+    setCharts(1);
+    const charts::BarChartData data = profileChart(store, stats, records);
+    charts_.front()->setPainter([data](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
+        charts::paintBarChart(p, area, data, fonts);
+    });
+    showScores(store, records);
+}
+
+void ProfilePage::show(const RecordStore& store, const std::vector<ClassPart>& classes,
+                       const std::vector<std::size_t>& records) {
+    setCharts(classes.size());
+    std::vector<charts::BarChartData> data;
+    for (const ClassPart& part : classes) {
+        std::vector<std::size_t> own;
+        for (const std::size_t r : records)
+            if (store[r].file == part.file) own.push_back(r);
+        charts::BarChartData d = profileChart(store, *part.stats, own);
+        // Charts side by side are narrow: the class names the chart, the
+        // legend names the takers, and the last band's label is short.
+        d.title = own.empty()       ? tr("%1 · class").arg(part.name)
+                  : own.size() == 1 ? QStringLiteral("%1 · %2").arg(part.name, displayIdentity(store, own.front()))
+                                    : tr("%1 · %2 selected").arg(part.name).arg(own.size());
+        if (!d.categories.isEmpty()) d.categories.back() = tr("False alarms");
+        data.push_back(std::move(d));
+    }
+    shareScale(data);
+    // The charts are as wide as each other: each leaves room for the fullest
+    // legend, so that their plots stand level and their axes compare.
+    auto all = std::make_shared<const std::vector<charts::BarChartData>>(std::move(data));
+    for (std::size_t k = 0; k < all->size(); ++k)
+        charts_[k]->setPainter([all, k](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
+            charts::BarChartData d = (*all)[k];
+            for (const charts::BarChartData& other : *all)
+                d.legendRowsAtLeast = std::max(d.legendRowsAtLeast, charts::legendRows(other, fonts, area.width()));
+            charts::paintBarChart(p, area, d, fonts);
+        });
+    showScores(store, records);
 }
 
 }  // namespace qvox::workbench

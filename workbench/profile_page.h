@@ -1,11 +1,16 @@
 // The profile tab: the chosen takers' yes rates by band against the class,
-// and for one taker the scores in words beneath.
+// and for one taker the scores in words beneath. With several files open
+// each class has its own chart beside the others, on one scale: its chosen
+// takers against its own mean.
 #pragma once
 
 #include <QWidget>
 #include <vector>
 
+#include "reports/class_part.h"
+
 class QLabel;
+class QScrollArea;
 
 namespace qvox::charts {
 class ChartView;
@@ -20,10 +25,19 @@ class ProfilePage : public QWidget {
 public:
     explicit ProfilePage(QWidget* parent = nullptr);
     void show(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records);
-    charts::ChartView* chart() const noexcept { return chart_; }
+    // classes: one part per file, when several are open.
+    void show(const RecordStore& store, const std::vector<ClassPart>& classes, const std::vector<std::size_t>& records);
+    charts::ChartView* chart() const noexcept { return charts_.front(); }
+    int charts() const noexcept { return static_cast<int>(charts_.size()); }
+    charts::ChartView* chart(int k) const { return charts_.at(static_cast<std::size_t>(k)); }
 
 private:
-    charts::ChartView* chart_;
+    void setCharts(std::size_t count);
+    void showScores(const RecordStore& store, const std::vector<std::size_t>& records);
+
+    QScrollArea* scroll_;
+    QWidget* row_;
+    std::vector<charts::ChartView*> charts_;
     QLabel* scores_;
 };
 

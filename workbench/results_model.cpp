@@ -12,6 +12,7 @@
 #include <limits>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 #include "database/connection.h"
 #include "engine/codepage.h"
@@ -222,6 +223,17 @@ void ResultsModel::relayout(const std::function<void()>& change) {
     emit layoutChanged({}, kHint);
 }
 
+// Takes a row out of order_, telling the view where it knows the row.
+void ResultsModel::eraseRow(std::size_t row) {
+    const bool known = row < exposed_;
+    if (known) beginRemoveRows({}, static_cast<int>(row), static_cast<int>(row));
+    order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(row));
+    if (known) {
+        --exposed_;
+        endRemoveRows();
+    }
+}
+
 QModelIndex ResultsModel::shownIndex(int row, int column) const {
     return row >= 0 && static_cast<std::size_t>(row) < exposed_ ? index(row, column) : QModelIndex();
 }
@@ -262,16 +274,7 @@ void ResultsModel::appendRecords(RecordStore&& more) {
     // Latest only: an earlier attempt gives its row up to the retake.
     if (orderAttempts_ == Attempts::Latest)
         for (const std::uint32_t r : superseded)
-            if (const int row = rowInOrder(r); row >= 0) {
-                if (static_cast<std::size_t>(row) >= exposed_) {
-                    order_.erase(order_.begin() + row);
-                    continue;
-                }
-                beginRemoveRows({}, row, row);
-                order_.erase(order_.begin() + row);
-                --exposed_;
-                endRemoveRows();
-            }
+            if (const int row = rowInOrder(r); row >= 0) eraseRow(static_cast<std::size_t>(row));
     // Each new record's place is found by a binary search, and the orders
     // move once: a burst of appends to ten million records costs no more
     // than one.
@@ -554,6 +557,7 @@ void ResultsModel::finishSortJob(std::uint64_t job, const std::shared_ptr<SortRe
         std::swap(more, pendingAppends_);
         appendRecords(std::move(more));
     }
+    for (const PendingTest& t : std::exchange(pendingTests_, {})) setTest(t.record, t.finished, t.code);
     emit sortFinished();
 }
 
@@ -628,6 +632,40 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
     if (role == Qt::DisplayRole) return info.header;
     if (role == Qt::ToolTipRole) return info.tooltip;
     return {};
+}
+
+void ResultsModel::setTest(std::size_t record, std::int64_t finished, std::int32_t code) {
+    if (record >= store_.size()) {
+        const std::size_t waiting = record - store_.size();
+        if (waiting < pendingAppends_.size()) pendingAppends_.setTest(waiting, finished, code);
+        return;
+    }
+    if (job_) {
+        // The worker reads the store: the test waits for the sort to finish.
+        pendingTests_.push_back({record, finished, code});
+        return;
+    }
+    // Sorted by the finish time or the form, the row moves to its place by
+    // the new value: out, then in again, as an appended record goes in.
+    const auto column = static_cast<Column>(sortColumn_);
+    const bool moves = sortColumn_ >= 0 && (column == Column::Finished || column == Column::Code);
+    const auto r = static_cast<std::uint32_t>(record);
+    // Its place among the rows shown, whether the view knows that row yet or not.
+    const int row = passesFilter(record, orderFilter_, orderAttempts_) ? rowInOrder(record) : -1;
+    if (moves) {
+        sorted_.erase(std::find(sorted_.begin(), sorted_.end(), r));
+        if (row >= 0) eraseRow(static_cast<std::size_t>(row));
+    }
+    store_.setTest(record, finished, code);
+    cache_.clear();
+    hasTests_ = true;
+    if (!moves) {
+        if (row >= 0 && static_cast<std::size_t>(row) < exposed_)
+            emit dataChanged(index(row, static_cast<int>(Column::Finished)), index(row, static_cast<int>(Column::Code)));
+        return;
+    }
+    insertSorted(sorted_, {r});
+    if (row >= 0) insertRows({r});
 }
 
 }  // namespace qvox::workbench

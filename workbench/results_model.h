@@ -64,6 +64,12 @@ public:
     void resetRecords(RecordStore&& store, PreparedTable&& table);
     // Adds records that were appended to an open file.
     void appendRecords(RecordStore&& more);
+    // Every record taken so far, shown or waiting for a sort to end: the
+    // index the next appended record will have.
+    std::size_t recordsTaken() const noexcept { return store_.size() + pendingAppends_.size(); }
+    // The finish time and form of a record's test, found after the record
+    // (its item-log rows came later); its row shows them.
+    void setTest(std::size_t record, std::int64_t finished, std::int32_t code);
 
     const RecordStore& store() const noexcept { return store_; }
     std::size_t recordAt(int row) const { return order_[static_cast<std::size_t>(row)]; }
@@ -117,6 +123,7 @@ private:
     // with one move of what follows them; returns each one's place there.
     std::vector<std::size_t> insertSorted(RecordOrder& order, const std::vector<std::uint32_t>& records) const;
     void insertRows(const std::vector<std::uint32_t>& records);
+    void eraseRow(std::size_t row);
     void relayout(const std::function<void()>& change);
     void limitShownRows();
     void exposeMore();
@@ -158,8 +165,15 @@ private:
     std::size_t rowsAtOnce_ = 500'000;
     std::unique_ptr<SortJob> job_;
     std::uint64_t sortJobs_ = 0;  // jobs started
-    // Records appended to the open file while a sort job reads the store.
+    // Records appended to the open file while a sort job reads the store,
+    // and tests found for records meanwhile.
     RecordStore pendingAppends_;
+    struct PendingTest {
+        std::size_t record;
+        std::int64_t finished;
+        std::int32_t code;
+    };
+    std::vector<PendingTest> pendingTests_;
     // The last few orders computed for this store, so that going back to a
     // column is immediate.
     struct CachedOrder {

@@ -1,5 +1,6 @@
 #include "workbench/score_form_dialog.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QMessageBox>
@@ -31,10 +32,14 @@ QString defaultWordFile(const QString& resultsFile) {
         if (QFileInfo::exists(beside)) return beside;
     }
     if (QFileInfo::exists(relative)) return QFileInfo(relative).absoluteFilePath();
-    // The one the programs ship, in the installed data folder.
+    // The one the programs ship, in the installed data folder, or in the
+    // data folder of the tree the program was installed into (any prefix).
     const QString shipped =
         QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("q-vox/") + relative);
-    return shipped.isEmpty() ? relative : shipped;
+    if (!shipped.isEmpty()) return shipped;
+    const QString prefix =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/q-vox/") + relative);
+    return QFileInfo::exists(prefix) ? prefix : relative;
 }
 
 QLabel* ScorePaperFormDialog::errorLabel(const QString& name) {
@@ -172,8 +177,8 @@ QString ScorePaperFormDialog::submit() {
         const Scores s = scoreCounts(counts);
         const QStringList flags = flagWords(s.flags);
         const QString what =
-            tr("Name: %1\nYes answers 6k–10k: %2 %3 %4 %5 %6; pseudo-words: %7\nRaw: %8   Adjusted: %9\nFlags: %10\n\n"
-               "Appended to %11")
+            tr("Name: %1\nYes answers 6k–10k: %2 %3 %4 %5 %6\nYes to pseudo-words: %7\nRaw: %8   Adjusted: %9\n"
+               "Flags: %10\n\nThe line goes at the end of\n%11")
                 .arg(QString::fromStdString(codepage::toUtf8(check.form->identity)))
                 .arg(counts[1]).arg(counts[2]).arg(counts[3]).arg(counts[4]).arg(counts[5]).arg(counts[0])
                 .arg(s.raw).arg(s.adjusted)

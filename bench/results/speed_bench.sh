@@ -33,9 +33,12 @@ mkdir -p "$data"
 [ -s "$data/tenth.csv" ] || head -n 100001 "$data/items.csv" >"$data/tenth.csv"
 [ -s "$data/class30.txt" ] || head -n 30 "$data/million.txt" >"$data/class30.txt"
 cat "$data"/million.txt "$data"/items.csv >/dev/null  # into the page cache
-# Each peer checked once: it must run through and give the same table.
-"$python" "$root/bench/results/items_pandas.py" "$data/tenth.csv" | cmp -s - <("$program" --items "$data/tenth.csv" 2>/dev/null) ||
-  echo "note: pandas's item table differs from --items's on the first 100,000 rows" >&2
+# Each peer checked once: it must run through and give the same table and
+# the same reliabilities.
+"$python" "$root/bench/results/items_pandas.py" "$data/tenth.csv" >"$data/pandas.out" 2>"$data/pandas.err"
+"$program" --items "$data/tenth.csv" >"$data/items.out" 2>"$data/items.err"
+cmp -s "$data/pandas.out" "$data/items.out" && cmp -s "$data/pandas.err" "$data/items.err" ||
+  echo "note: pandas's item table or KR-20 differs from --items's on the first 100,000 rows" >&2
 
 # Seconds of one run of "$@", output to /dev/null.
 one() {

@@ -1,8 +1,9 @@
 # Run at install time, so that the paths the manual pages name are those of
 # the prefix actually installed to (a plain install, a test prefix, or /usr
 # in the Debian package). Expects SOURCE, BINARY, VERSION, DATADIR_REL,
-# MANDIR_REL and PAGES to be set.
+# MANDIR_REL, LIBEXECDIR_REL and PAGES to be set.
 set(DATADIR "${CMAKE_INSTALL_PREFIX}/${DATADIR_REL}/q-vox")
+set(LIBEXECDIR "${CMAKE_INSTALL_PREFIX}/${LIBEXECDIR_REL}/q-vox")
 set(PROJECT_VERSION "${VERSION}")
 set(out "${BINARY}/man-install")
 file(MAKE_DIRECTORY "${out}")

@@ -25,8 +25,38 @@ Ticks niceTicks(double lo, double hi, int target, bool integerOnly) {
     return t;
 }
 
+namespace {
+
+using LegendRows = std::vector<std::vector<std::pair<const LegendEntry*, qreal>>>;
+
+// The legend's entries in rows as wide as `width`, each entry with its width.
+LegendRows legendLayout(const ChartFonts& fonts, qreal width, const std::vector<LegendEntry>& legend) {
+    const QFontMetricsF fm(fonts.body);
+    const qreal mark = fonts.unit * 1.6;
+    const qreal gap = fonts.unit;
+    LegendRows rows(1);
+    qreal rowWidth = 0;
+    for (const LegendEntry& e : legend) {
+        // Some slack: the painter's device may set the text a little wider than measured here.
+        const qreal w = std::min(mark + fonts.unit * 0.9 + fm.horizontalAdvance(e.name), width);
+        if (!rows.back().empty() && rowWidth + gap + w > width) {
+            rows.emplace_back();
+            rowWidth = 0;
+        }
+        rowWidth += (rows.back().empty() ? 0 : gap) + w;
+        rows.back().emplace_back(&e, w);
+    }
+    return rows;
+}
+
+}  // namespace
+
+int legendRowCount(const ChartFonts& fonts, qreal width, const std::vector<LegendEntry>& legend) {
+    return legend.empty() ? 0 : static_cast<int>(legendLayout(fonts, width, legend).size());
+}
+
 QRectF paintHeader(QPainter& p, const QRectF& area, const ChartFonts& fonts, const QString& title,
-                   const std::vector<LegendEntry>& legend) {
+                   const std::vector<LegendEntry>& legend, int rowsAtLeast) {
     qreal y = area.top();
     p.setPen(kTextColor);
     if (!title.isEmpty()) {
@@ -44,18 +74,7 @@ QRectF paintHeader(QPainter& p, const QRectF& area, const ChartFonts& fonts, con
     const qreal gap = fonts.unit;
     const qreal rowHeight = fm.height() * 1.25;
     // Rows of entries, each row centred.
-    std::vector<std::vector<std::pair<const LegendEntry*, qreal>>> rows(1);
-    qreal rowWidth = 0;
-    for (const LegendEntry& e : legend) {
-        // Some slack: the painter's device may set the text a little wider than measured here.
-        const qreal w = std::min(mark + fonts.unit * 0.9 + fm.horizontalAdvance(e.name), area.width());
-        if (!rows.back().empty() && rowWidth + gap + w > area.width()) {
-            rows.emplace_back();
-            rowWidth = 0;
-        }
-        rowWidth += (rows.back().empty() ? 0 : gap) + w;
-        rows.back().emplace_back(&e, w);
-    }
+    const LegendRows rows = legendLayout(fonts, area.width(), legend);
     for (const auto& row : rows) {
         qreal width = 0;
         for (const auto& [e, w] : row) width += w;
@@ -84,6 +103,8 @@ QRectF paintHeader(QPainter& p, const QRectF& area, const ChartFonts& fonts, con
         }
         y += rowHeight;
     }
+    // Charts side by side keep their plots level, whatever their legends hold.
+    if (rowsAtLeast > static_cast<int>(rows.size())) y += rowHeight * (rowsAtLeast - static_cast<int>(rows.size()));
     y += fonts.unit * 0.4;
     return QRectF(area.left(), y, area.width(), area.bottom() - y);
 }

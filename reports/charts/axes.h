@@ -35,9 +35,11 @@ struct LegendEntry {
 };
 
 // Lays out the title and the legend at the top of `area`, returns what is
-// left below them.
+// left below them; the legend takes at least rowsAtLeast rows.
 QRectF paintHeader(QPainter& p, const QRectF& area, const ChartFonts& fonts, const QString& title,
-                   const std::vector<LegendEntry>& legend);
+                   const std::vector<LegendEntry>& legend, int rowsAtLeast = 0);
+// How many rows the legend takes in a chart `width` wide.
+int legendRowCount(const ChartFonts& fonts, qreal width, const std::vector<LegendEntry>& legend);
 
 // The vertical axis: horizontal grid lines at the ticks, tick labels left of
 // `plot` and the rotated axis title left of those. Returns the space it needs

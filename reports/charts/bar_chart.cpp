@@ -34,13 +34,26 @@ void paintWhisker(QPainter& p, qreal x, qreal half, qreal yLow, qreal yHigh, con
 
 }  // namespace
 
-void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const ChartFonts& fonts) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
+namespace {
+
+std::vector<LegendEntry> legendOf(const BarChartData& d) {
     std::vector<LegendEntry> legend;
     for (const Series& s : d.series) legend.push_back({s.name, s.color, LegendEntry::Mark::Box});
     if (d.reference) legend.push_back({d.reference->name, kReferenceColor, LegendEntry::Mark::Band});
-    const QRectF body = paintHeader(p, area, fonts, d.title, legend);
+    return legend;
+}
+
+}  // namespace
+
+int legendRows(const BarChartData& d, const ChartFonts& fonts, qreal width) {
+    return legendRowCount(fonts, width, legendOf(d));
+}
+
+void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const ChartFonts& fonts) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const std::vector<LegendEntry> legend = legendOf(d);
+    const QRectF body = paintHeader(p, area, fonts, d.title, legend, d.legendRowsAtLeast);
     const auto categories = static_cast<std::size_t>(d.categories.size());
     if (categories == 0 || (d.series.empty() && !d.reference)) {
         p.setFont(fonts.body);
@@ -63,7 +76,7 @@ void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const
     for (const QString& c : d.categories) widestLabel = std::max(widestLabel, fm.horizontalAdvance(c));
     const bool slanted = widestLabel > roughGroup * 0.95 && !d.categories.join(QString()).contains(QLatin1Char(' '));
     const qreal categoryHeight =
-        slanted ? std::min(widestLabel * 0.72 + fm.height(), body.height() * 0.35) : fm.height() * 2.2;
+        slanted ? std::min(widestLabel * 0.72 + fm.height(), body.height() * 0.45) : fm.height() * 2.2;
     const qreal titleHeight = d.categoryTitle.isEmpty() ? 0 : QFontMetricsF(fonts.axis).height() * 1.2;
     const qreal left = valueAxisWidth(fonts, ticks, d.valueTitle);
     QRectF plot(body.left() + left, body.top() + fm.height() * 0.6, body.width() - left - fonts.unit,
@@ -133,7 +146,8 @@ void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const
             if (d.valueLabels) {
                 p.setFont(fonts.body);
                 p.setPen(kTextColor);
-                const QString text = tickText(std::round(s.values[c] * 10) / 10);
+                const QString text = d.labelDecimals >= 0 ? QString::number(s.values[c], 'f', d.labelDecimals)
+                                                          : tickText(std::round(s.values[c] * 10) / 10);
                 const qreal w = std::max(barWidth, fm.horizontalAdvance(text));
                 p.drawText(QRectF(x - w / 2, y - fm.height() * 1.05, w, fm.height()), Qt::AlignCenter, text);
             }

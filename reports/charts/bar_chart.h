@@ -40,8 +40,13 @@ struct BarChartData {
     double maxValue = 100;
     Kind kind = Kind::Bars;
     bool valueLabels = false;  // the value on each bar
+    int labelDecimals = -1;    // its decimals; -1: up to one, trailing zeros left off
     QString emptyText;         // shown when there is nothing to draw
+    int legendRowsAtLeast = 0;  // charts side by side: room for the fullest legend
 };
+
+// How many rows the chart's legend takes in a chart `width` wide.
+int legendRows(const BarChartData& data, const ChartFonts& fonts, qreal width);
 
 void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& data, const ChartFonts& fonts);
 

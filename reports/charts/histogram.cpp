@@ -39,7 +39,7 @@ void paintHistogram(QPainter& p, const QRectF& area, const HistogramData& d, con
         return;
     }
     const long long most = *std::max_element(d.counts.begin(), d.counts.end());
-    const Ticks ticks = niceTicks(0, static_cast<double>(std::max(1LL, most)), 5, true);
+    const Ticks ticks = niceTicks(0, static_cast<double>(std::max({1LL, most, d.countAtLeast})), 5, true);
     const QFontMetricsF fm(fonts.body);
     const qreal bottom = fm.height() * 1.4 + (d.valueTitle.isEmpty() ? 0 : QFontMetricsF(fonts.axis).height() * 1.2);
     const qreal left = valueAxisWidth(fonts, ticks, d.countTitle);

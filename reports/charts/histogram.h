@@ -26,6 +26,9 @@ struct HistogramData {
     double start = 0;    // bin i covers [start + i * binWidth, start + (i + 1) * binWidth)
     double binWidth = 1;
     std::vector<long long> counts;
+    // The count axis reaches at least this high, so that histograms drawn
+    // side by side share one scale.
+    long long countAtLeast = 0;
     std::vector<Marker> markers;
     QColor color;
     QString emptyText;

@@ -20,12 +20,31 @@ using namespace qvox::workbench;
 class WorkbenchLiveTest : public QObject {
     Q_OBJECT
 
-    static void store(const std::string& url, const std::string& token, const std::string& identity) {
+    // A result with the item rows of its test (form `code`, finished at `time`), or with none.
+    static void store(const std::string& url, const std::string& token, const std::string& identity,
+                      const char* time = nullptr, int code = 0) {
+        const LevelCounts counts{1, 18, 15, 10, 6, 2};
+        std::string rows;
+        if (time) {
+            LevelCounts left = counts;
+            for (int p = 1; p <= 120; ++p) {
+                const auto level = static_cast<std::size_t>(p % 6);
+                rows += std::string(time) + "," + identity + "," + std::to_string(code) + ",English 10K," +
+                        std::to_string(p) + "," + std::to_string((p - 1) / 6 + 1) + ",w" + std::to_string(p) + "," +
+                        std::to_string(level) + "," + (left[level]-- > 0 ? "yes" : "no") + ",700.0\r\n";
+            }
+        }
         database::Connection db(url);
         db.transaction([&](database::Connection& tx) {
             database::storeResult(tx, token, std::chrono::system_clock::now(),
-                                  recordForCounts(identity, "English 10K", {1, 18, 15, 10, 6, 2}) + "\r\n", "");
+                                  recordForCounts(identity, "English 10K", counts) + "\r\n", rows);
         });
+    }
+    static QStringList column(MainWindow& w, Column c) {
+        QStringList values;
+        for (int r = 0; r < w.model().rowCount(); ++r)
+            values << w.model().index(r, static_cast<int>(c)).data().toString();
+        return values;
     }
 
 private slots:
@@ -37,7 +56,7 @@ private slots:
             database::Connection db(url);
             database::migrate(db);
         }
-        store(url, "a", "Orla Fenwickham");
+        store(url, "a", "Orla Fenwickham", "2026-12-01T08:30:00Z", 17);
         store(url, "b", "Ben Berg");
 
         MainWindow w;
@@ -47,8 +66,11 @@ private slots:
         QCOMPARE(w.model().rowCount(), 2);
         QVERIFY(w.windowTitle().contains(QStringLiteral("postgresql://")));
 
-        store(url, "c", "Dara Doyle");
+        // The dates and forms come from the item rows stored with each result, as read and as followed.
+        QCOMPARE(column(w, Column::Code), (QStringList{"17", ""}));
+        store(url, "c", "Dara Doyle", "2026-12-01T08:41:00Z", 4);
         QTRY_COMPARE_WITH_TIMEOUT(w.model().rowCount(), 3, 1000);
+        QCOMPARE(column(w, Column::Finished), (QStringList{"2026-12-01T08:30:00Z", "", "2026-12-01T08:41:00Z"}));
 
         // Away and back: the view reconnects and goes on from where it was.
         cluster.stop();

@@ -51,6 +51,37 @@ TEST_F(CommandLine, CsvReportsDamagedLinesAndGoesOn) {
     EXPECT_NE(r.out.find("\r\nq_vox_dat.txt,3,Ben,100,100,"), std::string::npos) << r.out;
 }
 
+// The plain-file commands need nothing beside the program; a PDF form or a
+// database needs its helper, and without it the user is told which program
+// could not start, and nothing is written.
+TEST_F(CommandLine, RunsThePlainFileCommandsAloneAndSaysWhenItsHelperIsMissing) {
+    TempDir alone;
+    const std::string copy = alone.file("q_vox_results");
+    std::filesystem::copy_file(QVOX_RESULTS_PROGRAM, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    const auto runCopy = [&](const std::vector<std::string>& args) {
+        return runResults(args, dir.path().string(), RunSetup{{}, 60, {}, copy});
+    };
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--csv", "q_vox_dat.txt"},
+                                                 {"--summary", "q_vox_dat.txt"},
+                                                 {"--items", "q_vox_items.csv"},
+                                                 {"--form", "17", "--key"}}) {
+        const ProgramRun byCopy = runCopy(args), byBuild = run(args);
+        EXPECT_EQ(byCopy.status, 0) << args[0];
+        EXPECT_EQ(byCopy.out, byBuild.out) << args[0];
+        EXPECT_EQ(byCopy.err, byBuild.err) << args[0];
+    }
+    const std::string helper = alone.path().string() + "/../libexec/q-vox/q_vox_results_full";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--form", "17", "--pdf", "form.pdf"},
+                                                 {"--csv", "q_vox_dat.txt", "postgresql://qvox@127.0.0.1:1/qvox"}}) {
+        const ProgramRun failed = runCopy(args);
+        EXPECT_EQ(failed.status, 2) << args[0];
+        EXPECT_EQ(failed.out, "") << args[0];
+        EXPECT_EQ(failed.err, "q_vox_results: cannot start " + helper + ": No such file or directory\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "form.pdf"));
+}
+
 TEST_F(CommandLine, ExitsWithTwoForAFileItCannotReadAfterReadingTheRest) {
     const ProgramRun r = run({"--csv", "absent.txt", "q_vox_dat.txt"});
     EXPECT_EQ(r.status, 2);
@@ -222,8 +253,11 @@ TEST_F(CommandLine, APdfThatCannotBeWrittenWholeKeepsTheOldFile) {
 TEST_F(CommandLine, ScoreAppendsOneRecordAndNothingToTheItemLog) {
     const std::string before = readBytes(dir.file("q_vox_dat.txt"));
     const std::string itemLog = readBytes(dir.file("q_vox_items.csv"));
-    std::string grouped;  // as a teacher types them: in tens, in either case
-    for (int group = 0; group < 12; ++group) grouped += std::string(10, group < 6 ? 'y' : 'N') + " ";
+    // As a teacher types them: in tens, in either case, the groups parted by
+    // blanks, tabs or the no-break spaces a spreadsheet copies.
+    const char* const gaps[] = {" ", "\xC2\xA0", "\t", "\xE2\x80\xAF"};
+    std::string grouped = "\xC2\xA0";
+    for (int group = 0; group < 12; ++group) grouped += std::string(10, group < 6 ? 'y' : 'N') + gaps[group % 4];
     const ProgramRun r = run({"--score", "0", "--identity", "Zoë", "--answers", grouped, "--append", "q_vox_dat.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.out.substr(0, 6), "Zoë: ");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,22 @@ std::vector<std::string> csvRows(const std::string& text, std::size_t chunk) {
     CsvReader csv;
     const CsvRowHandler onRow = [&rows](const CsvRow& row) {
         std::string shown = std::to_string(row.line);
-        for (const std::string& field : row.fields) shown += "|" + field;
+        for (const std::string_view field : row.fields) shown.append("|").append(field);
         rows.push_back(shown + (row.malformed ? "!" : ""));
     };
     for (std::size_t at = 0; at < text.size(); at += chunk) csv.feed(std::string_view(text).substr(at, chunk), onRow);
     csv.finish(onRow);
     return rows;
+}
+
+TEST(ItemLog, KnowsALevelByItsDigitItsBandOrTheOldestLogsWord) {
+    const std::vector<std::pair<std::string_view, std::optional<int>>> cases = {
+        {"0", 0},       {"pseudo", 0},    {"Err", 0},        {"1", 1},      {"6k", 1},    {"9k", 4},
+        {"5", 5},       {"10k", 5},       {"", std::nullopt}, {"6", std::nullopt}, {"5k", std::nullopt},
+        {"11k", std::nullopt}, {"6K", std::nullopt}, {"Pseudo", std::nullopt}, {"err", std::nullopt},
+        {"01", std::nullopt},  {"pseudo ", std::nullopt}, {"-1", std::nullopt},
+    };
+    for (const auto& [text, level] : cases) EXPECT_EQ(levelIndex(text), level) << "'" << text << "'";
 }
 
 TEST(CsvReader, FollowsRfc4180AndMarksBrokenRows) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/codepage.h"
+#include "engine/csv.h"
 #include "results/csv_rows.h"
 #include "results/number_text.h"
 #include "results/record.h"
@@ -99,6 +101,9 @@ TEST(ParseRecord, TakesRecordsFromTheRightAndRefusesDamage) {
         {"four band counts", "Ana: 50: 50: 1 0 0 0: 0 ", false},
         {"no identity separator", "50: 50: English 10K 1 0 0 0 0: 0 ", false},
         {"NUL block from a crash", std::string("\0\0Ana: 50: 50: English 10K 1 0 0 0 0: 0 ", 41), false},
+        {"NUL late in a long name", std::string("Ana Maria Lopez\0Garcia: 50: 50: English 10K 1 0 0 0 0: 0 ", 57), false},
+        {"NUL last in a long name", std::string("Ana Maria Lopez\0: 50: 50: English 10K 1 0 0 0 0: 0 ", 51), false},
+        {"NUL in a long label", std::string("Ana: 50: 50: English\0 10K 1 0 0 0 0: 0 ", 39), false},
         {"plain text", "results of class 4b", false},
         {"empty", "", false},
     };
@@ -158,6 +163,17 @@ TEST(CsvRow, LeavesUndefinedScoresEmptyAndFlagsWhatItFinds) {
     }
 }
 
+// A name's field as a row shows it.
+std::string csvField(const std::string& identity) {
+    RecordFields fields;
+    fields.identity = identity;
+    fields.label = "English 10K";
+    fields.rawText = fields.adjustedText = "0";
+    std::string row;
+    appendCsvRow(row, "f", 1, fields);
+    return row.substr(4, row.find(",0,0,English") - 4);
+}
+
 TEST(CsvRow, DecodesTheCodePageQuotesAndGuardsFormulas) {
     const struct {
         const char* identity;
@@ -173,6 +189,25 @@ TEST(CsvRow, DecodesTheCodePageQuotesAndGuardsFormulas) {
         SCOPED_TRACE(c.identity);
         const std::string row = rowFor(std::string(c.identity) + ": 50: 50: English 10K 1 0 0 0 0: 0 ");
         EXPECT_EQ(row.substr(0, row.find(",50,50,")), std::string("q_vox_dat.txt,7,") + c.field);
+    }
+}
+
+// Names are checked for what needs quoting or decoding eight bytes at a
+// time: a comma, quote, CR or non-ASCII byte must be found at any place, in
+// names of any length around those eight.
+TEST(CsvRow, FindsWhatNeedsQuotingAnywhereInANameOfAnyLength) {
+    for (const std::size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u}) {
+        const std::string plain(length, 'a');
+        EXPECT_EQ(csvField(plain), plain);
+        for (std::size_t at = 0; at < length; ++at)
+            for (const char special : {',', '"', '\r', '\xE9'}) {
+                std::string name = plain;
+                name[at] = special;
+                SCOPED_TRACE(std::to_string(length) + " bytes, special at " + std::to_string(at));
+                std::string expected;
+                csv::appendField(expected, codepage::toUtf8(name));
+                EXPECT_EQ(csvField(name), expected);
+            }
     }
 }
 

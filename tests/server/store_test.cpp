@@ -42,7 +42,8 @@ FinishedTest answerAll(Store& store, const std::string& token) {
     store.createTest(token, "Ana", 17);
     for (int set = 1; set <= kSetsPerTest; ++set)
         EXPECT_EQ(store.recordSet(token, set, answers(set % 2 ? "yynyny" : "nyyyny")), RecordResult::Recorded);
-    return replay(QVOX_WORD_FILE, *store.loadTest(token)).saved;
+    WordFileCache words(QVOX_WORD_FILE);
+    return replay(words, *store.loadTest(token)).saved;
 }
 
 // What a crash leaves when it comes after the append of a file, before the

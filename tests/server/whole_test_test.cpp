@@ -110,7 +110,9 @@ TEST(WholeTest, ThroughTheApiItIsTheEnginesTestByteForByte) {
     std::vector<json> replies;
     for (int set = 1; set <= 20; ++set) {
         replies.push_back(post(server.port(), base + "/sets/" + std::to_string(set), setBody(set)));
-        if (set < 20) EXPECT_EQ(replies.back()["words"], formWords(code, set + 1)) << "set " << set;
+        if (set < 20) {
+            EXPECT_EQ(replies.back()["words"], formWords(code, set + 1)) << "set " << set;
+        }
     }
     const std::string results = readAll(dir.file("q_vox_dat.txt"));
     const std::string items = readAll(dir.file("q_vox_items.csv"));

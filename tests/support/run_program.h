@@ -29,6 +29,7 @@ struct RunSetup {
     std::string outFile;                 // where standard output goes, if not to a private capture file
     unsigned deadlineSeconds = 60;       // a run still going then is killed (status -1): a hang fails the test
     std::function<void()> inChild = {};  // called in the child just before the program starts
+    std::string program = {};            // another copy of q_vox_results to run, if not the build's
 };
 
 // outFile: where standard output goes, if not to a private capture file.
@@ -51,7 +52,7 @@ inline ProgramRun runResults(const std::vector<std::string>& args, const std::st
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(workDir.c_str()) != 0) _exit(127);
         std::vector<char*> argv;
-        std::string program = QVOX_RESULTS_PROGRAM;
+        std::string program = setup.program.empty() ? std::string(QVOX_RESULTS_PROGRAM) : setup.program;
         argv.push_back(program.data());
         std::vector<std::string> copies = args;
         for (std::string& arg : copies) argv.push_back(arg.data());

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include "engine/scoring.h"
 #include "tests/support/qt_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/work_dir.h"
@@ -40,6 +41,29 @@ inline QByteArray classFile() {
         "Ivo Ito: 9999: 0: English 10K 0 0 0 0 0: 0 \r\n"
         "Emil Eriksen: 25\r\n"
         "Ana Abbott: 5000: 5000: English 10K 20 20 20 20 20: 0 \r\n");
+}
+
+inline const QByteArray kItemLogHeader = "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n";
+
+// The 120 item-log rows of one test whose yes counts (index = level) are
+// counts: position p shows an item of level p % 6, and the first
+// counts[level] items of each level are answered yes.
+inline QByteArray itemLogRows(const char* time, const char* who, int code, const LevelCounts& counts) {
+    QByteArray out;
+    LevelCounts left = counts;
+    for (int p = 1; p <= 120; ++p) {
+        const int level = p % 6;
+        const bool yes = left[static_cast<std::size_t>(level)]-- > 0;
+        out += QStringLiteral("%1,%2,%3,English 10K,%4,%5,w%4,%6,%7,\r\n")
+                   .arg(time, who)
+                   .arg(code)
+                   .arg(p)
+                   .arg((p - 1) / 6 + 1)
+                   .arg(level)
+                   .arg(yes ? "yes" : "no")
+                   .toUtf8();
+    }
+    return out;
 }
 
 }  // namespace qvox::testing

@@ -417,23 +417,7 @@ private slots:
         for (const auto& [who, counts] : {std::pair{" Ana", first}, std::pair{"Ben", ben}, std::pair{"ana ", second}})
             results += QByteArray::fromStdString(qvox::recordForCounts(who, "English 10K", counts)) + "\r\n";
         qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), results);
-        auto rows = [](const char* time, const char* who, int code, const qvox::LevelCounts& counts) {
-            QByteArray out;
-            qvox::LevelCounts left = counts;
-            for (int p = 1; p <= 120; ++p) {
-                const int level = p % 6;
-                const bool yes = left[static_cast<std::size_t>(level)]-- > 0;
-                out += QStringLiteral("%1,%2,%3,English 10K,%4,%5,w%4,%6,%7,\r\n")
-                           .arg(time, who)
-                           .arg(code)
-                           .arg(p)
-                           .arg((p - 1) / 6 + 1)
-                           .arg(level)
-                           .arg(yes ? "yes" : "no")
-                           .toUtf8();
-            }
-            return out;
-        };
+        const auto rows = qvox::testing::itemLogRows;
         qvox::testing::writeFile(QStringLiteral("q_vox_items.csv"),
                                   "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n" +
                                       rows("2026-12-01T08:30:00Z", " Ana", 17, first) +
