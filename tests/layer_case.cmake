@@ -1,13 +1,17 @@
 # One case of the layer test: preprocesses an include of HEADER with exactly
 # the include path a layer's sources are compiled with (INCLUDES).
 #   ALLOWED=1: the include must be found; ALLOWED=0: it must not be.
-#   cmake -DCOMPILER=c++ -DINCLUDES="a;b" -DHEADER=results/record.h -DALLOWED=0 -P layer_case.cmake
+#   cmake -DCOMPILER=c++ -DINCLUDES="a;b" -DHEADER=results/record.h -DALLOWED=0 -DCASE=name -P layer_case.cmake
+# The probe file is named by the case, not the header: cases of one header
+# for several layers run at the same time under ctest -j.
 set(flags "")
 foreach(dir IN LISTS INCLUDES)
   list(APPEND flags -I${dir})
 endforeach()
-string(MAKE_C_IDENTIFIER "${HEADER}" stem)
-set(probe ${CMAKE_CURRENT_BINARY_DIR}/layer_${stem}.cpp)
+if(NOT CASE)
+  string(MAKE_C_IDENTIFIER "${HEADER}" CASE)
+endif()
+set(probe ${CMAKE_CURRENT_BINARY_DIR}/probe_${CASE}.cpp)
 if(HEADER MATCHES "/")
   file(WRITE ${probe} "#include \"${HEADER}\"\n")
 else()
