@@ -302,6 +302,10 @@ std::string_view ResultsModel::shownIdentity(std::size_t record) const {
 void ResultsModel::setAttemptFilter(Attempts attempts) {
     if (attempts == attempts_) return;
     attempts_ = attempts;
+    applyFilters();
+}
+
+void ResultsModel::applyFilters() {
     if (store_.size() >= backgroundSortFrom_) {
         // The worker filters, in the order being made if a sort runs.
         if (job_) startSortJob(job_->column, job_->order);
@@ -421,16 +425,7 @@ void ResultsModel::setIdentityFilter(const QString& text) {
     filterBytes_ = std::string(results::trimmedIdentity(
         codepage::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())))));
     for (char& c : filterBytes_) c = static_cast<char>(lower_[static_cast<unsigned char>(c)]);
-    if (store_.size() >= backgroundSortFrom_) {
-        // The worker filters, in the order being made if a sort runs.
-        if (job_) startSortJob(job_->column, job_->order);
-        else startSortJob(sortColumn_, sortOrder_);
-        return;
-    }
-    beginResetModel();
-    refilter();
-    limitShownRows();
-    endResetModel();
+    applyFilters();
 }
 
 void ResultsModel::sort(int column, Qt::SortOrder order) {

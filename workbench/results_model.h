@@ -138,6 +138,8 @@ private:
     std::shared_ptr<const RecordOrder> cachedOrder(int column, Qt::SortOrder order) const;
     void keepOrder(int column, Qt::SortOrder order, std::shared_ptr<const RecordOrder> records);
     void refilter();
+    // A filter changed: the rows again, on the worker for a large class.
+    void applyFilters();
     QVariant display(std::size_t record, Column column) const;
 
     std::string_view shownIdentity(std::size_t record) const;
