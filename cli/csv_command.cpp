@@ -19,21 +19,7 @@ bool rowsInBlocks(const std::string& path, const std::string& fileField, Output&
     return results::forEachLineBlock(
         path, kBlockBytes, kTwoThreadBytes,
         [&fileField](std::string_view bytes, std::int64_t firstLine, results::BlockOutput& block) {
-            const std::int64_t before = firstLine - 1;
-            results::ResultsReader reader(
-                [&](std::int64_t line, const results::RecordFields& record) {
-                    block.text.commit(results::writeCsvRow(block.text.room(results::csvRowBound(fileField, record)),
-                                                           fileField, line + before, record));
-                },
-                [&](const results::Problem& problem) {
-                    block.problems.push_back(results::Problem{problem.line + before, problem.reason});
-                });
-            while (!bytes.empty()) {
-                const std::size_t piece = std::min(bytes.size(), results::kReadChunkBytes);
-                reader.feed(bytes.substr(0, piece));
-                bytes.remove_prefix(piece);
-            }
-            reader.finish();
+            results::appendCsvRowsOfLines(bytes, firstLine, fileField, block);
         },
         [&](results::BlockOutput& block) {
             out.append(block.text.view());

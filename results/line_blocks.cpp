@@ -13,9 +13,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "engine/file_descriptor.h"
 #include "results/file_input.h"
@@ -163,64 +167,153 @@ std::int64_t countLines(std::string_view bytes) {
     return lines + (s[n - 1] == '\n' || s[n - 1] == '\r');
 }
 
+namespace {
+
+// The blocks of one file, shared by the threads that work on them: each
+// thread takes the next block (reading it and counting its lines under the
+// lock, so that every block knows its first line), works on it without the
+// lock, and hands it in; whichever thread hands in the block that is next in
+// the file's order emits it and any that were waiting behind it. A thread is
+// never kept waiting for another's block, only for a free buffer.
+class BlockRun {
+public:
+    BlockRun(const std::string& path, int fd, std::size_t bufferBytes, std::size_t slots, const BlockWork& work,
+             const BlockEmit& emit)
+        : cutter_(path, fd, bufferBytes), bufferBytes_(bufferBytes), slots_(slots), work_(work), emit_(emit) {
+        for (std::size_t i = 0; i < slots_.size(); ++i) free_.push_back(i);
+    }
+
+    // Works until the file is done or a thread has failed.
+    void run() {
+        try {
+            while (const std::optional<std::size_t> taken = take()) {
+                Slot& slot = slots_[*taken];
+                if (slot.tooLong) slot.out.problems.push_back(Problem{slot.firstLine, std::string(kNotARecord)});
+                else work_(slot.bytes, slot.firstLine, slot.out);
+                handIn(*taken);
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = std::current_exception();
+            stop_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    void rethrow() const {
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    struct Slot {
+        HugeBlock buffer;
+        std::string_view bytes;
+        std::int64_t firstLine = 0;
+        std::uint64_t order = 0;
+        bool tooLong = false;
+        BlockOutput out;
+    };
+
+    std::optional<std::size_t> take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stop_ || ended_ || !free_.empty(); });
+        if (stop_ || ended_) return std::nullopt;
+        const std::size_t index = free_.back();
+        Slot& slot = slots_[index];
+        if (!slot.buffer) {
+            slot.buffer = hugeBlock(bufferBytes_);
+            // The outputs are about twice their blocks (the CSV of a results file).
+            slot.out.text.reserve(2 * bufferBytes_);
+        }
+        const Next next = cutter_.next(slot.buffer.get(), slot.bytes);
+        if (next == Next::End) {
+            ended_ = true;
+            changed_.notify_all();
+            return std::nullopt;
+        }
+        free_.pop_back();
+        slot.tooLong = next == Next::TooLong;
+        slot.firstLine = line_;
+        line_ += slot.tooLong ? 1 : countLines(slot.bytes);
+        slot.order = taken_++;
+        slot.out.text.clear();
+        slot.out.problems.clear();
+        return index;
+    }
+
+    void handIn(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        done_.push_back(index);
+        if (emitting_) return;
+        emitting_ = true;
+        for (;;) {
+            const auto next = std::find_if(done_.begin(), done_.end(), [this](std::size_t i) { return slots_[i].order == emitted_; });
+            if (next == done_.end() || stop_) break;
+            const std::size_t ready = *next;
+            done_.erase(next);
+            lock.unlock();
+            try {
+                emit_(slots_[ready].out);
+            } catch (...) {
+                lock.lock();
+                emitting_ = false;
+                throw;
+            }
+            lock.lock();
+            ++emitted_;
+            free_.push_back(ready);
+            changed_.notify_all();
+        }
+        emitting_ = false;
+    }
+
+    BlockCutter cutter_;
+    std::size_t bufferBytes_;
+    std::vector<Slot> slots_;
+    const BlockWork& work_;
+    const BlockEmit& emit_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::size_t> free_;
+    std::vector<std::size_t> done_;  // worked on, waiting for their turn
+    std::int64_t line_ = 1;          // the first line of the next block
+    std::uint64_t taken_ = 0;
+    std::uint64_t emitted_ = 0;
+    bool emitting_ = false;
+    bool ended_ = false;
+    bool stop_ = false;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
 bool forEachLineBlock(const std::string& path, std::size_t blockBytes, std::uint64_t minBytes, const BlockWork& work,
                       const BlockEmit& emit) {
-    if (std::thread::hardware_concurrency() < 2) return false;
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores < 2) return false;
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) return false;  // the usual reading reports it
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) < minBytes)
         return false;
 
-    const std::size_t bufferBytes = std::max(blockBytes, 2 * kMaxLineBytes);
-    BlockCutter cutter(path, file.get(), bufferBytes);
-    const HugeBlock firstBuffer = hugeBlock(bufferBytes);
-    const HugeBlock secondBuffer = hugeBlock(bufferBytes);
-    std::string_view first, second;
-    BlockOutput firstOut, secondOut;
-    // The outputs are about twice their blocks (the CSV of a results file).
-    firstOut.text.reserve(2 * bufferBytes);
-    secondOut.text.reserve(2 * bufferBytes);
-    auto tooLong = [&emit](std::int64_t line) {
-        BlockOutput out;
-        out.problems.push_back(Problem{line, std::string(kNotARecord)});
-        emit(out);
-    };
-    // The outputs keep their memory from block to block.
-    std::int64_t line = 1;
-    Next a = cutter.next(firstBuffer.get(), first);
-    for (;;) {
-        if (a == Next::End) break;
-        if (a == Next::TooLong) {
-            tooLong(line++);
-            a = cutter.next(firstBuffer.get(), first);
-            continue;
-        }
-        const Next b = cutter.next(secondBuffer.get(), second);
-        const std::int64_t secondLine = line + countLines(first);
-        firstOut.text.clear();
-        firstOut.problems.clear();
-        if (b != Next::Lines) {
-            work(first, line, firstOut);
-            emit(firstOut);
-            line = secondLine;
-            if (b == Next::End) break;
-            tooLong(line++);
-            a = cutter.next(firstBuffer.get(), first);
-            continue;
-        }
-        secondOut.text.clear();
-        secondOut.problems.clear();
-        auto other = std::async(std::launch::async, [&] { work(second, secondLine, secondOut); });
-        work(first, line, firstOut);
-        emit(firstOut);
-        // The first buffer is free again: the next block is read and its
-        // first line counted while the other thread may still be working.
-        line = secondLine + countLines(second);
-        a = cutter.next(firstBuffer.get(), first);
-        other.get();
-        emit(secondOut);
+    // Past four threads the reading and the emitting, one block at a time,
+    // would keep the others waiting.
+    const unsigned threads = std::min(cores, 4u);
+    BlockRun blocks(path, file.get(), std::max(blockBytes, 2 * kMaxLineBytes), 2 * threads, work, emit);
+    std::vector<std::thread> helpers;
+    {
+        // The helpers are joined however this thread leaves.
+        struct Join {
+            std::vector<std::thread>& threads;
+            ~Join() {
+                for (std::thread& t : threads) t.join();
+            }
+        } join{helpers};
+        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([&blocks] { blocks.run(); });
+        blocks.run();
     }
+    blocks.rethrow();
     return true;
 }
 

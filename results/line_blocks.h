@@ -1,12 +1,13 @@
-// Reads a file in blocks of whole lines and works on two blocks at a time,
-// the second on another thread, for outputs that take longer to make than
-// to read (the CSV of a million records). Each block is worked into its own
-// output; the outputs are handed on in the file's order, so the result is
-// what one thread reading the file from the start would give.
+// Reads a file in blocks of whole lines and works on them on several threads
+// at once (up to four, as the machine has cores), for outputs that take
+// longer to make than to read (the CSV of a million records). Each block is
+// worked into its own output; the outputs are emitted one at a time in the
+// file's order, so the result is what one thread reading the file from the
+// start would give.
 //
 //   forEachLineBlock(path, 4 << 20, 16 << 20,
-//       [](std::string_view bytes, std::int64_t firstLine, BlockOutput& out) { ... },   // either thread
-//       [](BlockOutput& out) { ... });                                                   // in order, this thread
+//       [](std::string_view bytes, std::int64_t firstLine, BlockOutput& out) { ... },   // any thread
+//       [](BlockOutput& out) { ... });                           // in order, one at a time, any thread
 //
 // A block ends just after a line end and starts at the start of a line (a
 // CR LF is never cut in two); firstLine is the number of its first line,
@@ -16,7 +17,8 @@
 // skipped and reported as kNotARecord without being held, so that memory
 // stays flat. The work should feed a block to its reader in pieces of
 // kReadChunkBytes, as readFileChunks would. Throws InputError as
-// readFileChunks does.
+// readFileChunks does. An exception from either function, on any thread,
+// stops the work and comes out of forEachLineBlock once every thread is done.
 #pragma once
 
 #include <algorithm>

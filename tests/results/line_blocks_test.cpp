@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "results/csv_rows.h"
@@ -88,6 +90,130 @@ TEST(LineBlocks, LeaveSmallFilesAndPipesToTheUsualReading) {
     auto never = [](std::string_view, std::int64_t, BlockOutput&) { FAIL() << "worked on a block"; };
     EXPECT_FALSE(forEachLineBlock(path, 0, 1 << 20, never, [](BlockOutput&) {}));
     EXPECT_FALSE(forEachLineBlock(dir.file("missing.txt"), 0, 0, never, [](BlockOutput&) {}));
+}
+
+// What one ResultsReader and writeCsvRow give for bytes whose first line is
+// firstLine: the rows, then the problems.
+Rows readerRows(std::string_view bytes, std::int64_t firstLine) {
+    Rows rows;
+    ResultsReader reader(
+        [&](std::int64_t line, const RecordFields& r) { appendCsvRow(rows.text, "\"f,1\"", line + firstLine - 1, r); },
+        [&](const Problem& p) { rows.problems += std::to_string(p.line + firstLine - 1) + ": " + p.reason + "\n"; });
+    reader.feed(bytes);
+    reader.finish();
+    return rows;
+}
+
+Rows blockRows(std::string_view bytes, std::int64_t firstLine) {
+    BlockOutput out;
+    appendCsvRowsOfLines(bytes, firstLine, "\"f,1\"", out);
+    Rows rows{std::string(out.text.view()), ""};
+    for (const Problem& p : out.problems) rows.problems += std::to_string(p.line) + ": " + p.reason + "\n";
+    return rows;
+}
+
+// The quick rows of a block take a line only where they agree with the
+// reader, byte for byte: every sort of line, at every place a line can have
+// in the 64 bytes the quick parse looks at, after every line number carry.
+TEST(CsvBlockRows, GiveWhatTheReaderAndWriteCsvRowGive) {
+    const std::vector<std::string> lines = {
+        "Lena Fischer 1: 1200: 1200: English 10K 10 5 4 4 1: 0 ",
+        "Lena Fischer 1: 1200: 1200: English 10K 10 5 4 4 1: 0",
+        "Chlo\xe9 M\xfcller: 3550: 2050: English 10K 19 16 15 9 12: 6 ",
+        "Smith, Jo: 50: 0: English 10K 1 0 0 0 0: 0 ",
+        "\"Quoted\" Name: 50: 0: English 10K 1 0 0 0 0: 0 ",
+        "=SUM(A1): 50: 0: English 10K 1 0 0 0 0: 0 ",
+        "-1: 50: 0: English 10K 1 0 0 0 0: 0 ",
+        "@x: 50: 0: English 10K 1 0 0 0 0: 0 ",
+        "\tTab: 50: 0: English 10K 1 0 0 0 0: 0 ",
+        ": 50: 0: English 10K 1 0 0 0 0: 0 ",
+        "A: B: 50: 0: English 10K 1 0 0 0 0: 0 ",
+        "A: 50: 0: : 1 0 0 0 0: 0 ",
+        "A: 50: 0:  1 0 0 0 0: 0 ",
+        "A: 50: 0: Engl\xefsh 1 0 0 0 0: 0 ",
+        "A: 50: 0: English, 10K 1 0 0 0 0: 0 ",
+        "A: 50: 0: L: M 1 0 0 0 0: 0 ",
+        "A: 999999: 999999: L 999 999 999 999 999: 999 ",
+        "A: 1000000: 0: L 1 0 0 0 0: 0 ",
+        "A: 0050: 0: L 1 0 0 0 0: 0 ",
+        "A: 50: 0: L 01 0 0 0 0: 0 ",
+        "A: 50: 0: L 1 0 0 0 0: 00 ",
+        "A: 50: 0: L 1000 0 0 0 0: 0 ",
+        "A: 50: 0: L 1 0 0 0 0: 1000 ",
+        "A: 50: 0: L 1  0 0 0 0: 0 ",
+        "A: 50: 0: L 1 0 0 0 0 : 0 ",
+        "A: 50: 0: L 1 0 0 0 0:0 ",
+        "A: 50: 0: L 1 0 0 0 0: 0  ",
+        "A: 50 : 0: L 1 0 0 0 0: 0 ",
+        "A:50: 0: L 1 0 0 0 0: 0 ",
+        "50: 0: L 1 0 0 0 0: 0 ",
+        "L 1 0 0 0 0: 0 ",
+        "1 0 0 0 0: 0 ",
+        "0 ",
+        "A: 50: 0: L 1 0 0 0: 0 ",
+        "A: 50: 0: L 21 20 20 20 20: 5 ",
+        "A: 2600: 0: L 20 20 20 20 20: 21 ",
+        "A: 50: 0: L 1 0 0 0 0: 0 x",
+        "A\x00B: 50: 0: L 1 0 0 0 0: 0 ",
+        "A: 50: 0: L\x00 1 0 0 0 0: 0 ",
+        "A\rB: 50: 0: L 1 0 0 0 0: 0 ",
+        "A: 50: 0: L 1 0 0 0 0: 0 \r",
+        std::string(36, 'n') + ": 1200: 1200: English 10K 10 5 4 4 1: 0 ",
+        std::string(37, 'n') + ": 1200: 1200: English 10K 10 5 4 4 1: 0 ",
+        std::string(38, 'n') + ": 1200: 1200: English 10K 10 5 4 4 1: 0 ",
+        std::string(200, 'n') + ": 1200: 1200: English 10K 10 5 4 4 1: 0 ",
+        "1: 50: 0: L 1 0 0 0 0: 0 ",
+        "99999999999999999999999999999999999999999999: 50: 0: L 1 0 0 0 0: 0 ",
+        "",
+        " \t ",
+        "not a record",
+    };
+    const char* const ends[] = {"\r\n", "\n", "\r", "\r\r\n"};
+    std::mt19937 random(7);
+    for (const std::int64_t firstLine : {std::int64_t{1}, std::int64_t{9}, std::int64_t{99}, std::int64_t{999999}, std::int64_t{99999999}}) {
+        std::string bytes;
+        // Each line after a filler of every length, so that it falls at
+        // every distance from the block's start and from the one before.
+        for (std::size_t i = 0; i < 40 * lines.size(); ++i) {
+            bytes += std::string(random() % 3 == 0 ? random() % 70 : 0, 'x') + (random() % 2 ? "\n" : "");
+            bytes += lines[random() % lines.size()];
+            bytes += ends[random() % 8 < 5 ? random() % 2 : random() % 4];
+        }
+        for (const std::string_view cut : {std::string_view(bytes), std::string_view(bytes).substr(0, bytes.size() - 3)}) {
+            const Rows expected = readerRows(cut, firstLine);
+            const Rows got = blockRows(cut, firstLine);
+            EXPECT_EQ(got.problems, expected.problems) << firstLine;
+            ASSERT_EQ(got.text, expected.text) << firstLine;
+        }
+    }
+}
+
+// Random bytes from the characters a record is made of: whatever they
+// happen to form, the quick rows say what the reader says.
+TEST(CsvBlockRows, AgreeWithTheReaderOnRandomLines) {
+    const std::string alphabet = "0123456789  ::\r\n,\"=-\xe9\x80 AZLa10";
+    std::mt19937 random(11);
+    for (int round = 0; round < 40; ++round) {
+        std::string bytes;
+        while (bytes.size() < 60000) {
+            if (random() % 4 == 0) {
+                bytes.append("Name ").append(std::to_string(random() % 100000)).append(": ");
+                bytes.append(std::to_string(random() % 5100)).append(": ").append(std::to_string(random() % 5100));
+                bytes.append(": English 10K");
+                for (int level = 0; level < 5; ++level) bytes += " " + std::to_string(random() % 22);
+                bytes += ": " + std::to_string(random() % 21) + " \r\n";
+            }
+            // The same line with a byte or two changed, or bytes of the alphabet.
+            const std::size_t from = bytes.size();
+            bytes += "Name: 2550: 1850: English 10K 18 15 10 6 2: 3 \r\n";
+            for (int k = 0; k < 2; ++k) bytes[from + random() % 48] = alphabet[random() % alphabet.size()];
+            for (std::size_t n = random() % 20; n > 0; --n) bytes += alphabet[random() % alphabet.size()];
+        }
+        const Rows expected = readerRows(bytes, 1);
+        const Rows got = blockRows(bytes, 1);
+        EXPECT_EQ(got.problems, expected.problems) << round;
+        ASSERT_EQ(got.text, expected.text) << round;
+    }
 }
 
 }  // namespace
