@@ -10,14 +10,9 @@
 namespace qvox::cli {
 namespace {
 
-// A file this large is worked on two threads, a block of whole lines each;
-// below it the second thread's start costs more than it brings.
-constexpr std::size_t kBlockBytes = 2 << 20;
-constexpr std::uint64_t kTwoThreadBytes = 16 << 20;
-
 bool rowsInBlocks(const std::string& path, const std::string& fileField, Output& out) {
     return results::forEachLineBlock(
-        path, kBlockBytes, kTwoThreadBytes,
+        path, results::kBlockBytes, results::kBlockFileBytes,
         [&fileField](std::string_view bytes, std::int64_t firstLine, results::BlockOutput& block) {
             results::appendCsvRowsOfLines(bytes, firstLine, fileField, block);
         },

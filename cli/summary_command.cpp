@@ -1,29 +1,91 @@
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "cli/commands.h"
 #include "cli/inputs.h"
 #include "results/class_summary.h"
+#include "results/line_blocks.h"
+#include "results/record_lines.h"
 #include "results/results_reader.h"
 
 namespace qvox::cli {
+namespace {
 
-int runSummary(const Arguments& args, Output& out) {
+// What one thread has counted.
+struct SummaryPart {
     results::ClassSummary summary;
     std::int64_t leftOut = 0;
-    const bool allRead = readEachInput(args.files, [&](const std::string& path) {
-        results::ResultsReader reader(
-            [&](std::int64_t, const results::RecordFields& record) {
-                if (args.leaveOutFlagged &&
-                    results::recordFlags(scoreCounts(record.counts), record.raw, record.adjusted) != 0) {
-                    ++leftOut;
-                    return;
+
+    void add(const results::RecordFields& record, bool leaveOutFlagged) {
+        if (leaveOutFlagged && results::recordFlags(scoreCounts(record.counts), record.raw, record.adjusted) != 0) {
+            ++leftOut;
+            return;
+        }
+        summary.add(record.counts, record.raw, record.adjusted);
+    }
+};
+
+// A large file is counted in blocks on several threads, each block into a
+// part that no other thread is using; the parts are added to total at the
+// end (counts do not care about order), even when reading fails midway, as
+// the records read before a failure count when the file is read at once.
+// The problems are reported in the file's order.
+bool summaryInBlocks(const std::string& path, bool leaveOutFlagged, SummaryPart& total) {
+    std::mutex partsMutex;
+    std::vector<std::unique_ptr<SummaryPart>> parts;
+    std::vector<SummaryPart*> idle;
+    struct AddUp {
+        std::vector<std::unique_ptr<SummaryPart>>& parts;
+        SummaryPart& total;
+        ~AddUp() {
+            for (const auto& part : parts) {
+                total.summary.merge(part->summary);
+                total.leftOut += part->leftOut;
+            }
+        }
+    } addUp{parts, total};
+    return results::forEachLineBlock(
+        path, results::kBlockBytes, results::kBlockFileBytes,
+        [&](std::string_view bytes, std::int64_t firstLine, results::BlockOutput& block) {
+            SummaryPart* part = nullptr;
+            {
+                const std::lock_guard lock(partsMutex);
+                if (idle.empty()) {
+                    part = parts.emplace_back(std::make_unique<SummaryPart>()).get();
+                } else {
+                    part = idle.back();
+                    idle.pop_back();
                 }
-                summary.add(record.counts, record.raw, record.adjusted);
-            },
+            }
+            results::forEachRecordOfLines(
+                bytes, firstLine,
+                [&](const results::RecordFields& r, const results::LineNumberText&, bool) { part->add(r, leaveOutFlagged); },
+                [&](std::int64_t, const results::RecordFields& r) { part->add(r, leaveOutFlagged); },
+                [&](const results::Problem& problem) { block.problems.push_back(problem); });
+            const std::lock_guard lock(partsMutex);
+            idle.push_back(part);
+        },
+        [&](results::BlockOutput& block) {
+            for (const results::Problem& problem : block.problems) reportLineProblem(path, problem.line, problem.reason);
+        });
+}
+
+}  // namespace
+
+int runSummary(const Arguments& args, Output& out) {
+    SummaryPart total;
+    const bool allRead = readEachInput(args.files, [&](const std::string& path) {
+        if (!isDatabaseInput(path) && summaryInBlocks(path, args.leaveOutFlagged, total)) return;
+        results::ResultsReader reader(
+            [&](std::int64_t, const results::RecordFields& record) { total.add(record, args.leaveOutFlagged); },
             [&path](const results::Problem& problem) { reportLineProblem(inputName(path), problem.line, problem.reason); });
         readResultsInput(path, reader);
     });
     if (args.leaveOutFlagged)
-        out.append("Flagged takers left out: " + std::to_string(leftOut) + (leftOut == 1 ? " record\n\n" : " records\n\n"));
-    out.append(results::summaryText(summary));
+        out.append("Flagged takers left out: " + std::to_string(total.leftOut) +
+                   (total.leftOut == 1 ? " record\n\n" : " records\n\n"));
+    out.append(results::summaryText(total.summary));
     out.flush();
     return allRead ? kExitDone : kExitInput;
 }

@@ -38,6 +38,18 @@ void ClassSummary::add(const LevelCounts& counts, std::int32_t storedRaw, std::i
     distributionsMade_ = false;
 }
 
+void ClassSummary::merge(const ClassSummary& other) {
+    records_ += other.records_;
+    raw_.merge(other.raw_);
+    adjusted_.merge(other.adjusted_);
+    hits_.merge(other.hits_);
+    falseAlarms_.merge(other.falseAlarms_);
+    for (std::size_t cell = 0; cell < cells_.size(); ++cell) cells_[cell] += other.cells_[cell];
+    for (std::size_t level = 0; level < yesAnswers_.size(); ++level) yesAnswers_[level] += other.yesAnswers_[level];
+    for (std::size_t i = 0; i < flagged_.size(); ++i) flagged_[i] += other.flagged_[i];
+    distributionsMade_ = false;
+}
+
 const Distribution& ClassSummary::distribution(Score score) const {
     if (!distributionsMade_) makeDistributions();
     return distributions_[static_cast<std::size_t>(score)];

@@ -36,6 +36,8 @@ class ClassSummary {
 
 public:
     void add(const LevelCounts& counts, std::int32_t storedRaw, std::int32_t storedAdjusted);
+    // Adds the records of other (a part of the class read on another thread).
+    void merge(const ClassSummary& other);
 
     std::int64_t records() const noexcept { return records_; }
     const Distribution& distribution(Score score) const;

@@ -1,7 +1,6 @@
 #include "results/csv_rows.h"
 
 #include <array>
-#include <bit>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -14,14 +13,11 @@
 #include "results/byte_scan.h"
 #include "results/file_input.h"
 #include "results/line_blocks.h"
+#include "results/record_lines.h"
 #include "results/results_reader.h"
 #include "results/number_text.h"
 #include "results/whole_scores.h"
 #include "results/score_table.h"
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace qvox::results {
 namespace {
@@ -388,105 +384,7 @@ void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t lin
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-// ---------------------------------------------------------------------------
-// The rows of a block of a large file.
-//
-// A record is parsed from its end. Lines are short (the test writes some 60
-// bytes), so each is looked at as one window of 64 bytes that ends where its
-// text ends, with a bit per byte for digits, blanks, colons and the bytes a
-// quick row cannot take; every field's edge is then a highest set bit below
-// some position, found without a loop or a branch that depends on the text.
-// A line the window does not answer for (longer than the window, at a
-// block's edge, with a byte to quote, a lone CR, not a record at all) goes
-// to a ResultsReader and writeCsvRow, which give every row its final form:
-// the window only ever takes lines on which both agree.
 namespace {
-
-constexpr unsigned kWindow = 64;
-
-struct WindowMasks {
-    std::uint64_t digit = 0;
-    std::uint64_t blank = 0;
-    std::uint64_t colon = 0;
-    std::uint64_t hard = 0;  // CR, NUL, comma, quote: a line end, a refusal or a quoted field
-    std::uint64_t high = 0;  // 0x80 and above: Windows-1252 letters to convert
-};
-
-inline WindowMasks windowMasks(const char* s) {
-    WindowMasks m;
-#ifdef __SSE2__
-    const __m128i below0 = _mm_set1_epi8('0' - 1), above9 = _mm_set1_epi8('9' + 1);
-    const __m128i blank = _mm_set1_epi8(' '), colon = _mm_set1_epi8(':');
-    const __m128i cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
-    const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"');
-    for (unsigned i = 0; i < kWindow / 16; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
-        const auto bits = [i](__m128i match) {
-            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(match))) << (16 * i);
-        };
-        // Signed compares: bytes of 0x80 and above are negative, never digits.
-        m.digit |= bits(_mm_and_si128(_mm_cmpgt_epi8(v, below0), _mm_cmplt_epi8(v, above9)));
-        m.blank |= bits(_mm_cmpeq_epi8(v, blank));
-        m.colon |= bits(_mm_cmpeq_epi8(v, colon));
-        m.hard |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul)),
-                                    _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote))));
-        m.high |= bits(v);
-    }
-#else
-    for (unsigned i = 0; i < kWindow; ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        if (c >= '0' && c <= '9') m.digit |= bit;
-        if (c == ' ') m.blank |= bit;
-        if (c == ':') m.colon |= bit;
-        if (c == '\r' || c == 0 || c == ',' || c == '"') m.hard |= bit;
-        if (c >= 0x80) m.high |= bit;
-    }
-#endif
-    return m;
-}
-
-// Bits 0 .. n-1, for n of 0 to 64, without a branch.
-inline std::uint64_t bitsBelow(unsigned n) {
-    return ((std::uint64_t{2} << ((n - 1) & 63)) - 1) & (std::uint64_t{0} - static_cast<std::uint64_t>(n != 0));
-}
-
-// Bit i of mask, 0 for an i outside the window (a position before it).
-inline bool bitAt(std::uint64_t mask, unsigned i) {
-    return (i < 64) & static_cast<bool>((mask >> (i & 63)) & 1);
-}
-
-// The number whose digits end just before bit end of the window w, as
-// takeNumber in record.cpp takes it: 1 to maxDigits digits, no leading zero
-// but "0", after a blank (or ": " when colon); ok is cleared when it is not
-// one. Bit 0 of notDigit must be set (the window begins before the line),
-// and the 8 bytes before w must be readable.
-struct Number {
-    unsigned start = 0;  // its first digit
-    unsigned length = 0;
-    std::int32_t value = 0;
-};
-
-inline Number numberBefore(const char* w, const WindowMasks& in, std::uint64_t notDigit, unsigned end,
-                           unsigned maxDigits, bool colon, bool& ok) {
-    end = end <= kWindow ? end : 0;  // a position before the window, after a field that failed
-    Number n;
-    n.start = 64u - static_cast<unsigned>(__builtin_clzll((notDigit & bitsBelow(end)) | 1));
-    n.length = end - n.start;
-    ok &= (n.length - 1 < maxDigits) & ((n.length == 1) | (w[n.start] != '0')) & bitAt(in.blank, n.start - 1) &
-          (!colon | bitAt(in.colon, n.start - 2));
-    // The eight bytes that end with the number, those before it made zeros
-    // (leading zeros), then the digits summed in pairs, fours and eights.
-    std::uint64_t x;
-    std::memcpy(&x, w + end - 8, 8);
-    const unsigned kept = n.length < 8 ? n.length : 8;
-    x &= ~bitsBelow(8 * (8 - kept)) & 0x0F0F0F0F0F0F0F0Full;
-    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
-    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
-    x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
-    n.value = static_cast<std::int32_t>(x);
-    return n;
-}
 
 inline bool sameBytes(const char* a, const char* b, std::size_t n) {
     if (n >= 8 && n <= 16) {
@@ -500,155 +398,53 @@ inline bool sameBytes(const char* a, const char* b, std::size_t n) {
     return std::memcmp(a, b, n) == 0;
 }
 
-// The line number as text, counted up a line at a time: only a carry past a
-// 9 writes it anew.
-class LineNumberText {
-public:
-    explicit LineNumberText(std::int64_t value) { set(value); }
-    void set(std::int64_t value) {
-        value_ = value;
-        size_ = static_cast<std::size_t>(putLargeInteger(text_, value) - text_);
-    }
-    void next() {
-        ++value_;
-        if (text_[size_ - 1] != '9') ++text_[size_ - 1];
-        else set(value_);
-    }
-    std::int64_t value() const noexcept { return value_; }
-    // Writes 24 bytes and keeps those of the number.
-    char* put(char* p) const {
-        std::memcpy(p, text_, sizeof text_);
-        return p + size_;
-    }
-
-private:
-    char text_[24] = {};
-    std::size_t size_ = 0;
-    std::int64_t value_ = 0;
-};
-
-// Room for any row of a line the window takes, its file's name aside: the
+// Room for any row of a record the window takes, its file's name aside: the
 // identity and label, at most 64 bytes each, at three bytes of UTF-8 a byte.
-constexpr std::size_t kWindowRowBound = 2 * (3 * kWindow + 3) + kRowNumbersBound + 64;
+constexpr std::size_t kWindowRowBound = 2 * (3 * record_lines::kWindow + 3) + kRowNumbersBound + 64;
 
 }  // namespace
 
 void appendCsvRowsOfLines(std::string_view bytes, std::int64_t firstLine, std::string_view fileField, BlockOutput& out) {
-    const char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
-    LineNumberText number(firstLine);
-    // Lines the window does not take, with their numbers set right.
-    std::int64_t readerOffset = 0;
-    ResultsReader reader(
-        [&](std::int64_t line, const RecordFields& record) {
-            out.text.commit(writeCsvRow(out.text.room(csvRowBound(fileField, record)), fileField, line + readerOffset, record));
-        },
-        [&](const Problem& problem) { out.problems.push_back(Problem{problem.line + readerOffset, problem.reason}); });
-    auto toReader = [&](const char* from, const char* to) {
-        readerOffset = number.value() - (reader.lines() + 1);
-        for (std::string_view rest(from, static_cast<std::size_t>(to - from)); !rest.empty();) {
-            const std::size_t piece = std::min(rest.size(), kReadChunkBytes);
-            reader.feed(rest.substr(0, piece));
-            rest.remove_prefix(piece);
-        }
-        number.set(reader.lines() + 1 + readerOffset);
-    };
-
     std::string_view label;  // the last label seen, and its field
     std::string labelField;
-    const char* p = begin;
-    // Every load below stays inside the block: the last lines go to the reader.
-    while (end - p >= static_cast<std::ptrdiff_t>(2 * kWindow)) {
-        const char* lf = nullptr;
-#ifdef __SSE2__
-        for (const char* q = p; q < p + kWindow + 16; q += 16) {
-            const auto m = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), _mm_set1_epi8('\n'))));
-            if (m != 0) {
-                lf = q + std::countr_zero(m);
-                break;
+    forEachRecordOfLines(
+        bytes, firstLine,
+        [&](const RecordFields& r, const LineNumberText& line, bool ascii) {
+            char* o = out.text.room(fileField.size() + kWindowRowBound);
+            o = put(o, fileField);
+            *o++ = ',';
+            o = line.put(o);
+            *o++ = ',';
+            if (csv::needsFormulaGuard(r.identity)) {
+                o = putCsvText(o, r.identity);
+            } else if (ascii) {
+                // The window's 64 bytes hold the identity and more.
+                std::memcpy(o, r.identity.data(), record_lines::kWindow);
+                o += r.identity.size();
+            } else {
+                o = putConverted(o, r.identity);
             }
-        }
-#else
-        lf = static_cast<const char*>(std::memchr(p, '\n', kWindow + 16));
-#endif
-        const char* textEnd = lf;
-        if (lf != nullptr && lf != p && lf[-1] == '\r') --textEnd;
-        const auto length = static_cast<unsigned>(lf ? textEnd - p : 0);
-        // The window starts before the line (its bit 0 is never the line's)
-        // and has 8 readable bytes before it.
-        if (lf == nullptr || length == 0 || length >= kWindow || textEnd - begin < static_cast<std::ptrdiff_t>(kWindow + 8)) {
-            const char* next = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            next = next ? next + 1 : end;
-            toReader(p, next);
-            p = next;
-            continue;
-        }
-
-        const char* const w = textEnd - kWindow;
-        const WindowMasks m = windowMasks(w);
-        const std::uint64_t inLine = ~bitsBelow(kWindow - length);
-        const WindowMasks in{m.digit & inLine, m.blank & inLine, m.colon & inLine, m.hard & inLine, m.high & inLine};
-        const std::uint64_t notDigit = ~in.digit;
-        bool ok = in.hard == 0;
-        // The one blank the test writes after the last count.
-        unsigned at = kWindow - (bitAt(in.blank, kWindow - 1) ? 1u : 0u);
-        LevelCounts counts{};
-        Number n = numberBefore(w, in, notDigit, at, 3, true, ok);
-        counts[0] = n.value;
-        for (int level = kLevels - 1; level >= 1; --level) {
-            n = numberBefore(w, in, notDigit, n.start - (level == kLevels - 1 ? 2 : 1), 3, false, ok);
-            counts[static_cast<std::size_t>(level)] = n.value;
-        }
-        // The label follows the last ": " before the blank ahead of c1.
-        const unsigned restEnd = n.start - 1;
-        const std::uint64_t colonBlank = in.colon & (in.blank >> 1) & bitsBelow(restEnd - 1);
-        ok &= restEnd >= 2 && restEnd <= kWindow && colonBlank != 0;
-        const unsigned labelColon = 63u - static_cast<unsigned>(std::countl_zero(colonBlank | 1));
-        const Number adjusted = numberBefore(w, in, notDigit, labelColon, 6, true, ok);
-        const Number raw = numberBefore(w, in, notDigit, adjusted.start - 2, 6, true, ok);
-        if (!ok) {
-            toReader(p, lf + 1);
-            p = lf + 1;
-            continue;
-        }
-        const std::string_view identity(p, static_cast<std::size_t>(w + raw.start - 2 - p));
-        const std::string_view lineLabel(w + labelColon + 2, restEnd - (labelColon + 2));
-
-        char* o = out.text.room(fileField.size() + kWindowRowBound);
-        o = put(o, fileField);
-        *o++ = ',';
-        o = number.put(o);
-        *o++ = ',';
-        if (csv::needsFormulaGuard(identity)) {
-            o = putCsvText(o, identity);
-        } else if ((in.high & bitsBelow(raw.start)) == 0) {
-            std::memcpy(o, identity.data(), kWindow);
-            o += identity.size();
-        } else {
-            o = putConverted(o, identity);
-        }
-        *o++ = ',';
-        std::memcpy(o, w + raw.start, 8);
-        o += raw.length;
-        *o++ = ',';
-        std::memcpy(o, w + adjusted.start, 8);
-        o += adjusted.length;
-        *o++ = ',';
-        if (lineLabel.size() != label.size() || !sameBytes(lineLabel.data(), label.data(), label.size())) {
-            label = lineLabel;
-            labelField.clear();
-            appendCsvText(labelField, label);
-        }
-        o = put(o, labelField);
-        o = putCountColumns(o, counts, raw.value, adjusted.value);
-        std::memcpy(o, ",,\r\n", 4);
-        out.text.commit(o + 4);
-        number.next();
-        p = lf + 1;
-    }
-    toReader(p, end);
-    reader.finish();
+            *o++ = ',';
+            std::memcpy(o, r.rawText.data(), 8);
+            o += r.rawText.size();
+            *o++ = ',';
+            std::memcpy(o, r.adjustedText.data(), 8);
+            o += r.adjustedText.size();
+            *o++ = ',';
+            if (r.label.size() != label.size() || !sameBytes(r.label.data(), label.data(), label.size())) {
+                label = r.label;
+                labelField.clear();
+                appendCsvText(labelField, label);
+            }
+            o = put(o, labelField);
+            o = putCountColumns(o, r.counts, r.raw, r.adjusted);
+            std::memcpy(o, ",,\r\n", 4);
+            out.text.commit(o + 4);
+        },
+        [&](std::int64_t line, const RecordFields& record) {
+            out.text.commit(writeCsvRow(out.text.room(csvRowBound(fileField, record)), fileField, line, record));
+        },
+        [&](const Problem& problem) { out.problems.push_back(problem); });
 }
 
 }  // namespace qvox::results

@@ -23,6 +23,13 @@ public:
         else sparse_[value] += times;
     }
 
+    // Adds every count of other, as if its values had been added here.
+    void merge(const FlatCounts& other) {
+        if (other.dense_.size() > dense_.size()) dense_.resize(other.dense_.size(), 0);
+        for (std::size_t value = 0; value < other.dense_.size(); ++value) dense_[value] += other.dense_[value];
+        for (const auto& [value, times] : other.sparse_) add(value, times);
+    }
+
     // Calls f(value, times) for every value added, in ascending order.
     template <class F>
     void forEach(F&& f) const {

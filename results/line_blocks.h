@@ -75,6 +75,11 @@ struct BlockOutput {
     std::vector<Problem> problems;  // with their lines in the file
 };
 
+// Blocks of this size, for files of at least kBlockFileBytes: below it the
+// threads' start costs more than they bring.
+inline constexpr std::size_t kBlockBytes = 2 << 20;
+inline constexpr std::uint64_t kBlockFileBytes = 16 << 20;
+
 using BlockWork = std::function<void(std::string_view bytes, std::int64_t firstLine, BlockOutput& out)>;
 using BlockEmit = std::function<void(BlockOutput& out)>;
 
