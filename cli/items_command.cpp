@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "cli/commands.h"
 #include "cli/inputs.h"
 #include "results/file_input.h"
 #include "results/item_statistics.h"
 #include "results/item_tally.h"
+#include "results/response_relay.h"
 
 namespace qvox::cli {
 namespace {
@@ -57,8 +59,15 @@ int runItems(const Arguments& args, Output& out) {
     if (allRegularFiles(args.files)) {
         results::ItemTally tally(args.leaveOutFlagged);
         std::vector<std::string> readPaths;
-        const bool allRead =
-            readLogs(args.files, [&tally](const results::ItemResponse& r) { tally.add(r); }, &readPaths);
+        bool allRead = false;
+        const auto add = [&tally](const results::ItemResponse& r) { tally.add(r); };
+        if (std::thread::hardware_concurrency() >= 2) {
+            // The rows are read on one core and folded on the other.
+            results::relayResponses(
+                [&](const results::ResponseHandler& push) { allRead = readLogs(args.files, push, &readPaths); }, add);
+        } else {
+            allRead = readLogs(args.files, add, &readPaths);
+        }
         tally.finish();
         if (!tally.splitTaker()) return print(tally, tally.items(), args.leaveOutFlagged, allRead, out);
         // Read again quietly: every problem was reported once already.

@@ -175,17 +175,22 @@ void ItemLogReader::take(const CsvRow& row) {
     }
     // A test's rows repeat its time, name and word list: those are copied
     // only when they change.
-    const auto keep = [](std::string& text, std::string_view field) {
-        if (text != field) text.assign(field);
+    unsigned changed = kTextWord;
+    const auto keep = [&changed](std::string& text, std::string_view field, unsigned bit) {
+        if (text == field) return;
+        text.assign(field);
+        changed |= bit;
     };
-    keep(r.finishedUtc, f[kFinished]);
-    keep(r.identity, f[kIdentity]);
-    keep(r.wordList, f[kWordList]);
-    keep(r.set, f[kSet]);
+    keep(r.finishedUtc, f[kFinished], kTextFinished);
+    keep(r.identity, f[kIdentity], kTextIdentity);
+    keep(r.wordList, f[kWordList], kTextWordList);
+    keep(r.set, f[kSet], kTextSet);
     r.word.assign(f[kWord]);
-    keep(r.level, f[kLevel]);
+    keep(r.level, f[kLevel], kTextLevel);
     r.yes = f[kAnswer] == "yes";
     r.rtMs = rt;
+    r.changedTexts = gaveRow_ ? changed : ~0u;
+    gaveRow_ = true;
     onResponse_(r);
 }
 

@@ -44,6 +44,20 @@ struct ItemResponse {
     std::string level;  // as the log writes it
     bool yes = false;
     std::optional<double> rtMs;
+    // The texts that may differ from those of the row given before it
+    // (kTextFinished | ...): a reader sets only those that do, so that a
+    // consumer of millions of rows need not compare them again. All are set
+    // for a reader's first row and by anyone who does not know.
+    unsigned changedTexts = ~0u;
+};
+
+enum ItemText : unsigned {
+    kTextFinished = 1u << 0,
+    kTextIdentity = 1u << 1,
+    kTextWordList = 1u << 2,
+    kTextSet = 1u << 3,
+    kTextWord = 1u << 4,
+    kTextLevel = 1u << 5,
 };
 
 // The level of an item from its text in the log: 0 for the pseudo-words
@@ -72,6 +86,7 @@ private:
     bool headerSeen_ = false;
     bool headerMissing_ = false;
     ItemResponse response_;  // reused, so that its texts keep their memory from row to row
+    bool gaveRow_ = false;
     // The first line is checked byte by byte as it comes, so that a file that
     // is no item log is refused at its first bytes, not after its first line.
     bool headerStartChecked_ = false;

@@ -66,8 +66,11 @@ std::int32_t ItemTally::itemOf(const ItemResponse& response, int level) {
 }
 
 bool ItemTally::sameTaker(const ItemResponse& response) const {
-    return open_ && response.code == code_ && response.finishedUtc == finishedUtc_ &&
-           response.identity == identity_ && response.wordList == wordList_;
+    if (!open_ || response.code != code_) return false;
+    // Texts that are those of the row before are the open taker's: that row
+    // either opened it or was found to be of it.
+    if ((response.changedTexts & (kTextFinished | kTextIdentity | kTextWordList)) == 0) return true;
+    return response.finishedUtc == finishedUtc_ && response.identity == identity_ && response.wordList == wordList_;
 }
 
 void ItemTally::add(const ItemResponse& response) {

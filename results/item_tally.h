@@ -40,6 +40,8 @@ class ItemTally {
 public:
     explicit ItemTally(bool leaveOutFlagged) : leaveOutFlagged_(leaveOutFlagged) {}
 
+    // Every row of a reader, in its order: a row's changedTexts tells which
+    // texts may differ from the row given before it.
     void add(const ItemResponse& response);
     // Folds the last taker; call once, after the last row.
     void finish();

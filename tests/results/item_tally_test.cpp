@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/bands.h"
 #include "results/item_statistics.h"
+#include "results/file_input.h"
 #include "results/item_tally.h"
+#include "results/response_relay.h"
 #include "tests/support/bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/work_dir.h"
@@ -161,6 +164,74 @@ TEST(ItemsCommand, PrintsTheStatisticsOfEveryAnswerHoweverTheRowsLie) {
             EXPECT_EQ(run.err, err);
         }
     }
+}
+
+// Rows read on one thread and counted on another arrive whole and in order,
+// across the batches they travel in, with changedTexts never hiding a
+// change; a failure on either side stops both and comes out.
+TEST(ResponseRelay, HandsOverEveryRowInOrderWithItsTexts) {
+    std::vector<results::ItemResponse> rows;
+    for (unsigned seed = 1; rows.size() < 30000; ++seed) {
+        const std::vector<results::ItemResponse> more = results::classLog(seed);
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    const std::string bytes = logText(rows);
+    std::vector<results::ItemResponse> direct, relayed;
+    results::ItemLogReader reader([&direct](const results::ItemResponse& r) { direct.push_back(r); },
+                                  [](const results::Problem&) {});
+    reader.feed(bytes);
+    reader.finish();
+    results::relayResponses(
+        [&bytes](const results::ResponseHandler& push) {
+            results::ItemLogReader reader(push, [](const results::Problem&) {});
+            for (std::size_t at = 0; at < bytes.size(); at += 4096) reader.feed(std::string_view(bytes).substr(at, 4096));
+            reader.finish();
+        },
+        [&relayed](const results::ItemResponse& r) {
+            if (!relayed.empty()) {
+                const results::ItemResponse& before = relayed.back();
+                if (!(r.changedTexts & results::kTextFinished)) EXPECT_EQ(r.finishedUtc, before.finishedUtc);
+                if (!(r.changedTexts & results::kTextIdentity)) EXPECT_EQ(r.identity, before.identity);
+                if (!(r.changedTexts & results::kTextWordList)) EXPECT_EQ(r.wordList, before.wordList);
+                if (!(r.changedTexts & results::kTextSet)) EXPECT_EQ(r.set, before.set);
+                if (!(r.changedTexts & results::kTextLevel)) EXPECT_EQ(r.level, before.level);
+            }
+            relayed.push_back(r);
+        });
+    ASSERT_EQ(relayed.size(), direct.size());
+    ASSERT_EQ(direct.size(), rows.size());
+    for (std::size_t i = 0; i < direct.size(); ++i) {
+        const results::ItemResponse &a = direct[i], &b = relayed[i];
+        ASSERT_TRUE(a.line == b.line && a.finishedUtc == b.finishedUtc && a.identity == b.identity && a.code == b.code &&
+                    a.wordList == b.wordList && a.position == b.position && a.set == b.set && a.word == b.word &&
+                    a.level == b.level && a.yes == b.yes && a.rtMs == b.rtMs)
+            << "row " << i;
+    }
+}
+
+TEST(ResponseRelay, AFailureOnEitherSideStopsBothAndComesOut) {
+    results::ItemResponse row;
+    row.word = "w";
+    std::size_t consumed = 0;
+    EXPECT_THROW(results::relayResponses(
+                     [&row](const results::ResponseHandler& push) {
+                         for (int i = 0; i < 20000; ++i) push(row);
+                         throw results::InputError("log.csv", "read failed");
+                     },
+                     [&consumed](const results::ItemResponse&) { ++consumed; }),
+                 results::InputError);
+    EXPECT_EQ(consumed, 20000u);  // every row handed over before the failure
+
+    std::size_t pushed = 0;
+    EXPECT_THROW(results::relayResponses(
+                     [&](const results::ResponseHandler& push) {
+                         for (; pushed < 100000000; ++pushed) push(row);
+                     },
+                     [](const results::ItemResponse& r) {
+                         if (r.word == "w") throw std::runtime_error("counting failed");
+                     }),
+                 std::runtime_error);
+    EXPECT_LT(pushed, 100000u);  // the reading stopped, within the batches that may wait
 }
 
 }  // namespace
