@@ -3,7 +3,9 @@
 // - feeding the bytes in two chunks gives exactly what one feed gives;
 // - every line taken as a record is rebuilt, field by field, into the very
 //   same bytes (so nothing is lost or invented by the parse);
-// - every record's CSV row can be written.
+// - every record's CSV row can be written;
+// - the rows and problems of a block (the quick parse of large files) are
+//   those of the reader, and its reads stay inside the bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "engine/scoring.h"
 #include "results/csv_rows.h"
+#include "results/line_blocks.h"
 #include "results/line_splitter.h"
 #include "results/record.h"
 #include "results/results_reader.h"
@@ -33,6 +36,20 @@ std::vector<std::string> readAll(std::string_view bytes, std::size_t split) {
     return events;
 }
 
+void checkBlockRows(std::string_view bytes) {
+    std::string rows, problems;
+    qvox::results::ResultsReader reader(
+        [&rows](std::int64_t line, const qvox::results::RecordFields& r) { qvox::results::appendCsvRow(rows, "f", line, r); },
+        [&problems](const qvox::results::Problem& p) { problems += std::to_string(p.line) + "!"; });
+    reader.feed(bytes);
+    reader.finish();
+    qvox::results::BlockOutput block;
+    qvox::results::appendCsvRowsOfLines(bytes, 1, "f", block);
+    std::string blockProblems;
+    for (const qvox::results::Problem& p : block.problems) blockProblems += std::to_string(p.line) + "!";
+    if (block.text.view() != rows || blockProblems != problems) std::abort();
+}
+
 void checkRebuild(std::string_view line) {
     const auto r = qvox::results::parseRecord(line);
     if (!r) return;
@@ -51,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::size_t split = size == 0 ? 0 : data[0] % (size + 1);
     if (readAll(bytes, size) != readAll(bytes, split)) std::abort();
+    checkBlockRows(bytes);
 
     qvox::results::LineSplitter lines;
     auto onLine = [](const qvox::results::Line& line) { checkRebuild(line.text); };

@@ -395,7 +395,7 @@ inline bool sameBytes(const char* a, const char* b, std::size_t n) {
         std::memcpy(&b1, b + n - 8, 8);
         return ((a0 ^ b0) | (a1 ^ b1)) == 0;
     }
-    return std::memcmp(a, b, n) == 0;
+    return n == 0 || std::memcmp(a, b, n) == 0;  // an empty view may have no bytes at all
 }
 
 // Room for any row of a record the window takes, its file's name aside: the
@@ -405,8 +405,10 @@ constexpr std::size_t kWindowRowBound = 2 * (3 * record_lines::kWindow + 3) + kR
 }  // namespace
 
 void appendCsvRowsOfLines(std::string_view bytes, std::int64_t firstLine, std::string_view fileField, BlockOutput& out) {
-    std::string_view label;  // the last label seen, and its field
+    // The last label seen, and its field: none at first.
+    std::string_view label;
     std::string labelField;
+    bool labelMade = false;
     forEachRecordOfLines(
         bytes, firstLine,
         [&](const RecordFields& r, const LineNumberText& line, bool ascii) {
@@ -431,7 +433,8 @@ void appendCsvRowsOfLines(std::string_view bytes, std::int64_t firstLine, std::s
             std::memcpy(o, r.adjustedText.data(), 8);
             o += r.adjustedText.size();
             *o++ = ',';
-            if (r.label.size() != label.size() || !sameBytes(r.label.data(), label.data(), label.size())) {
+            if (!labelMade || r.label.size() != label.size() || !sameBytes(r.label.data(), label.data(), label.size())) {
+                labelMade = true;
                 label = r.label;
                 labelField.clear();
                 appendCsvText(labelField, label);
