@@ -73,7 +73,7 @@ void FileLoader::cancel() {
     state_.reset();
 }
 
-void FileLoader::start(const QStringList& paths) {
+void FileLoader::start(const QStringList& paths, bool leaveOutFlagged) {
     cancel();
     state_ = std::make_shared<State>();
     state_->owner = this;
@@ -81,7 +81,8 @@ void FileLoader::start(const QStringList& paths) {
     for (const QString& p : paths) total += QFileInfo(p).size();
     state_->totalBytes = total;
     const unsigned generation = ++generation_;
-    worker_ = std::thread([state = state_, paths, generation] { run(state, paths, generation); });
+    worker_ = std::thread(
+        [state = state_, paths, leaveOutFlagged, generation] { run(state, paths, leaveOutFlagged, generation); });
 }
 
 // The results stored in a database, in finish order, page by page; the feed
@@ -111,7 +112,7 @@ void FileLoader::readDatabase(State& state, FileFeed& feed, LoadResult& result) 
     feed.tests->giveUpWaiting();
 }
 
-void FileLoader::run(const std::shared_ptr<State>& state, QStringList paths, unsigned generation) {
+void FileLoader::run(const std::shared_ptr<State>& state, QStringList paths, bool leaveOutFlagged, unsigned generation) {
     auto result = std::make_shared<LoadResult>();
     // About 60 bytes a line, up to 20 of them the identity: one allocation
     // each for the usual class, however large.
@@ -148,6 +149,12 @@ void FileLoader::run(const std::shared_ptr<State>& state, QStringList paths, uns
         if (state->cancel) throw Cancelled{};
         // Made here, what the table needs beyond the records costs the window nothing.
         result->table = prepareTable(result->store, caseFolding());
+        if (state->cancel) throw Cancelled{};
+        result->statsLeaveOutFlagged = leaveOutFlagged;
+        result->stats.setLeaveOutFlagged(leaveOutFlagged);
+        result->stats.addAll(result->store);
+        result->byClass.setLeaveOutFlagged(leaveOutFlagged);
+        if (result->store.files().size() >= 2) result->byClass.catchUp(result->store);
     } catch (const Cancelled&) {
         state->done = true;
         return;

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "workbench/file_feed.h"
+#include "results/class_stats.h"
 #include "results/record_store.h"
+#include "results/stats_by_class.h"
 #include "workbench/results_model.h"
 
 namespace qvox::workbench {
@@ -21,6 +23,13 @@ struct LoadResult {
     RecordStore store;
     PreparedTable table;  // for store, made on the worker
     std::vector<FileProblem> problems;
+    // The class statistics of store, counted on the worker too (with flagged
+    // takers left out or not, as the window had it when the read began), so
+    // that the first look at the Class tab of millions of records costs the
+    // window nothing.
+    ClassStats stats;
+    StatsByClass byClass;  // counted when store holds two files or more
+    bool statsLeaveOutFlagged = false;
     std::vector<std::unique_ptr<FileFeed>> feeds;  // the files that could be read
     QStringList errors;                            // "FILE: reason" for those that could not
 };
@@ -32,7 +41,7 @@ public:
     ~FileLoader() override;
 
     // Starts reading; a read still running is abandoned. finished() follows.
-    void start(const QStringList& paths);
+    void start(const QStringList& paths, bool leaveOutFlagged = false);
     // Stops a read. One that does not stop within kStopWaitMs (a read
     // hanging on a lost network share) is left to end by itself, unseen, so
     // that the window never waits on it.
@@ -58,7 +67,7 @@ private:
         std::mutex ownerLock;
         FileLoader* owner = nullptr;  // null once the loader gave the read up
     };
-    static void run(const std::shared_ptr<State>& state, QStringList paths, unsigned generation);
+    static void run(const std::shared_ptr<State>& state, QStringList paths, bool leaveOutFlagged, unsigned generation);
     static void readDatabase(State& state, FileFeed& feed, LoadResult& result);
 
     std::thread worker_;

@@ -166,7 +166,7 @@ void MainWindow::openFiles(const QStringList& named) {
     loadStartedMs_ = QDateTime::currentMSecsSinceEpoch();
     progress_->setValue(0);
     progressTimer_->start();
-    loader_.start(paths);
+    loader_.start(paths, leaveOutFlagged_);
 }
 
 void MainWindow::showProgress() {
@@ -183,7 +183,12 @@ void MainWindow::loadFinished(const std::shared_ptr<LoadResult>& result) {
     // Keep the sort and the filter; a fresh read may bring another order of records.
     model_->resetRecords(std::move(result->store), std::move(result->table));
     problems_->model().reset(std::move(result->problems));
-    statsValid_ = false;
+    // The loader counted the class statistics; a switch turned meanwhile has them counted again.
+    statsValid_ = result->statsLeaveOutFlagged == leaveOutFlagged_;
+    if (statsValid_) {
+        stats_ = std::move(result->stats);
+        byClass_ = std::move(result->byClass);
+    }
     tests_->adopt(result->feeds);
     open_->adopt(std::move(result->feeds));
     const qint64 ms = QDateTime::currentMSecsSinceEpoch() - loadStartedMs_;

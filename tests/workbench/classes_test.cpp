@@ -73,6 +73,35 @@ class ClassesTest : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
+    // The statistics counted while the files are read are those of the
+    // switch as it stands when they arrive, turned before or during the read.
+    void theStatisticsCountedWhileReadingFollowTheSwitch() {
+        WorkDir dir;
+        QVERIFY(QDir().mkpath("7a") && QDir().mkpath("7b"));
+        qvox::testing::writeFile(QStringLiteral("7a/q_vox_dat.txt"),
+                                 records({{"Ana", {1, 10, 8, 6, 4, 2}},
+                                          {"Ben", {9, 20, 20, 20, 20, 20}},
+                                          {"Cy", {0, 12, 12, 9, 9, 3}}}));
+        qvox::testing::writeFile(QStringLiteral("7b/q_vox_dat.txt"),
+                                 records({{"Dee", {0, 20, 19, 18, 17, 16}}, {"Eli", {2, 18, 18, 15, 12, 10}}}));
+        const QStringList files = {"7a/q_vox_dat.txt", "7b/q_vox_dat.txt"};
+        for (const bool turnedDuringRead : {false, true}) {
+            MainWindow w;
+            if (!turnedDuringRead) w.setLeaveOutFlagged(true);
+            QSignalSpy loaded(&w, &MainWindow::loaded);
+            w.openFiles(files);
+            if (turnedDuringRead) w.setLeaveOutFlagged(true);  // the read's result is still on its way
+            QVERIFY(loaded.wait(10000));
+            QCOMPARE(w.stats().records(), std::size_t{4});
+            QCOMPARE(w.stats().leftOut().size(), std::size_t{1});
+            QCOMPARE(w.classes()[0].stats->records(), std::size_t{2});
+            QCOMPARE(w.classes()[1].stats->records(), std::size_t{2});
+            w.setLeaveOutFlagged(false);
+            QCOMPARE(w.stats().records(), std::size_t{5});
+            QCOMPARE(w.classes()[0].stats->records(), std::size_t{3});
+        }
+    }
+
     void eachClassHasItsOwnFiguresSideBySide() {
         WorkDir dir;
         QVERIFY(QDir().mkpath("7a") && QDir().mkpath("7b"));
