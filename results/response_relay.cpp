@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::size_t kBatchRows = 8192;
 constexpr std::size_t kBatchesWaiting = 4;
+// Those waiting, the one being filled and the one being counted.
+constexpr std::size_t kBatches = kBatchesWaiting + 2;
 
 // The texts of a row, text t having the bit 1 << t of ItemResponse::changedTexts.
 constexpr std::size_t kTexts = 6;
@@ -79,6 +81,8 @@ struct Cancelled {};
 
 class Relay {
 public:
+    Relay() { filling_.rows.reserve(kBatchRows); }
+
     void push(const ItemResponse& r) {
         filling_.add(r);
         if (filling_.full()) handOver();
@@ -136,20 +140,28 @@ public:
     }
 
 private:
+    // The batches are a pool of a fixed number, each keeping its memory:
+    // fresh ones cost a page fault every 4 kB.
     void handOver() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return cancelled_ || waiting_.size() < kBatchesWaiting; });
+        changed_.wait(lock, [this] {
+            return cancelled_ || (waiting_.size() < kBatchesWaiting && (!spare_.empty() || made_ < kBatches));
+        });
         if (cancelled_) throw Cancelled{};
         waiting_.push_back(std::move(filling_));
-        filling_ = Batch();
         if (!spare_.empty()) {
             filling_ = std::move(spare_.back());
             spare_.pop_back();
+        } else {
+            filling_ = Batch();
+            filling_.rows.reserve(kBatchRows);
+            ++made_;
         }
         changed_.notify_all();
     }
 
     Batch filling_;  // the reading thread's own
+    std::size_t made_ = 1;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Batch> waiting_;
