@@ -64,6 +64,17 @@ QStringList column(MainWindow& w, Column c) {
 class ClassesTest : public QObject {
     Q_OBJECT
 
+    // 7a: three takers, one of them flagged; 7b: two strong takers.
+    static void writeTwoClasses() {
+        QVERIFY(QDir().mkpath("7a") && QDir().mkpath("7b"));
+        qvox::testing::writeFile(QStringLiteral("7a/q_vox_dat.txt"),
+                                 records({{"Ana", {1, 10, 8, 6, 4, 2}},
+                                          {"Ben", {9, 20, 20, 20, 20, 20}},
+                                          {"Cy", {0, 12, 12, 9, 9, 3}}}));
+        qvox::testing::writeFile(QStringLiteral("7b/q_vox_dat.txt"),
+                                 records({{"Dee", {0, 20, 19, 18, 17, 16}}, {"Eli", {2, 18, 18, 15, 12, 10}}}));
+    }
+
     static void open(MainWindow& w, const QStringList& files) {
         QSignalSpy loaded(&w, &MainWindow::loaded);
         w.openFiles(files);
@@ -77,13 +88,7 @@ private slots:
     // switch as it stands when they arrive, turned before or during the read.
     void theStatisticsCountedWhileReadingFollowTheSwitch() {
         WorkDir dir;
-        QVERIFY(QDir().mkpath("7a") && QDir().mkpath("7b"));
-        qvox::testing::writeFile(QStringLiteral("7a/q_vox_dat.txt"),
-                                 records({{"Ana", {1, 10, 8, 6, 4, 2}},
-                                          {"Ben", {9, 20, 20, 20, 20, 20}},
-                                          {"Cy", {0, 12, 12, 9, 9, 3}}}));
-        qvox::testing::writeFile(QStringLiteral("7b/q_vox_dat.txt"),
-                                 records({{"Dee", {0, 20, 19, 18, 17, 16}}, {"Eli", {2, 18, 18, 15, 12, 10}}}));
+        writeTwoClasses();
         const QStringList files = {"7a/q_vox_dat.txt", "7b/q_vox_dat.txt"};
         for (const bool turnedDuringRead : {false, true}) {
             MainWindow w;
@@ -104,14 +109,7 @@ private slots:
 
     void eachClassHasItsOwnFiguresSideBySide() {
         WorkDir dir;
-        QVERIFY(QDir().mkpath("7a") && QDir().mkpath("7b"));
-        // 7a: three takers, one of them flagged; 7b: two strong takers.
-        qvox::testing::writeFile(QStringLiteral("7a/q_vox_dat.txt"),
-                                 records({{"Ana", {1, 10, 8, 6, 4, 2}},
-                                          {"Ben", {9, 20, 20, 20, 20, 20}},
-                                          {"Cy", {0, 12, 12, 9, 9, 3}}}));
-        qvox::testing::writeFile(QStringLiteral("7b/q_vox_dat.txt"),
-                                 records({{"Dee", {0, 20, 19, 18, 17, 16}}, {"Eli", {2, 18, 18, 15, 12, 10}}}));
+        writeTwoClasses();
         qvox::testing::writeFile(QStringLiteral("7a/q_vox_items.csv"),
                                  kItemLogHeader + itemLogRows("2026-12-01T08:30:00Z", "Ana", 17, {1, 10, 8, 6, 4, 2}));
         qvox::testing::writeFile(QStringLiteral("7b/q_vox_items.csv"),
