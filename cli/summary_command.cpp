@@ -35,40 +35,43 @@ bool summaryInBlocks(const std::string& path, bool leaveOutFlagged, SummaryPart&
     std::mutex partsMutex;
     std::vector<std::unique_ptr<SummaryPart>> parts;
     std::vector<SummaryPart*> idle;
-    struct AddUp {
-        std::vector<std::unique_ptr<SummaryPart>>& parts;
-        SummaryPart& total;
-        ~AddUp() {
-            for (const auto& part : parts) {
-                total.summary.merge(part->summary);
-                total.leftOut += part->leftOut;
+    const auto work = [&](std::string_view bytes, std::int64_t firstLine, results::BlockOutput& block) {
+        SummaryPart* part = nullptr;
+        {
+            const std::lock_guard lock(partsMutex);
+            if (idle.empty()) {
+                part = parts.emplace_back(std::make_unique<SummaryPart>()).get();
+            } else {
+                part = idle.back();
+                idle.pop_back();
             }
         }
-    } addUp{parts, total};
-    return results::forEachLineBlock(
-        path, results::kBlockBytes, results::kBlockFileBytes,
-        [&](std::string_view bytes, std::int64_t firstLine, results::BlockOutput& block) {
-            SummaryPart* part = nullptr;
-            {
-                const std::lock_guard lock(partsMutex);
-                if (idle.empty()) {
-                    part = parts.emplace_back(std::make_unique<SummaryPart>()).get();
-                } else {
-                    part = idle.back();
-                    idle.pop_back();
-                }
-            }
-            results::forEachRecordOfLines(
-                bytes, firstLine,
-                [&](const results::RecordFields& r, const results::LineNumberText&, bool) { part->add(r, leaveOutFlagged); },
-                [&](std::int64_t, const results::RecordFields& r) { part->add(r, leaveOutFlagged); },
-                [&](const results::Problem& problem) { block.problems.push_back(problem); });
-            const std::lock_guard lock(partsMutex);
-            idle.push_back(part);
-        },
-        [&](results::BlockOutput& block) {
-            for (const results::Problem& problem : block.problems) reportLineProblem(path, problem.line, problem.reason);
-        });
+        results::forEachRecordOfLines(
+            bytes, firstLine,
+            [&](const results::RecordFields& r, const results::LineNumberText&, bool) { part->add(r, leaveOutFlagged); },
+            [&](std::int64_t, const results::RecordFields& r) { part->add(r, leaveOutFlagged); },
+            [&](const results::Problem& problem) { block.problems.push_back(problem); });
+        const std::lock_guard lock(partsMutex);
+        idle.push_back(part);
+    };
+    const auto report = [&path](results::BlockOutput& block) {
+        for (const results::Problem& problem : block.problems) reportLineProblem(path, problem.line, problem.reason);
+    };
+    const auto addUp = [&parts, &total] {
+        for (const auto& part : parts) {
+            total.summary.merge(part->summary);
+            total.leftOut += part->leftOut;
+        }
+    };
+    bool taken = false;
+    try {
+        taken = results::forEachLineBlock(path, results::kBlockBytes, results::kBlockFileBytes, work, report);
+    } catch (...) {
+        addUp();
+        throw;
+    }
+    addUp();
+    return taken;
 }
 
 }  // namespace

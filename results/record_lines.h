@@ -268,9 +268,8 @@ void forEachRecordOfLines(std::string_view bytes, std::int64_t firstLine, OnQuic
         bool ok = in.hard == 0;
         // The one blank the test writes after the last count.
         const unsigned at = kWindow - (bitAt(in.blank, kWindow - 1) ? 1u : 0u);
-        const unsigned beforeC1 = takeCounts(w, in, notDigit, at, fields.counts, ok);
         // The label follows the last ": " before the blank ahead of c1.
-        const unsigned restEnd = beforeC1;
+        const unsigned restEnd = takeCounts(w, in, notDigit, at, fields.counts, ok);
         const std::uint64_t colonBlank = in.colon & (in.blank >> 1) & bitsBelow(restEnd - 1);
         ok &= restEnd >= 2 && restEnd <= kWindow && colonBlank != 0;
         const unsigned labelColon = 63u - static_cast<unsigned>(std::countl_zero(colonBlank | 1));
