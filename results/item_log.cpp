@@ -1,6 +1,8 @@
 #include "results/item_log.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "engine/bands.h"
@@ -58,9 +60,36 @@ std::optional<double> parseMilliseconds(std::string_view text) {
     return whole;
 }
 
+// Whether a kept text is the row's field: the texts a test repeats are a
+// few dozen bytes, and a call of memcmp for each row cost more than this.
+inline bool sameText(const std::string& text, std::string_view field) {
+    const std::size_t n = field.size();
+    if (text.size() != n) return false;
+    const char* a = text.data();
+    const char* b = field.data();
+    if (n < 8) {
+        bool same = true;
+        for (std::size_t i = 0; i < n; ++i) same &= a[i] == b[i];
+        return same;
+    }
+    if (n > 32) return std::memcmp(a, b, n) == 0;
+    // Eight bytes at a time, the last word overlapping the one before.
+    std::uint64_t x, y, differ = 0;
+    for (std::size_t at = 0; at + 8 < n; at += 8) {
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        differ |= x ^ y;
+    }
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
+    return (differ | (x ^ y)) == 0;
+}
+
 bool isBlankRow(const CsvRow& row) {
     return row.fields.size() == 1 && row.fields[0].empty();
 }
+
+constexpr std::string_view kFirstName = kItemLogHeader.substr(0, kItemLogHeader.find(','));
 
 bool isHeader(const CsvRow& row) {
     static const std::array<std::string_view, kFieldCount> kNames = [] {
@@ -159,7 +188,8 @@ void ItemLogReader::take(const CsvRow& row) {
         headerMissing_ = !headerSeen_;
         return;
     }
-    if (isBlankRow(row) || isHeader(row)) return;
+    // A header again (logs joined by hand) begins with the first column's name.
+    if (isBlankRow(row) || (!row.fields.empty() && row.fields[0].size() == kFirstName.size() && isHeader(row))) return;
     ItemResponse& r = response_;
     r.line = row.line;
     const auto& f = row.fields;
@@ -177,7 +207,7 @@ void ItemLogReader::take(const CsvRow& row) {
     // only when they change.
     unsigned changed = kTextWord;
     const auto keep = [&changed](std::string& text, std::string_view field, unsigned bit) {
-        if (text == field) return;
+        if (sameText(text, field)) return;
         text.assign(field);
         changed |= bit;
     };
