@@ -222,8 +222,10 @@ private:
         Slot& slot = slots_[index];
         if (!slot.buffer) {
             slot.buffer = hugeBlock(bufferBytes_);
-            // The outputs are about twice their blocks (the CSV of a results file).
-            slot.out.text.reserve(2 * bufferBytes_);
+            // The CSV of a results file is two to three times its block. Room
+            // costs nothing until it is written to, but growing copies what
+            // was written into pages that must first be cleared.
+            slot.out.text.reserve(4 * bufferBytes_);
         }
         const Next next = cutter_.next(slot.buffer.get(), slot.bytes);
         if (next == Next::End) {

@@ -167,13 +167,10 @@ inline unsigned highestBit(std::uint64_t m) {
 
 // The value of the count of length 1 to 3 whose digits end just before bit
 // end of the window (garbage for any other length: the caller's checks
-// refuse the line). Reads the four bytes before end.
+// refuse the line). Reads the three bytes before end.
 inline std::int32_t countBefore(const char* w, unsigned end, unsigned length) {
-    std::uint32_t x;
-    std::memcpy(&x, w + end - 4, 4);
-    const unsigned kept = length < 4 ? length : 4;
-    x &= static_cast<std::uint32_t>(0xFFFFFFFF00000000ull >> (8 * kept)) & 0x0F0F0F0Fu;
-    return static_cast<std::int32_t>((x >> 24) + ((x >> 16) & 0xF) * 10 + ((x >> 8) & 0xF) * 100 + (x & 0xF) * 1000);
+    const std::int32_t ones = w[end - 1] - '0', tens = w[end - 2] - '0', hundreds = w[end - 3] - '0';
+    return ones + (length > 1 ? 10 * tens : 0) + (length > 2 ? 100 * hundreds : 0);
 }
 
 // The six counts at the end of a line, "c1 c2 c3 c4 c5: c0" with its last
