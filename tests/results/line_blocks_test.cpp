@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <vector>
 #include <string>
 
@@ -214,6 +215,33 @@ TEST(CsvBlockRows, AgreeWithTheReaderOnRandomLines) {
         EXPECT_EQ(got.problems, expected.problems) << round;
         ASSERT_EQ(got.text, expected.text) << round;
     }
+}
+
+// A large file is read a few chunks ahead on another thread: the chunks
+// still come whole and in order, and a failure in the caller's work stops
+// the reading and comes out.
+TEST(FileChunks, ALargeFileReadAheadComesWholeAndInOrder) {
+    testing::ScopedWorkDir dir;
+    const std::string path = dir.file("large.txt");
+    std::string bytes(20u << 20, '\0');
+    std::mt19937 random(3);
+    for (char& c : bytes) c = static_cast<char>(random());
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    std::string got;
+    readFileChunks(path, [&got](std::string_view chunk) {
+        EXPECT_LE(chunk.size(), kReadChunkBytes);
+        got.append(chunk);
+    });
+    EXPECT_TRUE(got == bytes) << "the chunks differ from the file";
+
+    int calls = 0;
+    EXPECT_THROW(readFileChunks(path,
+                                [&calls](std::string_view) {
+                                    if (++calls == 3) throw std::runtime_error("work failed");
+                                }),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 3);
 }
 
 }  // namespace
