@@ -68,7 +68,8 @@ struct Batch {
         }
     }
 
-    // A row's texts are below 4 GB together with the batch's others.
+    // The texts' places are 32 bits: a batch ends long before its texts
+    // reach 4 GB, a row's being at most a CSV row's limit.
     bool full() const noexcept { return rows.size() >= kBatchRows || text.size() >= (1u << 30); }
 
     void clear() {
