@@ -201,8 +201,8 @@ TEST(CsvBlockRows, AgreeWithTheReaderOnRandomLines) {
                 bytes.append("Name ").append(std::to_string(random() % 100000)).append(": ");
                 bytes.append(std::to_string(random() % 5100)).append(": ").append(std::to_string(random() % 5100));
                 bytes.append(": English 10K");
-                for (int level = 0; level < 5; ++level) bytes += " " + std::to_string(random() % 22);
-                bytes += ": " + std::to_string(random() % 21) + " \r\n";
+                for (int level = 0; level < 5; ++level) bytes.append(" ").append(std::to_string(random() % 22));
+                bytes.append(": ").append(std::to_string(random() % 21)).append(" \r\n");
             }
             // The same line with a byte or two changed, or bytes of the alphabet.
             const std::size_t from = bytes.size();
