@@ -41,4 +41,30 @@ inline bool holdsByte(std::string_view text, char byte) {
     }
 }
 
+// Whether two short texts are the same bytes: the texts a reader keeps from
+// line to line (a time, a name, a label) are a few dozen bytes, and a call
+// of memcmp for each line cost more than comparing them here.
+inline bool sameBytes(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (b.size() != n) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n < 8) {
+        bool same = true;
+        for (std::size_t i = 0; i < n; ++i) same &= x[i] == y[i];
+        return same;
+    }
+    if (n > 32) return std::memcmp(x, y, n) == 0;
+    // Eight bytes at a time, the last word overlapping the one before.
+    std::uint64_t u, v, differ = 0;
+    for (std::size_t at = 0; at + 8 < n; at += 8) {
+        std::memcpy(&u, x + at, 8);
+        std::memcpy(&v, y + at, 8);
+        differ |= u ^ v;
+    }
+    std::memcpy(&u, x + n - 8, 8);
+    std::memcpy(&v, y + n - 8, 8);
+    return (differ | (u ^ v)) == 0;
+}
+
 }  // namespace qvox::results

@@ -386,18 +386,6 @@ void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t lin
 
 namespace {
 
-inline bool sameBytes(const char* a, const char* b, std::size_t n) {
-    if (n >= 8 && n <= 16) {
-        std::uint64_t a0, a1, b0, b1;
-        std::memcpy(&a0, a, 8);
-        std::memcpy(&b0, b, 8);
-        std::memcpy(&a1, a + n - 8, 8);
-        std::memcpy(&b1, b + n - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    return n == 0 || std::memcmp(a, b, n) == 0;  // an empty view may have no bytes at all
-}
-
 // Room for any row of a record the window takes, its file's name aside: the
 // identity and label, at most 64 bytes each, at three bytes of UTF-8 a byte.
 constexpr std::size_t kWindowRowBound = 2 * (3 * record_lines::kWindow + 3) + kRowNumbersBound + 64;
@@ -433,7 +421,7 @@ void appendCsvRowsOfLines(std::string_view bytes, std::int64_t firstLine, std::s
             std::memcpy(o, r.adjustedText.data(), 8);
             o += r.adjustedText.size();
             *o++ = ',';
-            if (!labelMade || r.label.size() != label.size() || !sameBytes(r.label.data(), label.data(), label.size())) {
+            if (!labelMade || !sameBytes(r.label, label)) {
                 labelMade = true;
                 label = r.label;
                 labelField.clear();

@@ -1,11 +1,10 @@
 #include "results/item_log.h"
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "engine/bands.h"
+#include "results/byte_scan.h"
 #include "results/file_input.h"
 
 namespace qvox::results {
@@ -58,31 +57,6 @@ std::optional<double> parseMilliseconds(std::string_view text) {
     }
     if (text.back() == '.') return std::nullopt;
     return whole;
-}
-
-// Whether a kept text is the row's field: the texts a test repeats are a
-// few dozen bytes, and a call of memcmp for each row cost more than this.
-inline bool sameText(const std::string& text, std::string_view field) {
-    const std::size_t n = field.size();
-    if (text.size() != n) return false;
-    const char* a = text.data();
-    const char* b = field.data();
-    if (n < 8) {
-        bool same = true;
-        for (std::size_t i = 0; i < n; ++i) same &= a[i] == b[i];
-        return same;
-    }
-    if (n > 32) return std::memcmp(a, b, n) == 0;
-    // Eight bytes at a time, the last word overlapping the one before.
-    std::uint64_t x, y, differ = 0;
-    for (std::size_t at = 0; at + 8 < n; at += 8) {
-        std::memcpy(&x, a + at, 8);
-        std::memcpy(&y, b + at, 8);
-        differ |= x ^ y;
-    }
-    std::memcpy(&x, a + n - 8, 8);
-    std::memcpy(&y, b + n - 8, 8);
-    return (differ | (x ^ y)) == 0;
 }
 
 bool isBlankRow(const CsvRow& row) {
@@ -207,7 +181,7 @@ void ItemLogReader::take(const CsvRow& row) {
     // only when they change.
     unsigned changed = kTextWord;
     const auto keep = [&changed](std::string& text, std::string_view field, unsigned bit) {
-        if (sameText(text, field)) return;
+        if (sameBytes(text, field)) return;
         text.assign(field);
         changed |= bit;
     };

@@ -169,6 +169,14 @@ std::vector<std::size_t> recordsOf(const ResultsModel& model) {
     return {model.visibleRecords().begin(), model.visibleRecords().end()};
 }
 
+// The same generated class in a model that sorts on its worker however small
+// the class, and in one that sorts on the spot, to compare against.
+void sameClass(ResultsModel& background, ResultsModel& onTheSpot, std::size_t records, unsigned seed) {
+    background.setBackgroundSortFrom(0);
+    background.resetRecords(mixedStore(records, seed));
+    onTheSpot.resetRecords(mixedStore(records, seed));
+}
+
 }  // namespace
 
 class SortOrderTest : public QObject {
@@ -201,9 +209,7 @@ private slots:
     // the order shown at the end is the one a sort on the spot gives.
     void aLargeStoreSortsOnTheWorkerAndStaysUsable() {
         ResultsModel background, onTheSpot;
-        background.setBackgroundSortFrom(0);
-        background.resetRecords(mixedStore(30000, 5));
-        onTheSpot.resetRecords(mixedStore(30000, 5));
+        sameClass(background, onTheSpot, 30000, 5);
         QSignalSpy finished(&background, &ResultsModel::sortFinished);
 
         background.sort(static_cast<int>(Column::Identity), Qt::DescendingOrder);
@@ -280,9 +286,7 @@ private slots:
     // and its result waits in the event queue when the newer one starts.
     void anOlderSortNeverOverwritesANewerOne() {
         ResultsModel background, onTheSpot;
-        background.setBackgroundSortFrom(0);
-        background.resetRecords(mixedStore(20000, 8));
-        onTheSpot.resetRecords(mixedStore(20000, 8));
+        sameClass(background, onTheSpot, 20000, 8);
         QSignalSpy finished(&background, &ResultsModel::sortFinished);
         background.sort(static_cast<int>(Column::Line), Qt::DescendingOrder);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // done, its result queued
@@ -301,9 +305,7 @@ private slots:
     void filtersChangedDuringASortGiveTheRightRows() {
         Shown large;
         ResultsModel onTheSpot;
-        large.model.setBackgroundSortFrom(0);
-        large.model.resetRecords(mixedStore(30000, 12));
-        onTheSpot.resetRecords(mixedStore(30000, 12));
+        sameClass(large.model, onTheSpot, 30000, 12);
         QSignalSpy finished(&large.model, &ResultsModel::sortFinished);
         large.model.sort(static_cast<int>(Column::Identity), Qt::AscendingOrder);
         large.model.setIdentityFilter(QStringLiteral("lena"));
