@@ -9,7 +9,7 @@
 get_filename_component(QVOX_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 function(qvox_source_folder out folder)
-  foreach(group libs apps .)
+  foreach(group libs apps)
     if(IS_DIRECTORY ${QVOX_SOURCE_DIR}/${group}/${folder})
       set(${out} ${QVOX_SOURCE_DIR}/${group}/${folder} PARENT_SCOPE)
       return()
