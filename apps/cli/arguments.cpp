@@ -50,12 +50,21 @@ void setOnce(std::optional<std::string>& slot, const std::string& option, const 
 Arguments parseFiles(CommandKind kind, Cursor& cursor, const std::string& option) {
     Arguments a;
     a.kind = kind;
-    const bool statistics = kind == CommandKind::Summary || kind == CommandKind::Items;
+    const bool statistics =
+        kind == CommandKind::Summary || kind == CommandKind::Items || kind == CommandKind::Reliability;
+    const bool logStatistics = kind == CommandKind::Items || kind == CommandKind::Reliability;
+    const auto once = [](bool& flag, const std::string& arg) {
+        if (flag) throw UsageError(arg + " is given twice");
+        flag = true;
+    };
     while (!cursor.done()) {
         const std::string& arg = cursor.take();
         if (arg == "--leave-out-flagged" && statistics) {
-            if (a.leaveOutFlagged) throw UsageError(arg + " is given twice");
-            a.leaveOutFlagged = true;
+            once(a.leaveOutFlagged, arg);
+        } else if (arg == "--first-attempts" && logStatistics) {
+            once(a.firstAttempts, arg);
+        } else if (arg == "--leave-out-fast" && kind == CommandKind::Items) {
+            once(a.leaveOutFast, arg);
         } else {
             a.files.push_back(arg);
         }
@@ -130,6 +139,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (command == "--summary") return parseFiles(CommandKind::Summary, cursor, command);
     if (command == "--items") return parseFiles(CommandKind::Items, cursor, command);
     if (command == "--matrix") return parseFiles(CommandKind::Matrix, cursor, command);
+    if (command == "--reliability") return parseFiles(CommandKind::Reliability, cursor, command);
     if (command == "--form") return parseForm(cursor);
     if (command == "--score") return parseScore(cursor);
     throw UsageError("unknown command '" + command + "'");
@@ -138,8 +148,9 @@ Arguments parseArguments(const std::vector<std::string>& args) {
 const char* usageText() {
     return "usage: q_vox_results --csv FILE...\n"
            "       q_vox_results --summary [--leave-out-flagged] FILE...\n"
-           "       q_vox_results --items [--leave-out-flagged] FILE...\n"
+           "       q_vox_results --items [--leave-out-flagged] [--first-attempts] [--leave-out-fast] FILE...\n"
            "       q_vox_results --matrix FILE...\n"
+           "       q_vox_results --reliability [--leave-out-flagged] [--first-attempts] FILE...\n"
            "       q_vox_results --form CODE [--key] [--pdf OUT.pdf] [--word-file PATH]\n"
            "       q_vox_results --score CODE --identity NAME --answers YN --append FILE [--word-file PATH]\n"
            "       q_vox_results -h | --help | --version\n"
@@ -150,8 +161,16 @@ const char* usageText() {
            "             the yes rate of each band and of pseudo-words, the flags\n"
            "  --items    one CSV row per item of item logs (q_vox_items.csv) with its item-total\n"
            "             correlation and weak-item mark; the KR-20 of each form (with its 95%\n"
-           "             interval, from 10 complete takers) on standard error\n"
+           "             interval, from 10 complete takers), the split-half reliability of each\n"
+           "             score and the response times of each band on standard error\n"
+           "  --reliability  per form of item logs, as one CSV table: split-half reliability\n"
+           "             (odd/even sets, Spearman-Brown) of h, h_minus_f, cfg, delta_m, isdt and\n"
+           "             correct_av; KR-20 of all items, real words and pseudo-words; each\n"
+           "             item's share right and item-total r within the form; pseudo-words'\n"
+           "             false-alarm rate and its r with f\n"
            "  --leave-out-flagged  leaves takers with a scoring flag out of every figure\n"
+           "  --first-attempts     counts only each name's first test in each item log\n"
+           "  --leave-out-fast     leaves answers under 250 ms (too fast to read) out of --items\n"
            "  --matrix   one CSV row per test of item logs: identity, code, finish time, word\n"
            "             list, then p1..p120, 1 right, 0 wrong, empty not answered\n"
            "  --form     the 120 items of test form CODE in the order the test shows them;\n"

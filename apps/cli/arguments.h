@@ -22,6 +22,7 @@ enum class CommandKind {
     Summary,
     Items,
     Matrix,
+    Reliability,
     Form,
     Score
 };
@@ -29,7 +30,9 @@ enum class CommandKind {
 struct Arguments {
     CommandKind kind = CommandKind::Help;
     std::vector<std::string> files;  // --csv, --summary, --items, --matrix
-    bool leaveOutFlagged = false;    // --summary, --items
+    bool leaveOutFlagged = false;    // --summary, --items, --reliability
+    bool firstAttempts = false;      // --items, --reliability: each name's first test in each log only
+    bool leaveOutFast = false;       // --items: answers under 250 ms left out
     std::int32_t code = 0;           // --form, --score
     bool key = false;                // --form
     std::optional<std::string> pdf;  // --form

@@ -12,6 +12,7 @@ int runCsv(const Arguments& args, Output& out);
 int runSummary(const Arguments& args, Output& out);
 int runItems(const Arguments& args, Output& out);
 int runMatrix(const Arguments& args, Output& out);
+int runReliability(const Arguments& args, Output& out);
 int runForm(const Arguments& args, Output& out);
 int runScore(const Arguments& args, Output& out);
 

@@ -51,14 +51,24 @@ int runCsv(const Arguments& args, Output& out) {
         // path serves only where there is nothing to match.
         if (logged.tests().empty() && !isDatabaseInput(path) && rowsInBlocks(path, fileField, out)) return;
         results::TestMatcher matcher(logged.tests());
-        std::string testFields;
+        std::string nameField, testFields, timeFields;
         results::ResultsReader reader(
             [&](std::int64_t line, const results::RecordFields& record) {
-                testFields.clear();
-                if (const results::LoggedTest* test = matcher.match(record.identity, record.label, record.counts))
-                    testFields = results::testFieldsText(test->finishedUtc, test->code);
-                out.commit(results::writeCsvRow(out.room(results::csvRowBound(fileField, record, testFields)),
-                                                fileField, line, record, testFields));
+                results::TestCells cells;
+                if (const results::LoggedTest* test = matcher.match(record.identity, record.label, record.counts)) {
+                    // The name as typed where the log keeps it; the bytes of
+                    // the line say the same for every other name.
+                    if (test->typedName) {
+                        nameField = results::csvTextField(test->name());
+                        cells.identity = nameField;
+                    }
+                    testFields = results::testFieldsText(test->finishedUtc, test->code, test->testId);
+                    timeFields = results::timeFieldsText(test->rtMs.data(), test->rtMs.size());
+                    cells.test = testFields;
+                    cells.times = timeFields;
+                }
+                out.commit(results::writeCsvRow(out.room(results::csvRowBound(fileField, record, cells)), fileField,
+                                                line, record, cells));
             },
             [&](const results::Problem& problem) { reportLineProblem(inputName(path), problem.line, problem.reason); });
         readResultsInput(path, reader);

@@ -39,6 +39,7 @@ int runCommand(const Arguments& args) {
         case CommandKind::Summary: return runSummary(args, out);
         case CommandKind::Items: return runItems(args, out);
         case CommandKind::Matrix: return runMatrix(args, out);
+        case CommandKind::Reliability: return runReliability(args, out);
         case CommandKind::Form: return runForm(args, out);
         case CommandKind::Score: return runScore(args, out);
         }

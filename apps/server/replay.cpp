@@ -1,5 +1,7 @@
 #include "server/replay.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -17,15 +19,30 @@ std::string recordedIdentity(const std::string& identityUtf8) {
     return codepage::toUtf8(blankControls(codepage::fromUtf8(identityUtf8)));
 }
 
+std::string testIdForToken(const std::string& token) {
+    unsigned char hash[8];
+    static constexpr unsigned char kContext[] = "q_vox test id";
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(token.data()), token.size(),
+                       kContext, sizeof kContext - 1);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string id;
+    for (const unsigned char b : hash) {
+        id.push_back(kDigits[b >> 4]);
+        id.push_back(kDigits[b & 15]);
+    }
+    return id;
+}
+
 ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets) {
     const int count = sets < 0 ? static_cast<int>(test.sets.size()) : std::min<int>(sets, test.sets.size());
     // The item log dates a test by its last answer, which the store keeps.
     std::chrono::system_clock::time_point finishedAt{};
     if (count == kSetsPerTest) finishedAt = test.sets[kSetsPerTest - 1].answeredAt;
 
-    SilentObserver observer(codepage::fromUtf8(test.identity));
+    SilentObserver observer(codepage::fromUtf8(test.identity), test.identity);
     // Empty paths: the run writes nothing; the store appends exactly once.
-    TestRun run(observer, RunPaths{words.path(), {}, {}, kResultsLockWait, [finishedAt] { return finishedAt; }});
+    TestRun run(observer, RunPaths{words.path(), {}, {}, kResultsLockWait, [finishedAt] { return finishedAt; },
+                                   testIdForToken(test.token)});
     run.start(test.code, std::string(kWordListLabel), *words.list());
     run.nextWord();
     for (int s = 0; s < count; ++s) {
@@ -44,8 +61,8 @@ ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets) {
         out.raw = result.scores.raw;
         out.adjusted = result.scores.adjusted;
         out.saved.resultLine = result.record + "\r\n";
-        const LoggedTest logged{finishedAt, result.identity, test.code, std::string(kWordListLabel)};
-        out.saved.itemRows = itemLogRows(logged, run.answeredItems());
+        out.saved.itemRows = itemLogRows(run.loggedTest(), run.answeredItems(), ItemLogForm::WithTestId);
+        out.saved.itemRowsFirstForm = itemLogRows(run.loggedTest(), run.answeredItems(), ItemLogForm::First);
         return out;
     }
     out.nextSet = count + 1;

@@ -18,6 +18,11 @@ namespace qvox::server {
 // code page lacks, controls made blanks), back in UTF-8 for showing.
 std::string recordedIdentity(const std::string& identityUtf8);
 
+// The item log's test id of a stored test: derived from its token by a
+// one-way hash, so that a finish tried again writes the same rows, and the
+// log, which researchers pass on, does not give the token away.
+std::string testIdForToken(const std::string& token);
+
 struct ReplayedTest {
     // The gauges as the desktop shows them, index = level (0 pseudo-words).
     std::array<std::int32_t, 6> gauges{};

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "engine/errors.h"
+#include "engine/finished_test.h"
 #include "engine/item_log.h"
 #include "engine/locked_append.h"
 #include "engine/results_file.h"
@@ -139,7 +140,6 @@ struct SqliteStore::FileStep {
     const char* stateColumn;   // results_state / items_state
     const char* offsetColumn;  // results_offset / items_offset
     const std::string& path;
-    std::string header;  // written first into an empty file
 };
 
 SqliteStore::SqliteStore(const std::string& folder)
@@ -293,9 +293,11 @@ void SqliteStore::setFileState(const std::string& token, const FileStep& step, i
     if (state == kPending) exec("PRAGMA synchronous=NORMAL");
 }
 
-// One file's part of a finish. Returns whether the body is in the file.
-bool SqliteStore::saveFile(const std::string& token, const FileStep& step, const std::string& body,
-                           std::string& reason) {
+// Whether one file's part of a finish is in the file already: done, or
+// begun by a finish that died and found landed (in any of the forms it
+// may have been written in).
+bool SqliteStore::alreadyIn(const std::string& token, const FileStep& step,
+                            const std::vector<const std::string*>& bodies) {
     int state = kNotBegun;
     long long offset = 0;
     {
@@ -309,25 +311,15 @@ bool SqliteStore::saveFile(const std::string& token, const FileStep& step, const
         offset = select.integer(1);
     }
     if (state == kDone) return true;
+    if (state != kPending) return false;
     // An append that was begun may have landed before the process died.
-    if (state == kPending && landedAfter(step.path, offset, body)) {
-        setFileState(token, step, kDone, offset);
-        return true;
+    for (const std::string* body : bodies) {
+        if (!body->empty() && landedAfter(step.path, offset, *body)) {
+            setFileState(token, step, kDone, offset);
+            return true;
+        }
     }
-    try {
-        // The server collects: a file removed while it runs is made again.
-        if (const int err = createIfMissing(step.path)) throw EInOutError(ioCodeForErrno(err));
-        offset = fileSize(step.path);
-        setFileState(token, step, kPending, offset);
-        if (!appendToExistingFile(step.path, body, step.header)) throw EInOutError(2);
-    } catch (const EInOutError& failure) {
-        setFileState(token, step, kNotBegun, 0);
-        // The taker sees the reason: the file's name, not where the server keeps it.
-        if (reason.empty()) reason = step.path.substr(step.path.rfind('/') + 1) + ": " + failure.what();
-        return false;
-    }
-    setFileState(token, step, kDone, offset);
-    return true;
+    return false;
 }
 
 SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& test) {
@@ -339,16 +331,57 @@ SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& te
         if (!saved.step()) throw std::logic_error("finish: no such test");
         if (!saved.isNull(0) && saved.integer(0) != 0) return SaveOutcome{true, {}};
     }
+    const FileStep lineStep{"results_state", "results_offset", resultsPath_};
+    const FileStep rowsStep{"items_state", "items_offset", itemLogPath_};
+    bool line = alreadyIn(token, lineStep, {&test.resultLine});
+    bool rows = alreadyIn(token, rowsStep, {&test.itemRows, &test.itemRowsFirstForm});
     std::string reason;
-    // The desktop writes the item rows even when the result line failed, lest
-    // their data be lost; here the database keeps both, so a failure leaves
-    // both files as they were and the next finish tries again.
-    const bool line = saveFile(token, FileStep{"results_state", "results_offset", resultsPath_, {}}, test.resultLine,
-                               reason);
-    const bool rows = line && saveFile(token,
-                               FileStep{"items_state", "items_offset", itemLogPath_,
-                                        std::string(kItemLogHeader) + "\r\n"},
-                               test.itemRows, reason);
+    // The taker sees the reason: the file's name, not where the server keeps it.
+    const auto failed = [&reason](const FileStep& step, const std::exception_ptr& failure) {
+        if (!reason.empty() || !failure) return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const EInOutError& error) {
+            reason = step.path.substr(step.path.rfind('/') + 1) + ": " + error.what();
+        }
+    };
+    if (!line || !rows) {
+        // The server collects: a file removed while it runs is made again.
+        for (const FileStep* step : {&lineStep, &rowsStep}) {
+            if (step == &lineStep ? line : rows) continue;
+            if (const int err = createIfMissing(step->path)) failed(*step, std::make_exception_ptr(EInOutError(ioCodeForErrno(err))));
+        }
+        FinishedTestSave save;
+        // The desktop writes the item rows even when the result line failed,
+        // lest their data be lost; here the database keeps both, so a failure
+        // leaves both files as they were and the next finish tries again.
+        save.rowsNeedLine = true;
+        if (!line) {
+            save.resultsFile = resultsPath_;
+            save.resultLine = test.resultLine.substr(0, test.resultLine.size() - 2);  // the writer ends it
+        }
+        if (!rows) save.itemLogFile = itemLogPath_;
+        save.itemRows = [&test](ItemLogForm form) {
+            return form == ItemLogForm::First ? test.itemRowsFirstForm : test.itemRows;
+        };
+        // Under both locks: where each append begins, marked before it is made.
+        save.beforeWrite = [&](long long resultsSize, long long itemLogSize) {
+            if (resultsSize >= 0) setFileState(token, lineStep, kPending, resultsSize);
+            if (itemLogSize >= 0) setFileState(token, rowsStep, kPending, itemLogSize);
+        };
+        const FinishedTestSaved saved = saveFinishedTest(save);
+        if (!line) {
+            setFileState(token, lineStep, saved.line ? kDone : kNotBegun, saved.line ? saved.resultsOffset : 0);
+            failed(lineStep, saved.lineFailure);
+            line = saved.line;
+        }
+        if (!rows) {
+            setFileState(token, rowsStep, saved.rows ? kDone : kNotBegun, saved.rows ? saved.itemLogOffset : 0);
+            failed(rowsStep, saved.rowsFailure);
+            rows = saved.rows;
+        }
+        if (reason.empty() && !(line && rows)) reason = "the results file could not be saved";
+    }
     SaveOutcome outcome{line && rows, reason};
     std::lock_guard lock(dbMutex_);
     Statement update(db_, "UPDATE tests SET saved = ?, reason = ? WHERE token = ?");

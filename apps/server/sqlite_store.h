@@ -44,7 +44,7 @@ public:
 
 private:
     struct FileStep;
-    bool saveFile(const std::string& token, const FileStep& step, const std::string& body, std::string& reason);
+    bool alreadyIn(const std::string& token, const FileStep& step, const std::vector<const std::string*>& bodies);
     void setFileState(const std::string& token, const FileStep& step, int state, long long offset);
     void exec(const char* sql);
 

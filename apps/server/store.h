@@ -69,12 +69,14 @@ struct StoredTest {
     std::optional<SaveOutcome> outcome;  // set once finish has run (saved or not)
 };
 
-// What finish appends. Both texts are exactly the bytes the engine makes for
+// What finish appends. The texts are exactly the bytes the engine makes for
 // the test: the result record with its CR LF, and the item-log rows each with
-// CR LF (the item log's header goes first into an empty item log).
+// CR LF (the item log's header goes first into an empty item log), in the
+// form with test ids and in the first form, for a log that has that form.
 struct FinishedTest {
     std::string resultLine;
     std::string itemRows;
+    std::string itemRowsFirstForm;
 };
 
 enum class RecordResult {

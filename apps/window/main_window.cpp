@@ -153,6 +153,11 @@ std::string TForm1::identity() {
     return codepage::fromQString(identityField->text());
 }
 
+// The item log keeps the name as typed, also where the code page lacks its letters.
+std::string TForm1::typedIdentity() {
+    return identityField->text().toStdString();
+}
+
 void TForm1::closeEvent(QCloseEvent* e) {
     // An open error box holds the program: the close box does nothing then.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {

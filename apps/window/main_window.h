@@ -69,6 +69,7 @@ private:
     void rawScoreShown(const std::string& text) override;
     void adjustedScoreShown(const std::string& text) override;
     std::string identity() override;
+    std::string typedIdentity() override;
 
     // The controls, in creation order. The names say what each is for; the
     // layout table (layout.cpp) gives each its object name, by which the

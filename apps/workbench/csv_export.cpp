@@ -35,7 +35,7 @@ std::string csvText(const RecordStore& store, const std::vector<std::size_t>& re
         const std::string test =
             r.code >= 0 ? results::testFieldsText(r.finished >= 0 ? results::utcText(r.finished) : std::string(), r.code)
                         : std::string();
-        results::appendCsvRow(out, fileFields[r.file], r.line, fields, test);
+        results::appendCsvRow(out, fileFields[r.file], r.line, fields, results::TestCells{{}, test, {}});
     }
     return out;
 }

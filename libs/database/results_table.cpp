@@ -8,14 +8,17 @@
 #include <cerrno>
 #include <system_error>
 
+#include "engine/item_log.h"
+
 namespace qvox::database {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kItemLogHeaderLine =
-    "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n";
+// Rows stored by servers before test ids have one field less; the reader
+// takes both under this header, so the database's log is one log.
+const std::string kItemLogHeaderLine = qvox::itemLogHeaderLine(ItemLogForm::WithTestId);
 
 [[noreturn]] void systemFailure(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 

@@ -31,4 +31,10 @@ inline constexpr std::size_t kIdentityLimit = 1000;
 // "<first 1000 characters> [... 1199000 more characters]".
 std::string recordedIdentity(std::string_view identity);
 
+// The identity as typed (UTF-8) kept the same way, character by character,
+// so that its Windows-1252 form is exactly recordedIdentity's: each control
+// a blank, the same cut and note. Empty when the text is not UTF-8 or would
+// not give the recorded bytes: the bytes then stand for what was typed.
+std::string recordedTypedIdentity(std::string_view utf8);
+
 }  // namespace qvox

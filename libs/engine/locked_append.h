@@ -6,7 +6,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,18 +28,41 @@ inline constexpr int kLockedCode = 32;
 bool appendToExistingFile(const std::string& path, std::string_view body, std::string_view headerIfEmpty = {},
                           std::chrono::milliseconds lockWait = kResultsLockWait);
 
-// The same with a body made only once the file is known to exist, so that a
-// log nobody collects costs nothing to write.
-bool appendToExistingFile(const std::string& path, const std::function<std::string()>& makeBody,
-                          std::string_view headerIfEmpty = {}, std::chrono::milliseconds lockWait = kResultsLockWait);
+// One file of an append, opened and locked, for a caller that appends to
+// several files under their locks at once (finished_test.h). Every failure
+// throws EInOutError; an append that fails is cut back before the throw.
+class LockedAppendFile {
+public:
+    // Opens an existing file for appending; throws EInOutError.
+    explicit LockedAppendFile(const std::string& path);
+    ~LockedAppendFile();
+    LockedAppendFile(const LockedAppendFile&) = delete;
+    LockedAppendFile& operator=(const LockedAppendFile&) = delete;
 
-// The same for a file of whole lines (the item log): when the file does not
-// end with a line end, the body begins with CR LF (or LF after a lone CR), so
-// that its first line is not glued to the unfinished one. The lines already
-// there stay as they are.
-bool appendLinesToExistingFile(const std::string& path, const std::function<std::string()>& makeBody,
-                               std::string_view headerIfEmpty = {},
-                               std::chrono::milliseconds lockWait = kResultsLockWait);
+    // Takes the exclusive lock, waiting until deadline; kLockedCode after it.
+    void lock(std::chrono::steady_clock::time_point deadline);
+    // The size when the lock was taken: where this append begins.
+    long long sizeBefore() const noexcept { return sizeBefore_; }
+    // Up to n bytes from the file's start (empty where it cannot be read).
+    std::string firstBytes(std::size_t n) const;
+    // Whether the file ends inside a line; and then the line end that ends it
+    // (CR LF, or LF after a lone CR).
+    std::string_view lineEndNeeded() const;
+    // Writes bytes in one write, synced; undone and thrown on failure.
+    void append(std::string_view bytes);
+    // Cuts the file back to sizeBefore (an append of several files undone).
+    void undo() noexcept;
+
+private:
+    std::string readAt(long long offset, std::size_t n) const;
+    int fd_ = -1;
+    bool regular_ = false;
+    long long sizeBefore_ = 0;
+};
+
+// True when an entry of that name exists and is not a directory; false for
+// no such entry. A name that cannot be checked throws EInOutError.
+bool existsAsFile(const std::string& path);
 
 // The error code reported for a host error number: ENOENT 2; EMFILE, ENFILE
 // 4; EACCES, EPERM, EROFS, EISDIR 5; ETXTBSY 32; ENOSPC, EDQUOT, EFBIG 112;

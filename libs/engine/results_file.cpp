@@ -1,12 +1,17 @@
 #include "engine/results_file.h"
 
+#include "engine/finished_test.h"
+
 namespace qvox {
 
 bool appendResultLine(const std::string& path, const std::string& record, std::chrono::milliseconds lockWait) {
-    std::string line;
-    line.reserve(record.size() + 2);
-    line.append(record).append("\r\n");
-    return appendToExistingFile(path, line, {}, lockWait);
+    FinishedTestSave save;
+    save.resultsFile = path;
+    save.resultLine = record;
+    save.lockWait = lockWait;
+    const FinishedTestSaved saved = saveFinishedTest(save);
+    if (saved.lineFailure) std::rethrow_exception(saved.lineFailure);
+    return saved.line;
 }
 
 }  // namespace qvox

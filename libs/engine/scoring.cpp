@@ -1,6 +1,7 @@
 #include "engine/scoring.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qvox {
 
@@ -55,11 +56,57 @@ Scores scoreCounts(const LevelCounts& counts) {
     }
     s.correctAv = 50.0 * (s.h + 1.0 - s.f);
 
+    const double hCorrected = (static_cast<double>(hPercent) + 0.5) / 101.0;
+    const double fCorrected = (static_cast<double>(limited(counts[0])) + 0.5) / 21.0;
+    const double zh = normalQuantile(hCorrected), zf = normalQuantile(fCorrected);
+    s.dPrime = zh - zf;
+    s.criterion = -(zh + zf) / 2.0;
+    const double h = s.h, f = s.f;
+    const double aDenominator = hPercent >= fPercent ? 4.0 * h * (1.0 - f) : 4.0 * f * (1.0 - h);
+    if (aDenominator != 0.0) {
+        s.aPrime = hPercent >= fPercent ? 0.5 + (h - f) * (1.0 + h - f) / aDenominator
+                                        : 0.5 - (f - h) * (1.0 + f - h) / aDenominator;
+    }
+    const double hSpread = h * (1.0 - h), fSpread = f * (1.0 - f);
+    if (hSpread + fSpread != 0.0)
+        s.bDoublePrime = hPercent >= fPercent ? (hSpread - fSpread) / (hSpread + fSpread)
+                                              : (fSpread - hSpread) / (fSpread + hSpread);
+
     for (const std::int64_t count : counts)
         if (count > kItemsPerLevel) s.flags |= kFlagOver20;
     if (counts[0] >= 5) s.flags |= kFlagFalseAlarmsHigh;
     if (hPercent <= fPercent) s.flags |= kFlagNoDiscrimination;
     return s;
+}
+
+double normalQuantile(double p) {
+    static constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
+                                   1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
+    static constexpr double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+                                   6.680131188771972e+01,  -1.328068155288572e+01};
+    static constexpr double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+                                   -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
+    static constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+                                   3.754408661907416e+00};
+    constexpr double low = 0.02425;
+    double x = 0;
+    if (p < low) {
+        const double q = std::sqrt(-2 * std::log(p));
+        x = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
+            ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+    } else if (p <= 1 - low) {
+        const double q = p - 0.5, r = q * q;
+        x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
+            (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
+    } else {
+        const double q = std::sqrt(-2 * std::log(1 - p));
+        x = -(((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
+            ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+    }
+    // One step of Halley's method on the exact normal distribution.
+    const double e = 0.5 * std::erfc(-x / std::sqrt(2.0)) - p;
+    const double u = e * std::sqrt(2 * M_PI) * std::exp(x * x / 2);
+    return x - u / (1 + x * u / 2);
 }
 
 std::vector<std::string> flagNames(unsigned flags) {

@@ -11,6 +11,19 @@
 //   test: correction for guessing and response style", Language Testing 19(3).
 // - correct_av: the averaged percent correct, 50 (h + 1 - f), of lexical
 //   decision tests of this family (Lemhöfer & Broersma 2012).
+// - d_prime and c: signal detection's sensitivity z(H) - z(F) and criterion
+//   -(z(H) + z(F)) / 2, on rates with the log-linear correction of Hautus
+//   (1995), "Corrections for extreme proportions and their biasing effects
+//   on estimated values of d'", Behavior Research Methods, Instruments, &
+//   Computers 27(1): H = (hits + 0.5) / (100 + 1), F = (false alarms + 0.5) /
+//   (20 + 1), so that both are defined for every taker.
+// - a_prime and b_double_prime: the non-parametric sensitivity A' and bias
+//   B'' of Grier (1971), "Nonparametric indexes for sensitivity and bias:
+//   computing formulas", Psychological Bulletin 75(6), in the form
+//   Stanislaw & Todorov (1999), "Calculation of signal detection theory
+//   measures", Behavior Research Methods, Instruments, & Computers 31(1),
+//   give for h < f as well, on the plain h and f; undefined where the formula
+//   divides by zero.
 #pragma once
 
 #include <array>
@@ -57,10 +70,18 @@ struct Scores {
     std::int64_t deltaMDenominator = 0;
     std::optional<double> isdt;
     double correctAv = 0;
+    double dPrime = 0;     // log-linear rates
+    double criterion = 0;  // c, log-linear rates
+    std::optional<double> aPrime;
+    std::optional<double> bDoublePrime;
     unsigned flags = 0;
 };
 
 Scores scoreCounts(const LevelCounts& counts);
+
+// The standard normal quantile z(p), 0 < p < 1 (Acklam's approximation with
+// one step of Halley's method: error below 1e-15).
+double normalQuantile(double p);
 
 // The names of the flags set in flags, in a fixed order: "over_20",
 // "fa_high", "no_discrimination".

@@ -12,7 +12,8 @@ namespace qvox {
 
 class SilentObserver : public RunObserver {
 public:
-    explicit SilentObserver(std::string identity = {}) : identity_(std::move(identity)) {}
+    explicit SilentObserver(std::string identity = {}, std::string typedIdentity = {})
+        : identity_(std::move(identity)), typedIdentity_(std::move(typedIdentity)) {}
     void gaugesRefreshed(const LevelValues&) override {}
     void answersOpened() override {}
     void shownWordChanged(const std::string&, bool) override {}
@@ -20,9 +21,11 @@ public:
     void rawScoreShown(const std::string&) override {}
     void adjustedScoreShown(const std::string&) override {}
     std::string identity() override { return identity_; }
+    std::string typedIdentity() override { return typedIdentity_; }
 
 private:
     std::string identity_;
+    std::string typedIdentity_;
 };
 
 }  // namespace qvox

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/errors.h"
+#include "engine/finished_test.h"
 #include "engine/identity.h"
 
 namespace qvox {
@@ -134,6 +135,9 @@ void TestRun::finishTest() {
     observer_.rawScoreShown(result.rawScoreText);
     observer_.adjustedScoreShown(result.adjustedScoreText);
     recordResult(result, recordedIdentity(observer_.identity()), wordListLabel_);
+    logged_ = LoggedTest{finishedAt_.value_or(paths_.clock()), result.identity, code_, wordListLabel_,
+                         recordedTypedIdentity(observer_.typedIdentity()),
+                         paths_.testId.empty() ? newTestId() : paths_.testId};
     result_ = std::move(result);
     saveResult();
 }
@@ -142,21 +146,15 @@ void TestRun::finishTest() {
 // it even when it failed, so that its data is not lost with it. The error
 // box shows the result line's failure first, as the one that matters more.
 void TestRun::saveResult() {
-    std::exception_ptr resultFailure;
-    try {
-        appendResultLine(paths_.resultsFile, result_->record, paths_.lockWait);
-    } catch (...) {
-        resultFailure = std::current_exception();
-    }
-    std::exception_ptr logFailure;
-    try {
-        const LoggedTest test{finishedAt_.value_or(paths_.clock()), result_->identity, code_, wordListLabel_};
-        appendItemLog(paths_.itemLogFile, test, answered_, paths_.lockWait);
-    } catch (...) {
-        logFailure = std::current_exception();
-    }
-    if (resultFailure) std::rethrow_exception(resultFailure);
-    if (logFailure) std::rethrow_exception(logFailure);
+    FinishedTestSave save;
+    save.resultsFile = paths_.resultsFile;
+    save.resultLine = result_->record;
+    save.itemLogFile = paths_.itemLogFile;
+    save.itemRows = [this](ItemLogForm form) { return itemLogRows(logged_, answered_, form); };
+    save.lockWait = paths_.lockWait;
+    const FinishedTestSaved saved = saveFinishedTest(save);
+    if (saved.lineFailure) std::rethrow_exception(saved.lineFailure);
+    if (saved.rowsFailure) std::rethrow_exception(saved.rowsFailure);
 }
 
 void TestRun::setShownWord(std::string word, bool itemShown) {

@@ -52,6 +52,9 @@ public:
     // The taker's identity (bytes), asked for once, after both scores and
     // before the record is built.
     virtual std::string identity() = 0;
+    // The identity as typed (UTF-8), asked for right after identity(); empty
+    // where only the bytes are known. The item log keeps it.
+    virtual std::string typedIdentity() { return {}; }
 };
 
 // Where a run finds its files, how long it waits for a shared file's lock,
@@ -63,6 +66,8 @@ struct RunPaths {
     std::string itemLogFile = kItemLogPath;
     std::chrono::milliseconds lockWait = kResultsLockWait;
     std::function<std::chrono::system_clock::time_point()> clock = std::chrono::system_clock::now;
+    // The id the item log gives the test; empty: a fresh random one (newTestId).
+    std::string testId;
 };
 
 class TestRun {
@@ -112,6 +117,8 @@ public:
     // The finished test's scores, count texts and record: empty until the
     // finish has built the record, then fixed (also when the save fails).
     const std::optional<TestResult>& result() const noexcept { return result_; }
+    // What the item log keeps of the finished test (empty before the finish).
+    const LoggedTest& loggedTest() const noexcept { return logged_; }
 
 private:
     void requireFullTest(const WordList& list) const;
@@ -146,6 +153,7 @@ private:
     std::vector<AnsweredItem> answered_;
     std::optional<std::chrono::system_clock::time_point> finishedAt_;
     std::optional<TestResult> result_;
+    LoggedTest logged_;
 };
 
 }  // namespace qvox

@@ -101,6 +101,10 @@ const ColumnInfo& columnInfo(Column column) {
         score(Score::DeltaM, QObject::tr("Meara's Δm; undefined when f is 1 or h is 0")),
         score(Score::Isdt, QObject::tr("Huibregtse, Admiraal and Meara's I_SDT; undefined unless h ≥ f and h > 0")),
         score(Score::CorrectAv, QObject::tr("Averaged percent correct: 50 (h + 1 − f)")),
+        score(Score::DPrime, QObject::tr("Sensitivity d′ = z(H) − z(F), with the log-linear correction (Hautus 1995)")),
+        score(Score::Criterion, QObject::tr("Criterion c = −(z(H) + z(F)) / 2, log-linear rates; below 0 leans to yes")),
+        score(Score::APrime, QObject::tr("Grier's non-parametric sensitivity A′ (0.5 chance, 1 perfect)")),
+        score(Score::BDoublePrime, QObject::tr("Grier's non-parametric bias B″ (below 0 leans to yes)")),
         {QObject::tr("Flags"), QObject::tr("What to look at in this record; hover a cell for the reasons"), false, {}},
         {QObject::tr("Finished (UTC)"),
          QObject::tr("When the test was finished, in UTC, from the item log beside the results file; empty where "

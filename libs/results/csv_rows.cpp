@@ -1,6 +1,8 @@
 #include "results/csv_rows.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -127,7 +129,7 @@ void appendScoreColumns(std::string& out, const Scores& s) {
 // claims the entry and fills it, another meanwhile makes its own copy.
 struct CellText {
     std::atomic<std::uint8_t> state{0};  // kEmpty, kFilling, or the text's length + kReady
-    char bytes[63];
+    char bytes[127];
 };
 constexpr std::uint8_t kEmpty = 0, kFilling = 1, kReady = 2;
 constexpr std::size_t kCellTextBytes = sizeof(CellText::bytes);
@@ -147,6 +149,25 @@ std::string_view scoreColumns(std::size_t cell) {
         entry.state.store(static_cast<std::uint8_t>(spare.size() + kReady), std::memory_order_release);
     }
     return spare;
+}
+
+// The standard errors of h, f and h - f follow from the cell as well:
+// ",se_h,se_f,se_h_minus_f" for each, made once.
+std::string_view errorColumns(std::size_t cell) {
+    static const std::vector<std::string> kTexts = [] {
+        std::vector<std::string> texts(kScoreCells);
+        for (std::size_t c = 0; c < kScoreCells; ++c) {
+            const Scores& s = cellScores(c);
+            const StandardErrors e = standardErrors(s);
+            std::string& t = texts[c];
+            for (const std::optional<double>& v : {e.h, e.f, e.hMinusF}) {
+                t.push_back(',');
+                if (v) t.append(fixedText(*v, 4));
+            }
+        }
+        return texts;
+    }();
+    return kTexts[cell];
 }
 
 // The flags column for each of the 32 sets of flags a row can have.
@@ -314,6 +335,25 @@ const bool kHitsThenFalseAlarms = kWholeColumns == std::vector<Score>{Score::Hit
     return put(p, flagColumn(flags));
 }
 
+// The columns after flags: the test's (or three empty ones), the standard
+// errors, the response times (or two empty ones), the line end.
+[[gnu::always_inline]] inline char* putTail(char* p, const LevelCounts& counts, const TestCells& test) {
+    *p++ = ',';
+    if (test.test.empty()) {
+        std::memcpy(p, ",,", 2);
+        p += 2;
+    } else {
+        p = put(p, test.test);
+    }
+    p = put(p, errorColumns(wholeScores(counts).cell()));
+    *p++ = ',';
+    if (test.times.empty()) *p++ = ',';
+    else p = put(p, test.times);
+    *p++ = '\r';
+    *p++ = '\n';
+    return p;
+}
+
 }  // namespace
 
 void appendCsvHeader(std::string& out) {
@@ -325,7 +365,7 @@ void appendCsvHeader(std::string& out) {
         for (const int level : {1, 2, 3, 4, 5, 0}) h.append(",c").append(std::to_string(level));
         for (const ScoreInfo& info : scoreTable())
             if (!info.stored) h.append(",").append(info.csvName);
-        return h.append(",flags,finished_utc,code\r\n");
+        return h.append(",flags,finished_utc,code,test_id,se_h,se_f,se_h_minus_f,rt_median_ms,rt_fast_share\r\n");
     }();
     out.append(header);
 }
@@ -341,26 +381,41 @@ std::string csvTextField(std::string_view utf8) {
     return field;
 }
 
-std::string testFieldsText(std::string_view finishedUtc, std::int32_t code) {
+std::string testFieldsText(std::string_view finishedUtc, std::int32_t code, std::string_view testId) {
     std::string text;
     csv::appendField(text, finishedUtc);
     text.push_back(',');
     text.append(std::to_string(code));
+    text.push_back(',');
+    csv::appendField(text, testId);
     return text;
 }
 
-std::size_t csvRowBound(std::string_view fileField, const RecordFields& record, std::string_view testFields) {
-    return fileField.size() + testFields.size() + csvTextBound(record.identity) + record.rawText.size() + record.adjustedText.size() +
+std::string timeFieldsText(const float* rtMs, std::size_t count) {
+    std::vector<double> times;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!std::isnan(rtMs[i])) times.push_back(rtMs[i]);
+    if (times.empty()) return ",";
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    const auto fast = std::lower_bound(times.begin(), times.end(), kFastAnswerMs) - times.begin();
+    return fixedText(median, 1) + "," + ratioText(fast, static_cast<std::int64_t>(n), 4);
+}
+
+std::size_t csvRowBound(std::string_view fileField, const RecordFields& record, const TestCells& test) {
+    return fileField.size() + test.identity.size() + test.test.size() + test.times.size() +
+           csvTextBound(record.identity) + record.rawText.size() + record.adjustedText.size() +
            csvTextBound(record.label) + kRowNumbersBound;
 }
 
 char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const RecordFields& record,
-                  std::string_view testFields) {
+                  const TestCells& test) {
     p = put(p, fileField);
     *p++ = ',';
     p = putInteger(p, line);
     *p++ = ',';
-    p = putCsvText(p, record.identity);
+    p = test.identity.empty() ? putCsvText(p, record.identity) : put(p, test.identity);
     *p++ = ',';
     p = put(p, record.rawText);
     *p++ = ',';
@@ -368,19 +423,14 @@ char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const 
     *p++ = ',';
     p = putLabel(p, record.label);
     p = putCountColumns(p, record.counts, record.raw, record.adjusted);
-    *p++ = ',';
-    if (testFields.empty()) *p++ = ',';
-    else p = put(p, testFields);
-    *p++ = '\r';
-    *p++ = '\n';
-    return p;
+    return putTail(p, record.counts, test);
 }
 
 void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line, const RecordFields& record,
-                  std::string_view testFields) {
+                  const TestCells& test) {
     const std::size_t start = out.size();
-    out.resize(start + csvRowBound(fileField, record, testFields));
-    char* const end = writeCsvRow(out.data() + start, fileField, line, record, testFields);
+    out.resize(start + csvRowBound(fileField, record, test));
+    char* const end = writeCsvRow(out.data() + start, fileField, line, record, test);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
@@ -429,8 +479,7 @@ void appendCsvRowsOfLines(std::string_view bytes, std::int64_t firstLine, std::s
             }
             o = put(o, labelField);
             o = putCountColumns(o, r.counts, r.raw, r.adjusted);
-            std::memcpy(o, ",,\r\n", 4);
-            out.text.commit(o + 4);
+            out.text.commit(putTail(o, r.counts, {}));
         },
         [&](std::int64_t line, const RecordFields& record) {
             out.text.commit(writeCsvRow(out.text.room(csvRowBound(fileField, record)), fileField, line, record));

@@ -1,7 +1,8 @@
 // The results table as CSV, one row per record:
 //
 //   file,line,identity,raw,adjusted,word_list,c1,c2,c3,c4,c5,c0,hits,
-//   false_alarms,h,f,h_minus_f,cfg,delta_m,isdt,correct_av,flags
+//   false_alarms,h,f,h_minus_f,cfg,delta_m,isdt,correct_av,...,flags,
+//   finished_utc,code,test_id,se_h,se_f,se_h_minus_f,rt_median_ms,rt_fast_share
 //
 // raw and adjusted as stored in the line; every other score from the stored
 // counts (scoreCounts); h..isdt with 4 decimals, correct_av with 2, an
@@ -9,13 +10,19 @@
 // Windows-1252 to UTF-8 and written as RFC 4180 fields with the formula guard
 // of engine/csv.h. Rows end in CR LF, as RFC 4180 has it. finished_utc and
 // code come from the item log (results/test_match.h); both are empty for a
-// record whose test the log does not hold.
+// record whose test the log does not hold, and so are test_id (in logs with
+// test ids) and the response times: the median of the test's timed answers
+// and the share of them under kFastAnswerMs. Where the test is known the
+// identity is its name as the log keeps it (as typed in logs with test ids).
+// se_h, se_f and se_h_minus_f are binomial standard errors from the counts:
+// sqrt(h(1-h)/100), sqrt(f(1-f)/20) and the root of their squares' sum.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "results/band_times.h"
 #include "results/record.h"
 
 namespace qvox::results {
@@ -26,14 +33,22 @@ void appendCsvHeader(std::string& out);
 // that it is quoted once per file rather than once per row.
 // testFields: the last two columns, "finished_utc,code" as CSV text
 // (testFieldsText); empty for a record without its test.
+// What the item log adds to a record's row, as CSV text; all empty for a
+// record without its test.
+struct TestCells {
+    std::string_view identity;  // the name as a CSV field (csvTextField); empty: the record's
+    std::string_view test;      // "finished_utc,code,test_id" (testFieldsText)
+    std::string_view times;     // "rt_median_ms,rt_fast_share" (timeFieldsText)
+};
+
 void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line, const RecordFields& record,
-                  std::string_view testFields = {});
+                  const TestCells& test = {});
 
 // The same row written in place, for output that streams millions of rows:
 // writeCsvRow needs csvRowBound(...) bytes free at p and returns the row's end.
-std::size_t csvRowBound(std::string_view fileField, const RecordFields& record, std::string_view testFields = {});
+std::size_t csvRowBound(std::string_view fileField, const RecordFields& record, const TestCells& test = {});
 char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const RecordFields& record,
-                  std::string_view testFields = {});
+                  const TestCells& test = {});
 
 struct BlockOutput;  // results/line_blocks.h
 
@@ -45,8 +60,12 @@ struct BlockOutput;  // results/line_blocks.h
 void appendCsvRowsOfLines(std::string_view bytes, std::int64_t firstLine, std::string_view fileField,
                           BlockOutput& out);
 
-// "finished_utc,code" of a matched test as two CSV fields.
-std::string testFieldsText(std::string_view finishedUtc, std::int32_t code);
+// "finished_utc,code,test_id" of a matched test as three CSV fields.
+std::string testFieldsText(std::string_view finishedUtc, std::int32_t code, std::string_view testId = {});
+
+// "rt_median_ms,rt_fast_share" of a test's response times (NaN: none); both
+// empty when none is timed.
+std::string timeFieldsText(const float* rtMs, std::size_t count);
 
 // A Windows-1252 text as one UTF-8 CSV field.
 void appendCsvText(std::string& out, std::string_view bytes);

@@ -21,7 +21,9 @@ enum Field {
     kLevel,
     kAnswer,
     kRt,
-    kFieldCount
+    kTestId,
+    kFieldCount = kTestId,  // of the first form
+    kFieldCountWithId
 };
 
 bool parseWhole(std::string_view text, std::int32_t low, std::int32_t high, std::int32_t& value) {
@@ -65,10 +67,11 @@ bool isBlankRow(const CsvRow& row) {
 
 constexpr std::string_view kFirstName = kItemLogHeader.substr(0, kItemLogHeader.find(','));
 
-bool isHeader(const CsvRow& row) {
-    static const std::array<std::string_view, kFieldCount> kNames = [] {
-        std::array<std::string_view, kFieldCount> names;
-        std::string_view rest = kItemLogHeader;
+// 0 for a row that is no header, else its number of fields.
+std::size_t headerFields(const CsvRow& row) {
+    static const std::array<std::string_view, kFieldCountWithId> kNames = [] {
+        std::array<std::string_view, kFieldCountWithId> names;
+        std::string_view rest = kItemLogHeaderWithTestId;
         for (std::string_view& name : names) {
             const std::size_t comma = rest.find(',');
             name = rest.substr(0, comma);
@@ -76,10 +79,10 @@ bool isHeader(const CsvRow& row) {
         }
         return names;
     }();
-    if (row.malformed || row.fields.size() != kFieldCount) return false;
-    for (std::size_t i = 0; i < kFieldCount; ++i)
-        if (row.fields[i] != kNames[i]) return false;
-    return true;
+    if (row.malformed || (row.fields.size() != kFieldCount && row.fields.size() != kFieldCountWithId)) return 0;
+    for (std::size_t i = 0; i < row.fields.size(); ++i)
+        if (row.fields[i] != kNames[i]) return 0;
+    return row.fields.size();
 }
 
 }  // namespace
@@ -134,10 +137,13 @@ void ItemLogReader::feed(std::string_view bytes) {
             }
             if (headerMatched_ == 0 && (c == '\r' || c == '\n')) continue;  // blank lines before it
             if (c == '"') continue;                                           // a spreadsheet may quote the names
-            if (headerMatched_ == kItemLogHeader.size()) {
-                headerStartChecked_ = c == '\r' || c == '\n';
+            // The first form's header is the start of the second's.
+            const bool lineEnd = c == '\r' || c == '\n';
+            if (headerMatched_ == kItemLogHeaderWithTestId.size() ||
+                (headerMatched_ == kItemLogHeader.size() && lineEnd)) {
+                headerStartChecked_ = lineEnd;
                 headerMissing_ = !headerStartChecked_;
-            } else if (c != kItemLogHeader[headerMatched_]) {
+            } else if (c != kItemLogHeaderWithTestId[headerMatched_]) {
                 headerMissing_ = true;
             } else {
                 ++headerMatched_;
@@ -158,18 +164,22 @@ void ItemLogReader::take(const CsvRow& row) {
     if (headerMissing_) return;
     if (!headerSeen_) {
         if (isBlankRow(row)) return;
-        headerSeen_ = isHeader(row);
+        const std::size_t fields = headerFields(row);
+        headerSeen_ = fields != 0;
         headerMissing_ = !headerSeen_;
+        withTestIds_ = fields == kFieldCountWithId;
         return;
     }
     // A header again (logs joined by hand) begins with the first column's name.
-    if (isBlankRow(row) || (!row.fields.empty() && row.fields[0].size() == kFirstName.size() && isHeader(row))) return;
+    if (isBlankRow(row) || (!row.fields.empty() && row.fields[0].size() == kFirstName.size() && headerFields(row)))
+        return;
     ItemResponse& r = response_;
     r.line = row.line;
     const auto& f = row.fields;
     // Each field is parsed once: a log has millions of rows.
     std::optional<double> rt;
-    const bool valid = !row.malformed && f.size() == kFieldCount && parseWhole(f[kCode], 0, 9999, r.code) &&
+    const bool width = f.size() == kFieldCount || (withTestIds_ && f.size() == kFieldCountWithId);
+    const bool valid = !row.malformed && width && parseWhole(f[kCode], 0, 9999, r.code) &&
                        parseWhole(f[kPosition], 1, 120, r.position) && levelIndex(f[kLevel]) &&
                        (f[kAnswer] == "yes" || f[kAnswer] == "no") &&
                        (f[kRt].empty() || (rt = parseMilliseconds(f[kRt])));
@@ -193,6 +203,8 @@ void ItemLogReader::take(const CsvRow& row) {
     keep(r.level, f[kLevel], kTextLevel);
     r.yes = f[kAnswer] == "yes";
     r.rtMs = rt;
+    keep(r.testId, f.size() > kTestId ? f[kTestId] : std::string_view(), kTextTestId);
+    r.typedName = f.size() == kFieldCountWithId;
     r.changedTexts = gaveRow_ ? changed : ~0u;
     gaveRow_ = true;
     onResponse_(r);

@@ -3,7 +3,11 @@
 //
 //   finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms
 //
-// RFC 4180, UTF-8. A row is taken when it has the ten fields, a code of 0 to
+// or the same with a last column test_id (the form with test ids, whose
+// identity is the name as typed; engine/item_log.h). RFC 4180, UTF-8. A row
+// is taken when it has the ten fields (or eleven under the second header: a
+// row of ten there, written by an older copy or stored by an older server,
+// has no test id), a code of 0 to
 // 9999, a position of 1 to 120, an answer "yes" or "no", a level the test
 // knows (see levelIndex) and an rt_ms that is empty or a decimal number.
 // Any other row is reported as a Problem (kNotAnItemRow) and skipped; blank
@@ -44,6 +48,8 @@ struct ItemResponse {
     std::string level;  // as the log writes it
     bool yes = false;
     std::optional<double> rtMs;
+    std::string testId;       // empty where the log has none
+    bool typedName = false;   // identity is the name as typed (the form with test ids)
     // The texts that may differ from those of the row given before it
     // (kTextFinished | ...): a reader sets only those that do, so that a
     // consumer of millions of rows need not compare them again. All are set
@@ -58,6 +64,7 @@ enum ItemText : unsigned {
     kTextSet = 1u << 3,
     kTextWord = 1u << 4,
     kTextLevel = 1u << 5,
+    kTextTestId = 1u << 6,
 };
 
 // The level of an item from its text in the log: 0 for the pseudo-words
@@ -75,6 +82,8 @@ public:
     void finish();
     // False once the first row was read and was not the header.
     bool isItemLog() const noexcept { return !headerMissing_; }
+    // The form its header gave the log (the first form until the header is read).
+    bool withTestIds() const noexcept { return withTestIds_; }
 
 private:
     void take(const CsvRow& row);
@@ -85,6 +94,7 @@ private:
     CsvRowHandler rowHandler_;
     bool headerSeen_ = false;
     bool headerMissing_ = false;
+    bool withTestIds_ = false;
     ItemResponse response_;  // reused, so that its texts keep their memory from row to row
     bool gaveRow_ = false;
     // The first line is checked byte by byte as it comes, so that a file that

@@ -178,7 +178,7 @@ void ItemStatistics::add(const ItemResponse& response) {
         itemKeys_.emplace_back(level, response.word);
         itemLevels_.push_back(response.level);
     }
-    Taker& taker = takers_[TakerKey{response.code, response.wordList, response.finishedUtc, response.identity}];
+    Taker& taker = takers_[TakerKey{response.code, response.wordList, response.finishedUtc, response.identity, response.testId}];
     taker.answers.push_back(
         Answer{at->second, static_cast<std::int16_t>(response.position), response.yes, response.rtMs});
     if (response.yes) ++taker.yes[static_cast<std::size_t>(level)];

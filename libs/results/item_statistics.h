@@ -12,7 +12,8 @@
 // response time of the answers that have one.
 //
 // A taker is one finished test: the rows that share finished_utc, identity,
-// code and word list. A taker is complete when all 120 positions were
+// code, word list and test id (logs with test ids keep two tests of one
+// name in one second apart). A taker is complete when all 120 positions were
 // answered exactly once, each position scored 1 when the answer was right
 // (yes to a real word, no to a pseudo-word).
 //
@@ -33,8 +34,9 @@
 // takers, k/(k-1) * (1 - sum p q / variance of the totals), the variance
 // divided by n like p q, once a form has kMinReliabilityTakers of them;
 // undefined when all have the same total. Its 95 % interval is Feldt's
-// (1965): (1 - KR-20) / (1 - rho) follows F with n - 1 and (n - 1)(k - 1)
-// degrees of freedom.
+// (1965): (1 - rho) / (1 - KR-20), rho the form's true reliability, follows
+// F with n - 1 and (n - 1)(k - 1) degrees of freedom, so rho lies between
+// 1 - (1 - KR-20) F(0.975) and 1 - (1 - KR-20) F(0.025).
 #pragma once
 
 #include <cstdint>
@@ -102,7 +104,8 @@ private:
         bool flagged() const;
         std::int8_t right(const Answer& a, int level) const { return a.yes == (level != 0) ? 1 : 0; }
     };
-    using TakerKey = std::tuple<std::int32_t, std::string, std::string, std::string>;  // code, list, time, identity
+    // code, list, time, identity, test id
+    using TakerKey = std::tuple<std::int32_t, std::string, std::string, std::string, std::string>;
     bool counted(const Taker& taker) const { return !leaveOutFlagged_ || !taker.flagged(); }
 
     std::map<std::pair<int, std::string>, std::int32_t> itemIndex_;  // (band order, word)

@@ -17,10 +17,10 @@ int bandOrder(int level) {
 }
 
 std::uint64_t takerHash(std::int32_t code, const std::string& list, const std::string& time,
-                        const std::string& identity) {
+                        const std::string& identity, const std::string& testId) {
     // Each part's length goes in too, so that no two keys run together.
     std::uint64_t h = std::hash<std::string_view>{}(list);
-    for (const std::string* part : {&time, &identity})
+    for (const std::string* part : {&time, &identity, &testId})
         h = (h ^ std::hash<std::string_view>{}(*part)) * 0x9E3779B97F4A7C15ull + part->size();
     return (h ^ static_cast<std::uint32_t>(code)) * 0xBF58476D1CE4E5B9ull;
 }
@@ -69,14 +69,17 @@ bool ItemTally::sameTaker(const ItemResponse& response) const {
     if (!open_ || response.code != code_) return false;
     // Texts that are those of the row before are the open taker's: that row
     // either opened it or was found to be of it.
-    if ((response.changedTexts & (kTextFinished | kTextIdentity | kTextWordList)) == 0) return true;
-    return response.finishedUtc == finishedUtc_ && response.identity == identity_ && response.wordList == wordList_;
+    if ((response.changedTexts & (kTextFinished | kTextIdentity | kTextWordList | kTextTestId)) == 0) return true;
+    return response.finishedUtc == finishedUtc_ && response.identity == identity_ && response.wordList == wordList_ &&
+           response.testId == testId_;
 }
 
 void ItemTally::add(const ItemResponse& response) {
     if (!sameTaker(response)) {
         foldTaker();
-        if (!folded_.insert(takerHash(response.code, response.wordList, response.finishedUtc, response.identity))
+        if (!folded_
+                 .insert(takerHash(response.code, response.wordList, response.finishedUtc, response.identity,
+                                   response.testId))
                  .second)
             splitTaker_ = true;
         open_ = true;
@@ -84,6 +87,7 @@ void ItemTally::add(const ItemResponse& response) {
         wordList_ = response.wordList;
         finishedUtc_ = response.finishedUtc;
         identity_ = response.identity;
+        testId_ = response.testId;
     }
     const int level = levelIndex(response.level).value_or(0);  // the reader takes known levels only
     answers_.push_back(Answer{itemOf(response, level), static_cast<std::int16_t>(response.position), response.yes,

@@ -101,7 +101,7 @@ private:
     // The current taker.
     bool open_ = false;
     std::int32_t code_ = 0;
-    std::string wordList_, finishedUtc_, identity_;
+    std::string wordList_, finishedUtc_, identity_, testId_;
     std::vector<Answer> answers_;
     std::array<std::int64_t, 6> yes_{};  // per level
     // Hashes of the takers already folded: a taker seen again was split.

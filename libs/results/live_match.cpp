@@ -15,7 +15,8 @@ LiveTestMatch::LiveTestMatch()
 
 void LiveTestMatch::take(const ItemResponse& response) {
     auto [at, fresh] = index_.try_emplace(
-        TestKey{response.finishedUtc, response.identity, response.code, response.wordList}, tests_.size());
+        TestKey{response.finishedUtc, response.identity, response.code, response.wordList, response.testId},
+        tests_.size());
     if (fresh) {
         Test& test = tests_.emplace_back();
         test.key = at;
@@ -30,8 +31,8 @@ void LiveTestMatch::take(const ItemResponse& response) {
 void LiveTestMatch::unqueue(std::size_t t) {
     Test& test = tests_[t];
     if (!test.inQueue) return;
-    const auto& [time, identity, code, list] = test.key->first;
-    const auto queue = queues_.find(QueueKey{identity, list, test.queued});
+    const auto& [time, identity, code, list, id] = test.key->first;
+    const auto queue = queues_.find(QueueKey{recordIdentityOf(identity), list, test.queued});
     if (queue != queues_.end()) {
         queue->second.erase(t);
         if (queue->second.empty()) queues_.erase(queue);
@@ -43,8 +44,8 @@ void LiveTestMatch::requeue(std::size_t t) {
     Test& test = tests_[t];
     if (test.gone || (test.inQueue && test.queued == test.yes)) return;
     unqueue(t);
-    const auto& [time, identity, code, list] = test.key->first;
-    queues_[QueueKey{identity, list, test.yes}].insert(t);
+    const auto& [time, identity, code, list, id] = test.key->first;
+    queues_[QueueKey{recordIdentityOf(identity), list, test.yes}].insert(t);
     test.queued = test.yes;
     test.inQueue = true;
 }
@@ -66,22 +67,28 @@ void LiveTestMatch::feedLog(std::string_view bytes) {
 bool LiveTestMatch::tryMatch(const Waiting& record) {
     const auto queue = queues_.find(record.key);
     if (queue == queues_.end()) return false;
-    const auto next = queue->second.lower_bound(after_);
-    if (next == queue->second.end()) return false;
+    // The first after the last match; else the first within the window
+    // behind it (the queues hold no test matched or forgotten).
+    auto next = queue->second.lower_bound(after_);
+    if (next == queue->second.end()) next = queue->second.begin();
     const std::size_t t = *next;
     const TestKey& key = tests_[t].key->first;
-    matches_.push_back({record.record, utcSeconds(std::get<0>(key)).value_or(-1), std::get<2>(key)});
-    after_ = t + 1;
+    matches_.push_back({record.record, utcSeconds(std::get<0>(key)).value_or(-1), std::get<2>(key),
+                        std::string(typedIdentity(std::get<1>(key))), std::get<4>(key)});
+    unqueue(t);
+    tests_[t].gone = true;
+    after_ = std::max(after_, t + 1);
     forgetBehind();
     return true;
 }
 
-// Tests behind the last match can never be matched: they leave the queues
-// and the index, so that a log followed for days keeps only its recent tests.
+// Tests far behind the last match are not matched any more: they leave the
+// queues and the index, so that a log followed for days keeps only its
+// recent tests.
 void LiveTestMatch::forgetBehind() {
-    for (; forgotten_ < after_; ++forgotten_) {
+    for (; forgotten_ + kMatchWindow < after_; ++forgotten_) {
         Test& test = tests_[forgotten_];
-        if (test.gone) continue;
+        if (test.key == index_.end()) continue;
         unqueue(forgotten_);
         index_.erase(test.key);
         test.key = index_.end();
@@ -91,7 +98,7 @@ void LiveTestMatch::forgetBehind() {
 
 void LiveTestMatch::addRecord(std::size_t record, std::string_view identity, std::string_view label,
                               const LevelCounts& counts) {
-    Waiting w{record, QueueKey{loggedIdentity(identity), codepage::toUtf8(label), counts}};
+    Waiting w{record, QueueKey{std::string(identity), codepage::toUtf8(label), counts}};
     if (tryMatch(w)) {
         waiting_.clear();
         return;

@@ -11,8 +11,8 @@
 // On what is there at any moment the matching is TestMatcher's (identity,
 // word list and yes counts; in the order of both files, so that retakes and
 // tests without a result line stay right). A record waits for its test only
-// until a later record is matched: the rows of a test never come after those
-// of a later one.
+// until a later record is matched; tests finishing together may come in
+// another order in the two files (kMatchWindow).
 #pragma once
 
 #include <cstddef>
@@ -37,6 +37,8 @@ public:
         std::size_t record = 0;     // the index addRecord was given
         std::int64_t finished = -1;  // seconds since 1970 UTC; -1 when the log's time is not one
         std::int32_t code = 0;
+        std::string name;    // the name as the log keeps it (as typed in logs with test ids)
+        std::string testId;  // empty in logs of the first form
     };
     // Records waiting for their rows beyond this many are given up, oldest first.
     static constexpr std::size_t kMostWaiting = 1000;
@@ -61,7 +63,8 @@ public:
     void giveUpWaiting() { waiting_.clear(); }
 
 private:
-    using TestKey = std::tuple<std::string, std::string, std::int32_t, std::string>;  // time, identity, code, list
+    // time, identity, code, list, test id
+    using TestKey = std::tuple<std::string, std::string, std::int32_t, std::string, std::string>;
     using QueueKey = std::tuple<std::string, std::string, LevelCounts>;              // identity, list, yes
     struct Test {
         std::map<TestKey, std::size_t>::iterator key;

@@ -20,12 +20,12 @@ constexpr std::size_t kBatchesWaiting = 4;
 constexpr std::size_t kBatches = kBatchesWaiting + 2;
 
 // The texts of a row, text t having the bit 1 << t of ItemResponse::changedTexts.
-constexpr std::size_t kTexts = 6;
-std::string ItemResponse::*const kTextMembers[kTexts] = {&ItemResponse::finishedUtc, &ItemResponse::identity,
-                                                         &ItemResponse::wordList,    &ItemResponse::set,
-                                                         &ItemResponse::word,        &ItemResponse::level};
+constexpr std::size_t kTexts = 7;
+std::string ItemResponse::*const kTextMembers[kTexts] = {
+    &ItemResponse::finishedUtc, &ItemResponse::identity, &ItemResponse::wordList, &ItemResponse::set,
+    &ItemResponse::word,        &ItemResponse::level,    &ItemResponse::testId};
 static_assert(kTextFinished == 1 << 0 && kTextIdentity == 1 << 1 && kTextWordList == 1 << 2 && kTextSet == 1 << 3 &&
-              kTextWord == 1 << 4 && kTextLevel == 1 << 5);
+              kTextWord == 1 << 4 && kTextLevel == 1 << 5 && kTextTestId == 1 << 6);
 
 struct Batch {
     struct Row {
@@ -34,6 +34,7 @@ struct Batch {
         std::int32_t position = 0;
         bool yes = false;
         bool timed = false;
+        bool typedName = false;
         double rtMs = 0;
         std::array<std::uint32_t, kTexts> at{};  // where each text starts in text
         std::array<std::uint32_t, kTexts> size{};
@@ -51,6 +52,7 @@ struct Batch {
         row.position = r.position;
         row.yes = r.yes;
         row.timed = r.rtMs.has_value();
+        row.typedName = r.typedName;
         row.rtMs = r.rtMs.value_or(0);
         // A batch's first row carries all its texts.
         const Row* before = rows.size() > 1 ? &rows[rows.size() - 2] : nullptr;
@@ -128,6 +130,7 @@ public:
                 r.position = row.position;
                 r.yes = row.yes;
                 r.rtMs = row.timed ? std::optional<double>(row.rtMs) : std::nullopt;
+                r.typedName = row.typedName;
                 for (std::size_t t = 0; t < kTexts; ++t)
                     if (row.changed & (1u << t)) (r.*kTextMembers[t]).assign(batch.textOf(row, t));
                 r.changedTexts = row.changed;

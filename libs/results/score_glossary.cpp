@@ -9,6 +9,15 @@ const std::string kYesNo =
     "Meara, P., & Buxton, B. (1987). An alternative to multiple choice vocabulary tests. Language Testing, 4(2), "
     "142-154.";
 
+const std::string kHautus =
+    "Hautus, M. J. (1995). Corrections for extreme proportions and their biasing effects on estimated values of "
+    "d'. Behavior Research Methods, Instruments, & Computers, 27(1), 46-51. Macmillan, N. A., & Creelman, C. D. "
+    "(2005). Detection Theory: A User's Guide (2nd ed.). Erlbaum.";
+const std::string kGrier =
+    "Grier, J. B. (1971). Nonparametric indexes for sensitivity and bias: Computing formulas. Psychological "
+    "Bulletin, 75(6), 424-429. Stanislaw, H., & Todorov, N. (1999). Calculation of signal detection theory "
+    "measures. Behavior Research Methods, Instruments, & Computers, 31(1), 137-149.";
+
 void appendWrapped(std::string& out, const std::string& text, std::size_t width, const std::string& indent) {
     std::size_t column = 0;
     std::size_t at = 0;
@@ -76,6 +85,31 @@ const std::vector<ScoreExplanation>& scoreGlossary() {
          "50 (h + 1 - f).", "",
          "Lemhöfer, K., & Broersma, M. (2012). Introducing LexTALE: A quick and valid lexical test for advanced "
          "learners of English. Behavior Research Methods, 44(2), 325-343."},
+        {"d'", "d_prime",
+         "Sensitivity from signal detection theory: how far apart the taker holds real words and pseudo-words, "
+         "free of the readiness to say yes. 0 is chance; about 4 and more is near perfect.",
+         "z(H) - z(F), z the standard normal quantile, with the log-linear correction H = (hits + 0.5) / 101 and "
+         "F = (false alarms + 0.5) / 21 (each band and the pseudo-words counted up to 20).",
+         "", kHautus},
+        {"c", "c",
+         "The criterion from signal detection theory: the taker's readiness to say yes. Below 0 leans to yes, "
+         "above 0 to no.",
+         "-(z(H) + z(F)) / 2, with the log-linear rates of d'.", "", kHautus},
+        {"A'", "a_prime",
+         "Grier's non-parametric sensitivity: 0.5 is chance, 1 perfect, below 0.5 pseudo-words claimed more than "
+         "real words.",
+         "for h >= f: 1/2 + (h - f)(1 + h - f) / (4h(1 - f)); for h < f: 1/2 - (f - h)(1 + f - h) / (4f(1 - h)).",
+         "when the divisor is 0 (h = f = 0 or h = f = 1).", kGrier},
+        {"B''", "b_double_prime",
+         "Grier's non-parametric response bias: below 0 leans to yes, above 0 to no, from -1 to 1.",
+         "for h >= f: (h(1 - h) - f(1 - f)) / (h(1 - h) + f(1 - f)); for h < f: (f(1 - f) - h(1 - h)) / (f(1 - f) "
+         "+ h(1 - h)).",
+         "when the divisor is 0 (h and f each 0 or 1).", kGrier},
+        {"SE", "se_h, se_f, se_h_minus_f",
+         "A taker's binomial standard error of h, of f and of h - f (in --csv): how far a score could move by "
+         "chance on another form. Most of that of h - f comes from the 20 pseudo-words.",
+         "sqrt(h(1 - h) / 100), sqrt(f(1 - f) / 20), sqrt(se_h^2 + se_f^2).", "",
+         "The binomial variance p(1 - p) / n of a proportion of n independent items."},
         {"KR-20", "",
          "Reliability of a test form over the takers who answered all 120 items: near 1, the form ranks takers "
          "consistently; shown with Feldt's 95% interval.",

@@ -1,6 +1,7 @@
 #include "results/score_table.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "results/number_text.h"
 
@@ -29,6 +30,13 @@ constexpr std::array<ScoreInfo, kScoreCount> kTable = {{
     {Score::Isdt, "isdt", "I_SDT", 4, false, [](const Scores& s, std::int32_t, std::int32_t) { return s.isdt; }},
     {Score::CorrectAv, "correct_av", "% correct", 2, false,
      [](const Scores& s, std::int32_t, std::int32_t) { return std::optional<double>(s.correctAv); }},
+    {Score::DPrime, "d_prime", "d′", 4, false,
+     [](const Scores& s, std::int32_t, std::int32_t) { return std::optional<double>(s.dPrime); }},
+    {Score::Criterion, "c", "c", 4, false,
+     [](const Scores& s, std::int32_t, std::int32_t) { return std::optional<double>(s.criterion); }},
+    {Score::APrime, "a_prime", "A′", 4, false, [](const Scores& s, std::int32_t, std::int32_t) { return s.aPrime; }},
+    {Score::BDoublePrime, "b_double_prime", "B″", 4, false,
+     [](const Scores& s, std::int32_t, std::int32_t) { return s.bDoublePrime; }},
 }};
 
 // Each row sits at its enum's place, so scoreInfo is an index.
@@ -62,6 +70,15 @@ std::string scoreText(const ScoreInfo& info, const Scores& counted, std::int32_t
     std::string text;
     appendScoreText(text, info, counted, storedRaw, storedAdjusted);
     return text;
+}
+
+StandardErrors standardErrors(const Scores& s) {
+    StandardErrors e;
+    const double h = s.h * (1 - s.h) / 100.0, f = s.f * (1 - s.f) / 20.0;
+    e.h = std::sqrt(h);
+    e.f = std::sqrt(f);
+    e.hMinusF = std::sqrt(h + f);
+    return e;
 }
 
 int statisticDecimals(const ScoreInfo& info) {

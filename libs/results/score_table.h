@@ -29,9 +29,13 @@ enum class Score {
     Cfg,
     DeltaM,
     Isdt,
-    CorrectAv
+    CorrectAv,
+    DPrime,
+    Criterion,
+    APrime,
+    BDoublePrime
 };
-inline constexpr std::size_t kScoreCount = 11;
+inline constexpr std::size_t kScoreCount = 15;
 
 struct ScoreInfo {
     Score score;
@@ -59,6 +63,13 @@ void appendScoreText(std::string& out, const ScoreInfo& info, const Scores& coun
                      std::int32_t storedAdjusted);
 std::string scoreText(const ScoreInfo& info, const Scores& counted, std::int32_t storedRaw,
                       std::int32_t storedAdjusted);
+
+// A taker's binomial standard errors: of h over its 100 real words, of f
+// over its 20 pseudo-words, and of h - f, the root of their squares' sum.
+struct StandardErrors {
+    std::optional<double> h, f, hMinusF;
+};
+StandardErrors standardErrors(const Scores& s);
 
 // Statistics over records (means, SDs) of a whole-number score get two
 // decimals; the others as many as a record's value.

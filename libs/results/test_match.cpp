@@ -15,8 +15,12 @@ bool LoggedTest::complete() const {
     return !repeatedPosition && std::find(correct.begin(), correct.end(), -1) == correct.end();
 }
 
+std::string_view LoggedTest::name() const {
+    return typedIdentity(identity);
+}
+
 void LoggedTests::add(const ItemResponse& response) {
-    Key key{response.finishedUtc, response.identity, response.code, response.wordList};
+    Key key{response.finishedUtc, response.identity, response.code, response.wordList, response.testId};
     auto [at, fresh] = index_.try_emplace(std::move(key), tests_.size());
     if (fresh) {
         LoggedTest& test = tests_.emplace_back();
@@ -24,6 +28,8 @@ void LoggedTests::add(const ItemResponse& response) {
         test.identity = response.identity;
         test.code = response.code;
         test.wordList = response.wordList;
+        test.testId = response.testId;
+        test.typedName = response.typedName;
     }
     LoggedTest& test = tests_[at->second];
     const int level = levelIndex(response.level).value_or(0);  // the reader takes known levels only
@@ -31,6 +37,7 @@ void LoggedTests::add(const ItemResponse& response) {
     if (test.correct[slot] != -1) test.repeatedPosition = true;
     test.correct[slot] = static_cast<std::int8_t>(response.yes == (level != 0) ? 1 : 0);
     test.level[slot] = static_cast<std::int8_t>(level);
+    test.rtMs[slot] = response.rtMs ? static_cast<float>(*response.rtMs) : std::numeric_limits<float>::quiet_NaN();
     if (response.yes) ++test.yes[static_cast<std::size_t>(level)];
 }
 
@@ -52,19 +59,36 @@ std::string_view typedIdentity(std::string_view logged) {
     return logged;
 }
 
-TestMatcher::TestMatcher(const std::vector<LoggedTest>& tests) : tests_(tests) {
+std::string recordIdentityOf(std::string_view logged) {
+    return codepage::fromUtf8(typedIdentity(logged));
+}
+
+TestMatcher::TestMatcher(const std::vector<LoggedTest>& tests) : tests_(tests), taken_(tests.size(), false) {
     for (std::size_t i = 0; i < tests.size(); ++i)
-        queues_[Key{tests[i].identity, tests[i].wordList, tests[i].yes}].tests.push_back(i);
+        queues_[Key{recordIdentityOf(tests[i].identity), tests[i].wordList, tests[i].yes}].tests.push_back(i);
 }
 
 const LoggedTest* TestMatcher::match(std::string_view identity, std::string_view label, const LevelCounts& counts) {
-    const auto found = queues_.find(Key{loggedIdentity(identity), codepage::toUtf8(label), counts});
+    const auto found = queues_.find(Key{std::string(identity), codepage::toUtf8(label), counts});
     if (found == queues_.end()) return nullptr;
     Queue& queue = found->second;
-    while (queue.next < queue.tests.size() && queue.tests[queue.next] < after_) ++queue.next;
-    if (queue.next == queue.tests.size()) return nullptr;
-    const std::size_t test = queue.tests[queue.next++];
-    after_ = test + 1;
+    const std::size_t windowStart = after_ > kMatchWindow ? after_ - kMatchWindow : 0;
+    while (queue.next < queue.tests.size() &&
+           (taken_[queue.tests[queue.next]] || queue.tests[queue.next] < windowStart))
+        ++queue.next;
+    const auto begin = queue.tests.begin() + static_cast<std::ptrdiff_t>(queue.next);
+    // No test at or after after_ was taken: a match there moves after_ past it.
+    const auto ahead = std::lower_bound(begin, queue.tests.end(), after_);
+    std::size_t test = 0;
+    if (ahead != queue.tests.end()) {
+        test = *ahead;
+        after_ = test + 1;
+    } else {
+        const auto behind = std::find_if(begin, queue.tests.end(), [this](std::size_t t) { return !taken_[t]; });
+        if (behind == queue.tests.end()) return nullptr;
+        test = *behind;
+    }
+    taken_[test] = true;
     return &tests_[test];
 }
 

@@ -49,7 +49,7 @@ std::vector<Finished> finishTests(const TempDir& dir, const std::vector<std::pai
     for (const auto& [identity, code] : takers) {
         const std::size_t resultsBefore = readBytes(paths.resultsFile).size();
         std::string itemsBefore = readBytes(paths.itemLogFile);
-        if (itemsBefore.empty()) itemsBefore = std::string(kItemLogHeader) + "\r\n";
+        if (itemsBefore.empty()) itemsBefore = itemLogHeaderLine(ItemLogForm::WithTestId);
         SilentWindow window(identity);
         TestRun run(window, paths);
         run.start(code, "English 10K", true);

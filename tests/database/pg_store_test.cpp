@@ -76,10 +76,10 @@ TEST_F(PgStoreTest, AResultIsSavedExactlyOnce) {
     fillSets(store, "a", 20);
     fillSets(store, "b", 19);
     EXPECT_EQ(store.unfinishedSaves(), std::vector<std::string>{"a"});
-    EXPECT_THROW(store.finish("b", {"B\r\n", "rows\r\n"}), std::logic_error);
+    EXPECT_THROW(store.finish("b", {"B\r\n", "rows\r\n", ""}), std::logic_error);
 
-    EXPECT_TRUE(store.finish("a", {"Ann: 1\r\n", "rows a\r\n"}).saved);
-    EXPECT_TRUE(store.finish("a", {"Ann: 1\r\n", "rows a\r\n"}).saved);
+    EXPECT_TRUE(store.finish("a", {"Ann: 1\r\n", "rows a\r\n", ""}).saved);
+    EXPECT_TRUE(store.finish("a", {"Ann: 1\r\n", "rows a\r\n", ""}).saved);
     EXPECT_TRUE(store.unfinishedSaves().empty());
     EXPECT_TRUE(store.loadTest("a")->outcome->saved);
 
@@ -117,7 +117,7 @@ TEST_F(PgStoreTest, RacingProcessesRecordOneSetAndOneResult) {
                         const RecordResult result = store.recordSet(token, set, answers("ynnyny"));
                         failures += result != RecordResult::Recorded && result != RecordResult::Repeated;
                     }
-                    failures += !store.finish(token, {"Racer: " + token + "\r\n", "rows\r\n"}).saved;
+                    failures += !store.finish(token, {"Racer: " + token + "\r\n", "rows\r\n", ""}).saved;
                 }
             } catch (...) {
                 ::_exit(2);

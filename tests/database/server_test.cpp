@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/connection.h"
+#include "engine/silent_observer.h"
 #include "engine/test_run.h"
 #include "tests/server/server_process.h"
 #include "tests/database/same_as_files.h"
@@ -68,13 +69,15 @@ std::string createBody(int code) { return Json{{"identity", kIdentityUtf8}, {"co
 
 // What the engine writes for the scripted taker with this code, finishing at
 // `finished`: the result file's line and the item log's rows.
-std::pair<std::string, std::string> engineRecord(int code, std::chrono::system_clock::time_point finished) {
+// The test id, which the server derives from its token, is the stored rows'.
+std::pair<std::string, std::string> engineRecord(int code, std::chrono::system_clock::time_point finished,
+                                                 const std::string& testId) {
     TempDir dir;
     writeBytes(dir.file("q_vox_dat.txt"), "");
     writeBytes(dir.file("q_vox_items.csv"), "");
-    SilentWindow window(kIdentity1252);
+    SilentObserver window(kIdentity1252, kIdentityUtf8);
     TestRun run(window, RunPaths{QVOX_WORD_FILE, dir.file("q_vox_dat.txt"), dir.file("q_vox_items.csv"),
-                                 std::chrono::milliseconds(300), [finished] { return finished; }});
+                                 std::chrono::milliseconds(300), [finished] { return finished; }, testId});
     run.start(code, "English 10K", true);
     run.nextWord();
     for (int position = 1; position <= 120; ++position) {
@@ -105,7 +108,9 @@ std::vector<StoredRow> storedResults(const std::string& url) {
 }
 
 void expectEngineBytes(const StoredRow& stored, int code) {
-    const auto [line, items] = engineRecord(code, stored.finished);
+    const std::size_t rowEnd = stored.items.find("\r\n");
+    const std::size_t idStart = stored.items.rfind(',', rowEnd) + 1;
+    const auto [line, items] = engineRecord(code, stored.finished, stored.items.substr(idStart, rowEnd - idStart));
     EXPECT_EQ(stored.line, line);
     EXPECT_EQ(stored.items, items);
 }

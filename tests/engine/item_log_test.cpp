@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ using testing::writeBytes;
 
 const std::chrono::system_clock::time_point kFinished =
     std::chrono::sys_days{std::chrono::year{2024} / 3 / 5} + 14h + 7min + 9s + 870ms;
-const std::string kHeaderLine = std::string(kItemLogHeader) + "\r\n";
+const std::string kHeaderLine = std::string(kItemLogHeaderWithTestId) + "\r\n";
+const std::string kFirstHeaderLine = std::string(kItemLogHeader) + "\r\n";
 
 TEST(ItemLog, MomentsAreUtcToTheSecond) {
     using std::chrono::system_clock;
@@ -48,7 +50,7 @@ TEST(ItemLog, RowsAreUtf8WithFieldsQuotedAndGuarded) {
         {10, 2, "", "", false, std::nan("")},
     };
     const std::string common = "2024-03-05T14:07:09Z,\"Zo\xC3\xAB \"\"Ann\"\", =x\",42,\"English, 10K\",";
-    EXPECT_EQ(itemLogRows(test, items), common + "1,1,plain,1,yes,412.3\r\n" +    //
+    EXPECT_EQ(itemLogRows(test, items, ItemLogForm::First), common + "1,1,plain,1,yes,412.3\r\n" +    //
                                             common + "2,1,'=SUM(A1),0,no,\r\n" +  //
                                             common + "7,2,'-x,'=,yes,0.0\r\n" +   //
                                             common + "8,2,\"caf\xC3\xA9,\"\"a\"\"\",5,no,1234.6\r\n" + common +
@@ -56,11 +58,50 @@ TEST(ItemLog, RowsAreUtf8WithFieldsQuotedAndGuarded) {
                                             common + "10,2,,,no,\r\n");
 }
 
+// The form with test ids: the identity as typed (falling back to the bytes)
+// and the id as the last field.
+TEST(ItemLog, TheSecondFormKeepsTheNameAsTypedAndTheTestId) {
+    const std::vector<AnsweredItem> items = {{1, 1, "plain", "1", true, 412.34}};
+    const std::string name = "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E";  // 王小明
+    const LoggedTest typed{kFinished, "???", 42, "English 10K", name, "00ff00ff00ff00ff"};
+    EXPECT_EQ(itemLogRows(typed, items), "2024-03-05T14:07:09Z," + name + ",42,English 10K,1,1,plain,1,yes,412.3,00ff00ff00ff00ff\r\n");
+    EXPECT_EQ(itemLogRows(typed, items, ItemLogForm::First), "2024-03-05T14:07:09Z,???,42,English 10K,1,1,plain,1,yes,412.3\r\n");
+    const LoggedTest bytesOnly{kFinished, "Zo\xEB", 42, "English 10K", "", "1"};
+    EXPECT_EQ(itemLogRows(bytesOnly, items), "2024-03-05T14:07:09Z,Zo\xC3\xAB,42,English 10K,1,1,plain,1,yes,412.3,1\r\n");
+}
+
+TEST(ItemLog, TheFormIsToldByTheHeader) {
+    const struct {
+        std::string first;
+        ItemLogForm form;
+    } cases[] = {
+        {"", ItemLogForm::WithTestId},
+        {kHeaderLine, ItemLogForm::WithTestId},
+        {kFirstHeaderLine, ItemLogForm::First},
+        {kFirstHeaderLine.substr(0, 20), ItemLogForm::WithTestId},  // cut short: no log to keep the form of
+        {"\xEF\xBB\xBF\r\n\r\n\"finished_utc\",identity,code,word_list,position,set,word,level,answer,rt_ms\n", ItemLogForm::First},
+        {std::string(kItemLogHeader), ItemLogForm::First},
+        {"something else\r\n", ItemLogForm::WithTestId},
+    };
+    for (const auto& c : cases) EXPECT_EQ(itemLogFormOf(c.first), c.form) << c.first;
+}
+
+TEST(ItemLog, TestIdsAreSixteenHexDigitsAndDiffer) {
+    std::set<std::string> ids;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string id = newTestId();
+        ASSERT_EQ(id.size(), 16u);
+        ASSERT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 1000u);
+}
+
 TEST(ItemLog, OnlyAnExistingFileIsAppendedToAndOnlyAnEmptyOneGetsTheHeader) {
     TempDir dir;
-    const LoggedTest test{kFinished, "Ann", 7, "English 10K"};
+    const LoggedTest test{kFinished, "Ann", 7, "English 10K", "", "ab"};
     const std::vector<AnsweredItem> items = {{1, 1, "word", "3", true, 500.0}};
-    const std::string row = "2024-03-05T14:07:09Z,Ann,7,English 10K,1,1,word,3,yes,500.0\r\n";
+    const std::string row = "2024-03-05T14:07:09Z,Ann,7,English 10K,1,1,word,3,yes,500.0,ab\r\n";
 
     EXPECT_FALSE(appendItemLog(dir.file("q_vox_items.csv"), test, items));
     EXPECT_FALSE(std::filesystem::exists(dir.file("q_vox_items.csv")));
@@ -73,12 +114,14 @@ TEST(ItemLog, OnlyAnExistingFileIsAppendedToAndOnlyAnEmptyOneGetsTheHeader) {
 
 // A log cut short or edited by hand: the next test's rows start on a line of
 // their own, and what was there stays as it was.
-TEST(ItemLog, RowsStartOnALineOfTheirOwn) {
+TEST(ItemLog, RowsStartOnALineOfTheirOwnInTheLogsForm) {
     TempDir dir;
-    const LoggedTest test{kFinished, "Ann", 7, "English 10K"};
+    const LoggedTest test{kFinished, "Ann", 7, "English 10K", "", "ab"};
     const std::vector<AnsweredItem> items = {{1, 1, "word", "3", true, 500.0}};
-    const std::string row = "2024-03-05T14:07:09Z,Ann,7,English 10K,1,1,word,3,yes,500.0\r\n";
+    const std::string row = "2024-03-05T14:07:09Z,Ann,7,English 10K,1,1,word,3,yes,500.0,ab\r\n";
+    const std::string firstRow = "2024-03-05T14:07:09Z,Ann,7,English 10K,1,1,word,3,yes,500.0\r\n";
     const std::string cut = kHeaderLine + "2024-03-05T14:07:09Z,Bo,7,English 10K,1,1,wo";
+    const std::string firstCut = kFirstHeaderLine + "2024-03-05T14:07:09Z,Bo,7,English 10K,1,1,wo";
     const struct {
         std::string before;
         std::string after;
@@ -88,6 +131,9 @@ TEST(ItemLog, RowsStartOnALineOfTheirOwn) {
         {cut + "\r", cut + "\r\n" + row},
         {cut + "\n", cut + "\n" + row},
         {"\"unclosed", "\"unclosed\r\n" + row},
+        {kFirstHeaderLine, kFirstHeaderLine + firstRow},
+        {firstCut, firstCut + "\r\n" + firstRow},
+        {firstCut + "\r", firstCut + "\r\n" + firstRow},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
@@ -115,7 +161,8 @@ const WordKind kKinds[] = {
 
 TEST(ItemLog, AWholeScriptedTestIsLoggedByteForByte) {
     TempDir dir;
-    const RunPaths paths = pathsIn(dir);
+    RunPaths paths = pathsIn(dir);
+    paths.testId = "0123456789abcdef";
     writeBytes(paths.wordFile, testing::wordFile(120, [](int n) {
                    std::string line;
                    char number[8];
@@ -146,7 +193,7 @@ TEST(ItemLog, AWholeScriptedTestIsLoggedByteForByte) {
         expected += "2024-03-05T14:07:09Z,\"'=Zo\xC3\xAB \"\"Ann\"\"\",9999,English 10K," + std::to_string(position) +
                     "," + std::to_string((position - 1) / 6 + 1) + "," + kind->field +
                     word.substr(std::string(kind->prefix).size()) + quote + "," + kind->level + "," +
-                    (yes ? "yes" : "no") + "," + (rt ? std::to_string(position * 100 + 12) + ".3" : "") + "\r\n";
+                    (yes ? "yes" : "no") + "," + (rt ? std::to_string(position * 100 + 12) + ".3" : "") + ",0123456789abcdef\r\n";
     }
     ASSERT_EQ(run.state(), RunState::Finished);
     EXPECT_EQ(readBytes(paths.itemLogFile), expected);

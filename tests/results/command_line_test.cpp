@@ -355,11 +355,13 @@ TEST_F(CommandLine, CsvAddsFinishTimeAndCodeFromTheItemLogBeside) {
                    logRows("2026-12-17T09:00:00Z", "Ben", 3, "yyy") + logRows("2026-12-17T09:15:02Z", "Ben", 42, "yy"));
     const ProgramRun r = run({"--csv", "q_vox_dat.txt"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find(",flags,finished_utc,code\r\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(",68.00,,,\r\n"), std::string::npos) << "Orla is not in the log: " << r.out;
+    EXPECT_NE(r.out.find(",flags,finished_utc,code,test_id,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(",0.3243,,,,,0.0500,0.0798,0.0942,,\r\n"), std::string::npos) << "Orla is not in the log: " << r.out;
     const std::size_t ben = r.out.find("q_vox_dat.txt,3,Ben,");
     ASSERT_NE(ben, std::string::npos) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.find("\r\n", ben) - 24, 26), ",2026-12-17T09:15:02Z,42\r\n");
+    const std::string benRow = r.out.substr(ben, r.out.find("\r\n", ben) - ben);
+    EXPECT_NE(benRow.find(",2026-12-17T09:15:02Z,42,,"), std::string::npos) << benRow;
+    EXPECT_TRUE(benRow.ends_with(",,")) << "no times in the log: " << benRow;
 
     writeBytes(dir.file("q_vox_items.csv"), "not an item log\r\n");
     const ProgramRun broken = run({"--csv", "q_vox_dat.txt"});
@@ -378,10 +380,10 @@ TEST_F(CommandLine, MatrixWritesOneRowPerTestAndOneColumnPerPosition) {
     std::string header = "identity,code,finished_utc,word_list";
     for (int p = 1; p <= 120; ++p) header += ",p" + std::to_string(p);
     // Yes is right for the real words of positions 1-5, wrong for the
-    // pseudo-word at 6; no is wrong for real words.
-    const std::string expected = header + "\r\n" +
-                                 "'=Ana,3,2026-12-17T09:00:00Z,English 10K,1,1,1,1,1,0" + std::string(114, ',') + "\r\n" +
-                                 "\"B, C\",42,2026-12-17T09:15:02Z,English 10K,0,0" + std::string(118, ',') + "\r\n";
+    // pseudo-word at 6; no is wrong for real words. No test ids in this log.
+    const std::string expected = header + ",test_id\r\n" +
+                                 "'=Ana,3,2026-12-17T09:00:00Z,English 10K,1,1,1,1,1,0" + std::string(115, ',') + "\r\n" +
+                                 "\"B, C\",42,2026-12-17T09:15:02Z,English 10K,0,0" + std::string(119, ',') + "\r\n";
     EXPECT_EQ(r.out, expected);
 }
 

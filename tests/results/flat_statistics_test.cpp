@@ -41,6 +41,10 @@ TEST(WholeScores, AgreeWithTheEngineScoring) {
         ASSERT_EQ(cell.deltaM, s.deltaM);
         ASSERT_EQ(cell.isdt, s.isdt);
         ASSERT_EQ(cell.correctAv, s.correctAv);
+        ASSERT_EQ(cell.dPrime, s.dPrime);
+        ASSERT_EQ(cell.criterion, s.criterion);
+        ASSERT_EQ(cell.aPrime, s.aPrime);
+        ASSERT_EQ(cell.bDoublePrime, s.bDoublePrime);
     }
 }
 
@@ -70,6 +74,10 @@ TEST(ClassSummary, CountsGiveTheSameStatisticsAsEveryRecordsScores) {
         if (s.deltaM) put(Score::DeltaM, *s.deltaM);
         if (s.isdt) put(Score::Isdt, *s.isdt);
         put(Score::CorrectAv, s.correctAv);
+        put(Score::DPrime, s.dPrime);
+        put(Score::Criterion, s.criterion);
+        if (s.aPrime) put(Score::APrime, *s.aPrime);
+        if (s.bDoublePrime) put(Score::BDoublePrime, *s.bDoublePrime);
         if (i == 100) (void)summary.distribution(Score::Raw);  // asked for midway, then more records
     }
     for (std::size_t i = 0; i < kScoreCount; ++i) {

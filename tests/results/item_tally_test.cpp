@@ -14,6 +14,8 @@
 #include "results/item_statistics.h"
 #include "results/file_input.h"
 #include "results/item_tally.h"
+#include "results/band_times.h"
+#include "results/reliability.h"
 #include "results/response_relay.h"
 #include "tests/support/bytes.h"
 #include "tests/support/run_program.h"
@@ -144,8 +146,16 @@ TEST(ItemsCommand, PrintsTheStatisticsOfEveryAnswerHoweverTheRowsLie) {
         writeBytes(dir.file("q_vox_items.csv"), logText(log));
         // What was written, read back as the program reads it.
         results::ItemStatistics expected;
-        results::ItemLogReader reader([&expected](const results::ItemResponse& r) { expected.add(r); },
-                                      [](const results::Problem&) {});
+        results::ReliabilityTally reliability, reliabilityUnflagged({.leaveOutFlagged = true});
+        results::BandTimes times;
+        results::ItemLogReader reader(
+            [&](const results::ItemResponse& r) {
+                expected.add(r);
+                reliability.add(r);
+                reliabilityUnflagged.add(r);
+                if (r.rtMs) times.add(results::levelIndex(r.level).value_or(0), *r.rtMs);
+            },
+            [](const results::Problem&) {});
         reader.feed(readBytes(dir.file("q_vox_items.csv")));
         reader.finish();
         for (const bool leaveOut : {false, true}) {
@@ -158,6 +168,8 @@ TEST(ItemsCommand, PrintsTheStatisticsOfEveryAnswerHoweverTheRowsLie) {
             std::string err;
             for (const results::FormReliability& form : expected.reliabilities())
                 err += results::reliabilityText(form) + "\n";
+            err += results::reliabilityLines((leaveOut ? reliabilityUnflagged : reliability).forms());
+            err += results::bandTimesLine(times.bands()) + "\n";
             if (leaveOut)
                 err += "flagged takers left out: " + std::to_string(expected.leftOut()) + " of " +
                        std::to_string(expected.takers()) + "\n";

@@ -24,7 +24,7 @@ std::vector<ItemResponse> testRows(const std::string& time, const std::string& w
         r.code = code;
         r.wordList = "English 10K";
         r.position = position;
-        r.word = "w" + std::to_string(position);
+        r.word = std::string("w").append(std::to_string(position));
         r.level = std::to_string(level);
         r.yes = seen[static_cast<std::size_t>(level)]++ < counts[static_cast<std::size_t>(level)];
         rows.push_back(r);
@@ -74,6 +74,41 @@ TEST(TestMatch, FollowsIdentityCountsAndOrderThroughRetakesAndExtraTests) {
     EXPECT_EQ(matches(logged, records), expected);
     EXPECT_EQ(typedIdentity(logged.tests()[4].identity), "=Eve");
     EXPECT_EQ(typedIdentity("'quoted'"), "'quoted'");
+}
+
+// Copies that saved the line and the rows under separate locks could list
+// tests finishing together in other orders in the two files; logs with test
+// ids keep two tests of one name in one second apart, and a name the code
+// page lacks matches the record's question marks.
+TEST(TestMatch, FindsTestsOutOfOrderByIdAndByTheNameAsTyped) {
+    const LevelCounts a{0, 10, 9, 8, 7, 6}, b{1, 15, 14, 12, 10, 8};
+    const std::string wang = "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E", li = "\xE6\x9D\x8E\xE5\xB0\x8F\xE7\xBA\xA2";
+    LoggedTests logged;
+    std::vector<std::vector<ItemResponse>> tests = {
+        testRows("T1", "Bo", 3, a), testRows("T1", "Bo", 3, b),  // one name, one second, two tests
+        testRows("T2", li, 5, a), testRows("T2", wang, 5, b)};
+    const char* ids[] = {"id1", "id2", "id3", "id4"};
+    for (std::size_t t = 0; t < tests.size(); ++t)
+        for (ItemResponse& r : tests[t]) {
+            r.testId = ids[t];
+            r.typedName = true;
+            logged.add(r);
+        }
+    ASSERT_EQ(logged.tests().size(), 4u);
+    EXPECT_TRUE(logged.tests()[0].complete()) << "two tests of one second stay apart";
+    EXPECT_EQ(logged.tests()[3].name(), wang);
+    // The result lines came in another order than the rows.
+    TestMatcher matcher(logged.tests());
+    const LoggedTest* first = matcher.match("Bo", "English 10K", b);
+    const LoggedTest* second = matcher.match("???", "English 10K", b);
+    const LoggedTest* third = matcher.match("Bo", "English 10K", a);
+    const LoggedTest* fourth = matcher.match("???", "English 10K", a);
+    ASSERT_TRUE(first && second && third && fourth);
+    EXPECT_EQ(first->testId, "id2");
+    EXPECT_EQ(second->name(), wang);
+    EXPECT_EQ(third->testId, "id1");
+    EXPECT_EQ(fourth->name(), li);
+    EXPECT_EQ(matcher.match("Bo", "English 10K", a), nullptr) << "each test is matched once";
 }
 
 TEST(TestMatch, ReadsTheLogBesideAResultsFileOrNone) {

@@ -63,7 +63,7 @@ void appendAsIfCrashed(const TempDir& dir, const std::string& token, const char*
 }
 
 const std::string kToken = "00112233445566778899aabbccddeeff";
-const std::string kHeader = std::string(kItemLogHeader) + "\r\n";
+const std::string kHeader = itemLogHeaderLine(ItemLogForm::WithTestId);
 
 TEST(SqliteStore, SetsAreKeptOnceInOrderAndSurviveReopening) {
     TempDir dir;
@@ -186,6 +186,61 @@ TEST(SqliteStore, AFailedSaveLeavesBothFilesAsTheyWereAndIsCompletedLater) {
     EXPECT_TRUE(later.saved) << later.reason;
     EXPECT_EQ(readAll(dir.file("q_vox_dat.txt")), test.resultLine);
     EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), kHeader + test.itemRows);
+}
+
+// The log the server appends to may be one a desktop copy began, of the
+// first form, or one cut short: the rows keep the log's form and start on a
+// line of their own.
+TEST(SqliteStore, RowsKeepTheLogsFormAndStartOnALineOfTheirOwn) {
+    const std::string firstHeader = itemLogHeaderLine(ItemLogForm::First);
+    const std::string cut = "2026-01-01T00:00:00Z,Bo,7,English 10K,1,1,wo";
+    struct Case {
+        const char* name;
+        std::string before;
+        bool firstForm;
+        std::string between;  // what the save puts before the rows
+    };
+    const Case cases[] = {
+        {"empty", "", false, kHeader},
+        {"first form", firstHeader, true, ""},
+        {"first form, cut short", firstHeader + cut, true, "\r\n"},
+        {"with test ids, cut short", kHeader + cut, false, "\r\n"},
+        {"with test ids, ends in CR", kHeader + cut + "\r", false, "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        SqliteStore store(dir.path().string());
+        const FinishedTest test = answerAll(store, kToken);
+        std::ofstream(dir.file("q_vox_items.csv"), std::ios::binary) << c.before;
+        EXPECT_TRUE(store.finish(kToken, test).saved);
+        EXPECT_EQ(readAll(dir.file("q_vox_items.csv")),
+                  c.before + c.between + (c.firstForm ? test.itemRowsFirstForm : test.itemRows));
+    }
+}
+
+// The item log's rows carry the name as typed and an id that is the same
+// each time the test is replayed, and differs from test to test.
+TEST(SqliteStore, RowsCarryTheNameAsTypedAndAStableTestId) {
+    TempDir dir;
+    SqliteStore store(dir.path().string());
+    const std::string name = "Nguy\xE1\xBB\x85n Th\xE1\xBB\x8B H\xC6\xB0\xC6\xA1ng";  // Nguyễn Thị Hương
+    store.createTest(kToken, name, 17);
+    for (int set = 1; set <= kSetsPerTest; ++set) store.recordSet(kToken, set, answers("yynyny"));
+    WordFileCache words(QVOX_WORD_FILE);
+    const FinishedTest test = replay(words, *store.loadTest(kToken)).saved;
+    EXPECT_EQ(test.resultLine.substr(0, 17), "Nguy?n Th? H??ng:");
+    const std::string id = testIdForToken(kToken);
+    EXPECT_EQ(id.size(), 16u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(id, testIdForToken(std::string(32, 'f')));
+    EXPECT_EQ(id, testIdForToken(kToken));
+    EXPECT_EQ(test.itemRows.find(kToken), std::string::npos) << "the log does not give the token away";
+    const std::string firstRow = test.itemRows.substr(0, test.itemRows.find("\r\n"));
+    EXPECT_NE(firstRow.find("," + name + ",17,"), std::string::npos) << firstRow;
+    EXPECT_TRUE(firstRow.ends_with("," + id)) << firstRow;
+    EXPECT_NE(test.itemRowsFirstForm.find(",Nguy?n Th? H??ng,17,"), std::string::npos);
+    EXPECT_EQ(replay(words, *store.loadTest(kToken)).saved.itemRows, test.itemRows);
 }
 
 }  // namespace

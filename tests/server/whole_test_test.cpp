@@ -47,6 +47,12 @@ json setBody(int set) {
     return json{{"answers", answers}, {"rt_ms", rt}};
 }
 
+std::chrono::system_clock::time_point parseUtc(const std::string& text) {
+    std::tm tm{};
+    strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return std::chrono::system_clock::from_time_t(timegm(&tm));
+}
+
 // The engine's own run with the same code, identity and answers, writing into
 // its own folder at the moment the server's item log names.
 struct EngineRun {
@@ -55,13 +61,18 @@ struct EngineRun {
     std::string items;
 };
 
-EngineRun runEngine(int code, const std::string& identityUtf8, std::chrono::system_clock::time_point finished) {
+// The test id, which the server derives from the token, is taken from its log.
+EngineRun runEngine(int code, const std::string& identityUtf8, const std::string& serverItems) {
+    const std::size_t firstRow = serverItems.find("\r\n") + 2;
+    const auto finished = parseUtc(serverItems.substr(firstRow, 20));
+    const std::size_t rowEnd = serverItems.find("\r\n", firstRow);
+    const std::string testId = serverItems.substr(serverItems.rfind(',', rowEnd) + 1, rowEnd - serverItems.rfind(',', rowEnd) - 1);
     TempDir dir;
     std::ofstream(dir.file("dat")).flush();
     std::ofstream(dir.file("items")).flush();
-    SilentObserver observer(codepage::fromUtf8(identityUtf8));
+    SilentObserver observer(codepage::fromUtf8(identityUtf8), identityUtf8);
     TestRun run(observer, RunPaths{QVOX_WORD_FILE, dir.file("dat"), dir.file("items"), kResultsLockWait,
-                                   [finished] { return finished; }});
+                                   [finished] { return finished; }, testId});
     run.start(code, std::string(kWordListLabel), true);
     run.nextWord();
     EngineRun out;
@@ -77,12 +88,6 @@ EngineRun runEngine(int code, const std::string& identityUtf8, std::chrono::syst
     out.results = readAll(dir.file("dat"));
     out.items = readAll(dir.file("items"));
     return out;
-}
-
-std::chrono::system_clock::time_point parseUtc(const std::string& text) {
-    std::tm tm{};
-    strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return std::chrono::system_clock::from_time_t(timegm(&tm));
 }
 
 std::vector<std::string> formWords(int code, int set) {
@@ -116,9 +121,13 @@ TEST(WholeTest, ThroughTheApiItIsTheEnginesTestByteForByte) {
     }
     const std::string results = readAll(dir.file("q_vox_dat.txt"));
     const std::string items = readAll(dir.file("q_vox_items.csv"));
-    const std::string header = "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n";
+    const std::string header = "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms,test_id\r\n";
     ASSERT_GT(items.size(), header.size() + 20);
-    const EngineRun engine = runEngine(code, identity, parseUtc(items.substr(header.size(), 20)));
+    EXPECT_EQ(items.substr(0, header.size()), header);
+    // The log keeps the name as typed, its controls made blanks; the line its
+    // Windows-1252 bytes.
+    EXPECT_EQ(items.substr(header.size() + 21, 36), "Zo\xc3\xab M\xc3\xbcller \xe2\x82\xac \xce\xa9  <img onerror=x>");
+    const EngineRun engine = runEngine(code, identity, items);
 
     for (int set = 1; set <= 20; ++set) EXPECT_EQ(replies[set - 1]["gauges"], engine.gauges[set - 1]) << set;
     EXPECT_EQ(results, engine.results);
@@ -168,8 +177,7 @@ TEST(WholeTest, AServerKilledInTheMiddleResumesTheTestWithNothingLostOrTwice) {
     for (int set = 11; set <= 20; ++set) post(server.port(), base + "/sets/" + std::to_string(set), setBody(set));
 
     const std::string items = readAll(dir.file("q_vox_items.csv"));
-    const std::size_t headerEnd = items.find("\r\n") + 2;
-    const EngineRun engine = runEngine(code, "Ana", parseUtc(items.substr(headerEnd, 20)));
+    const EngineRun engine = runEngine(code, "Ana", items);
     EXPECT_EQ(readAll(dir.file("q_vox_dat.txt")), engine.results);
     EXPECT_EQ(items, engine.items);
 }

@@ -403,9 +403,11 @@ void WindowTest::responseTimesGoToTheItemLog() {
 
     const QList<QByteArray> rows = fileBytes(kItemLogPath).split('\n');
     QCOMPARE(rows.size(), 122);  // header, 120 rows, nothing after the last line end
-    QVERIFY(rows[0].endsWith(",rt_ms\r"));
+    QVERIFY(rows[0].endsWith(",rt_ms,test_id\r"));
     for (int position = 1; position <= 120; ++position) {
-        const QByteArray rt = rows[position].chopped(1).split(',').last();
+        const QList<QByteArray> fields = rows[position].chopped(1).split(',');
+        const QByteArray rt = fields[fields.size() - 2];
+        QCOMPARE(fields.last().size(), 16);  // the test id
         if (position <= 60) {
             bool number = false;
             const double ms = rt.toDouble(&number);

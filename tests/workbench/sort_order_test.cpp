@@ -93,7 +93,11 @@ RecordOrder referenceOrder(const RecordStore& store, Column column, bool ascendi
             {Score::Cfg, s.cfg.value_or(undefined)},
             {Score::DeltaM, s.deltaM.value_or(undefined)},
             {Score::Isdt, s.isdt.value_or(undefined)},
-            {Score::CorrectAv, s.correctAv}};
+            {Score::CorrectAv, s.correctAv},
+            {Score::DPrime, s.dPrime},
+            {Score::Criterion, s.criterion},
+            {Score::APrime, s.aPrime.value_or(undefined)},
+            {Score::BDoublePrime, s.bDoublePrime.value_or(undefined)}};
         for (const auto& [score, value] : counted)
             if (column == scoreColumn(score)) return value;
         switch (column) {

@@ -442,7 +442,7 @@ private slots:
         QCOMPARE(w.exportCsv(QStringLiteral("class.csv"), false), QString());
         const QByteArray csv = qvox::testing::fileBytes("class.csv");
         QVERIFY(csv.contains("q_vox_dat.txt,1, Ana,"));
-        QVERIFY(csv.contains(",2026-12-01T08:30:00Z,17\r\n"));
+        QVERIFY(csv.contains(",2026-12-01T08:30:00Z,17,"));
 
         QCOMPARE(w.stats().records(), std::size_t{3});
         w.setLeaveOutFlagged(true);

@@ -1,0 +1,60 @@
+#include "results/band_times.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "engine/bands.h"
+#include "results/number_text.h"
+
+namespace qvox::results {
+
+void BandTimes::add(int level, double rtMs) {
+    counts_.add(static_cast<std::uint32_t>(level), rtMs);
+    ++answers_[static_cast<std::size_t>(level)];
+    if (rtMs < kFastAnswerMs) ++fast_[static_cast<std::size_t>(level)];
+}
+
+std::array<BandTime, kLevels> BandTimes::bands() const {
+    std::array<std::vector<std::pair<double, std::int64_t>>, kLevels> times;
+    counts_.forEach([&times](std::uint32_t level, double time, std::int64_t count) {
+        times[level].emplace_back(time, count);
+    });
+    std::array<BandTime, kLevels> out;
+    for (std::size_t level = 0; level < kLevels; ++level) {
+        BandTime& b = out[level];
+        b.answers = answers_[level];
+        if (b.answers == 0) continue;
+        b.fastShare = static_cast<double>(fast_[level]) / static_cast<double>(b.answers);
+        auto& list = times[level];
+        std::sort(list.begin(), list.end());
+        // The middle answer, or the mean of the middle two.
+        const std::int64_t low = (b.answers - 1) / 2, high = b.answers / 2;
+        std::optional<double> lowValue;
+        std::int64_t seen = 0;
+        for (const auto& [time, count] : list) {
+            if (!lowValue && seen + count > low) lowValue = time;
+            if (seen + count > high) {
+                b.medianMs = (*lowValue + time) / 2;
+                break;
+            }
+            seen += count;
+        }
+    }
+    return out;
+}
+
+std::string bandTimesLine(const std::array<BandTime, kLevels>& bands) {
+    std::string out;
+    for (const std::size_t level : {1u, 2u, 3u, 4u, 5u, 0u}) {
+        const BandTime& b = bands[level];
+        if (b.answers == 0) continue;
+        out += out.empty() ? "response times: " : "; ";
+        out += std::string(kBandNames[level]) + " median " + fixedText(*b.medianMs, 1) + " ms, " +
+               fixedText(*b.fastShare * 100, 2) + "% under " + fixedText(kFastAnswerMs, 0) + " ms (n " +
+               std::to_string(b.answers) + ")";
+    }
+    return out;
+}
+
+}  // namespace qvox::results
