@@ -150,7 +150,8 @@ TEST(ServerLimits, ConnectionsAreCappedInAllAndPerAddressWithAnAnswerThatSaysWhy
 
 TEST(StaticFilesOutOfDescriptors, AFileThatIsThereIsNotReportedMissing) {
     TempDir web;
-    std::ofstream(web.file("index.html")) << "<p>page</p>";
+    std::filesystem::create_directory(web.file("take"));
+    std::ofstream(web.file("take/index.html")) << "<p>page</p>";
     const server::StaticFiles files(web.path().string());
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -159,11 +160,11 @@ TEST(StaticFilesOutOfDescriptors, AFileThatIsThereIsNotReportedMissing) {
     low.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
-    EXPECT_THROW(files.find("/index.html"), server::FilesUnavailable);
+    EXPECT_THROW(files.find("/"), server::FilesUnavailable);
     EXPECT_FALSE(files.find("/missing.html"));
     for (const int fd : taken) ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_TRUE(files.find("/index.html"));
+    EXPECT_TRUE(files.find("/"));
 }
 
 }  // namespace
