@@ -28,6 +28,7 @@
 #include "server/http_server.h"
 #include "server/pg_store.h"
 #include "server/replay.h"
+#include "server/save_retry.h"
 #include "server/sqlite_store.h"
 #include "server/static_files.h"
 
@@ -226,33 +227,11 @@ int main(int argc, char** argv) {
         for (std::size_t i = 1; i < urls.size(); ++i) std::cout << "  or " << urls[i] << std::endl;
 
         // Tests whose last set came in but whose save did not complete: a
-        // crash in between, or a file that failed. Saved now, exactly once,
-        // while the server already serves: a locked file must not keep
-        // every taker waiting for the start.
-        std::atomic<bool> quitting{false};
-        std::thread retry([&] {
-            try {
-                WordFileCache words(wordFile);
-                for (const std::string& token : store.unfinishedSaves()) {
-                    if (quitting) break;
-                    const auto test = store.loadTest(token);
-                    if (!test) continue;
-                    const SaveOutcome outcome = store.finish(token, replay(words, *test).saved);
-                    if (!outcome.saved) std::cerr << "q_vox_server: test not saved yet: " << outcome.reason << "\n";
-                }
-            } catch (const std::exception& error) {
-                // The next look at each test tries again.
-                std::cerr << "q_vox_server: unsaved tests not retried now: " << error.what() << "\n";
-            }
-        });
-        struct Joiner {
-            std::atomic<bool>& quitting;
-            std::thread& thread;
-            ~Joiner() {
-                quitting = true;
-                thread.join();
-            }
-        } joiner{quitting, retry};
+        // crash in between, or a file that failed. Saved exactly once, from
+        // now on and every few seconds, while the server already serves: a
+        // locked file must not keep every taker waiting for the start.
+        const auto report = [](const std::string& message) { std::cerr << "q_vox_server: " << message << std::endl; };
+        SaveRetry retry(store, wordFile, std::chrono::seconds(2), report);
         server.run();
     } catch (const qvox::EngineError& error) {
         std::cerr << "q_vox_server: " << qvox::codepage::toUtf8(error.what()) << "\n";
