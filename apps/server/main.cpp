@@ -12,6 +12,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -28,6 +29,8 @@
 #include "server/http_server.h"
 #include "server/pg_store.h"
 #include "server/replay.h"
+#include "server/request_policy.h"
+#include "server/routes.h"
 #include "server/save_retry.h"
 #include "server/sqlite_store.h"
 #include "server/static_files.h"
@@ -39,6 +42,7 @@ using namespace qvox::server;
 constexpr const char* kUsage =
     "usage: q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections N]\n"
     "                      [--max-connections-per-address N] [--idle-timeout SECONDS]\n"
+    "                      [--public-name HOST]... [--new-tests-per-minute N]\n"
     "       q_vox_server [DIR] --database postgresql://... [--listen ADDR:PORT] [...]\n"
     "       q_vox_server export --database postgresql://... DIR [--replace]\n"
     "\n"
@@ -56,7 +60,17 @@ struct Options {
     std::string database;
     ServerOptions server;
     std::string web;
+    std::vector<std::string> publicNames;
+    unsigned newTestsPerMinute = 120;
 };
+
+// A whole number of at least 1, the whole text.
+std::optional<unsigned long> positiveNumber(const std::string& text) {
+    unsigned long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
+    return value;
+}
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -171,6 +185,15 @@ int main(int argc, char** argv) {
         } else if (arg == "--web") {
             if (!hasValue) return usageError("--web needs a folder");
             options.web = argv[++i];
+        } else if (arg == "--public-name") {
+            const std::string name = hasValue ? argv[++i] : "";
+            if (RequestPolicy::hostOf(name).empty())
+                return usageError("--public-name needs a host name, such as tests.school.example");
+            options.publicNames.push_back(name);
+        } else if (arg == "--new-tests-per-minute") {
+            const auto value = positiveNumber(hasValue ? argv[++i] : "");
+            if (!value || *value > 1000000) return usageError("--new-tests-per-minute needs a whole number of at least 1");
+            options.newTestsPerMinute = static_cast<unsigned>(*value);
         } else if (arg == "--max-connections") {
             unsigned long value = 0;
             const std::string text = hasValue ? argv[++i] : "";
@@ -219,6 +242,17 @@ int main(int argc, char** argv) {
         Store& store = *stored;
         Api api(store, wordFile);
 
+        // One address may start this many tests a minute (twice as many at
+        // once): a class behind one router starts one each, and a page that
+        // retries a few more.
+        auto newTests = std::make_shared<RateLimit>(options.newTestsPerMinute, 2.0 * options.newTestsPerMinute);
+        api.routes().addGuard([newTests](const Request& request, const Route& route) -> std::optional<ApiResponse> {
+            if (route.method != "POST" || route.pattern != "/api/tests" || newTests->allow(request.peer))
+                return std::nullopt;
+            return errorReply(429, "too many new tests from this address; please wait a minute and try again")
+                .with("Retry-After", "60");
+        });
+        options.server.hostNames = serverHostNames(options.server.address, options.publicNames);
         HttpServer server(api, files, options.server);
         const std::string place =
             options.database.empty() ? options.folder : qvox::database::redactedUrl(options.database);

@@ -129,7 +129,7 @@ bool ServerProcess::running() const {
 }
 
 Reply request(unsigned short port, const std::string& method, const std::string& target, const std::string& body,
-              const std::string& source) {
+              const std::string& source, const Headers& headers) {
     net::io_context ioc;
     beast::tcp_stream stream(ioc);
     stream.expires_after(std::chrono::seconds(30));
@@ -141,6 +141,10 @@ Reply request(unsigned short port, const std::string& method, const std::string&
     if (!body.empty()) req.set(http::field::content_type, "application/json");
     req.body() = body;
     req.prepare_payload();
+    for (const auto& [name, value] : headers) {
+        if (value.empty()) req.erase(name);
+        else req.set(name, value);
+    }
     http::write(stream, req);
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
