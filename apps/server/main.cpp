@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -45,6 +47,8 @@ constexpr const char* kUsage =
     "                      [--public-name HOST]... [--new-tests-per-minute N]\n"
     "       q_vox_server [DIR] --database postgresql://... [--listen ADDR:PORT] [...]\n"
     "       q_vox_server export --database postgresql://... DIR [--replace]\n"
+    "       (--database-file FILE reads the URL from a file; with neither, the\n"
+    "       QVOX_DATABASE_URL environment variable names the database)\n"
     "\n"
     "Gives the Q_Vox test to browsers and appends finished tests to DIR/q_vox_dat.txt\n"
     "and DIR/q_vox_items.csv (created when missing). Tests in progress are kept in\n"
@@ -116,16 +120,51 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+constexpr const char* kUrlEnvironment = "QVOX_DATABASE_URL";
+
+// The database URL from --database URL, --database-file FILE or, with
+// neither, the environment; i is moved past the option's value. Returns an
+// error for people, or empty.
+std::string takeDatabaseOption(int argc, char** argv, int& i, std::string& url) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return arg + " needs a value";
+    std::string value = argv[++i];
+    if (arg == "--database-file") {
+        std::ifstream in(value);
+        if (!in) return value + ": cannot read the database address from it";
+        std::getline(in, value);
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+    } else if (qvox::database::isDatabaseUrl(value)) {
+        // The process list shows the command line to every user of the
+        // machine: the password is blotted out of it here, and the start
+        // line says where it belongs instead.
+        const std::string shown = qvox::database::redactedUrl(value);
+        if (shown != value) {
+            std::cerr << "q_vox_server: warning: a password on the command line can be read by other users of this "
+                         "machine; use --database-file, the "
+                      << kUrlEnvironment << " environment variable or a PostgreSQL password file" << std::endl;
+            const std::size_t length = std::strlen(argv[i]);
+            std::memset(argv[i], 0, length);
+            std::memcpy(argv[i], shown.data(), std::min(length, shown.size()));
+        }
+    }
+    if (!qvox::database::isDatabaseUrl(value)) return "--database needs a postgresql:// URL";
+    if (!qvox::database::readableUrl(value))
+        return "the database address cannot be read (characters such as / ? @ # % in the user name or password "
+               "must be percent-encoded: %2F %3F %40 %23 %25)";
+    url = value;
+    return {};
+}
+
 // q_vox_server export --database URL DIR [--replace]
 int runExport(int argc, char** argv) {
     std::string url, folder;
     bool replace = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--database") {
-            if (i + 1 >= argc || !qvox::database::isDatabaseUrl(argv[i + 1]))
-                return usageError("--database needs a postgresql:// URL");
-            url = argv[++i];
+        if (arg == "--database" || arg == "--database-file") {
+            if (const std::string error = takeDatabaseOption(argc, argv, i, url); !error.empty())
+                return usageError(error);
         } else if (arg == "--replace") {
             replace = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -136,11 +175,13 @@ int runExport(int argc, char** argv) {
             return usageError("one folder only");
         }
     }
+    if (url.empty() && std::getenv(kUrlEnvironment)) url = std::getenv(kUrlEnvironment);
     if (url.empty()) return usageError("export needs --database URL");
+    if (!qvox::database::readableUrl(url)) return usageError(qvox::database::describeDatabase(url));
     if (folder.empty()) return usageError("export needs the folder to write into");
     try {
         const auto counts = qvox::database::exportResults(url, folder, replace);
-        std::cout << "Exported " << counts.results << " results from " << qvox::database::redactedUrl(url) << " to "
+        std::cout << "Exported " << counts.results << " results from " << qvox::database::describeDatabase(url) << " to "
                   << folder << "/q_vox_dat.txt and q_vox_items.csv" << std::endl;
         return 0;
     } catch (const std::system_error& error) {
@@ -149,7 +190,7 @@ int runExport(int argc, char** argv) {
         else
             std::cerr << "q_vox_server: " << error.what() << "\n";
     } catch (const std::exception& error) {
-        std::cerr << "q_vox_server: " << qvox::database::redactedUrl(url) << ": " << error.what() << "\n";
+        std::cerr << "q_vox_server: " << qvox::database::describeDatabase(url) << ": " << error.what() << "\n";
     }
     return 1;
 }
@@ -171,10 +212,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--listen") {
             if (!hasValue || !parseListen(argv[++i], options.server))
                 return usageError("--listen needs ADDR:PORT, such as 127.0.0.1:8080 or [::1]:8080");
-        } else if (arg == "--database") {
-            if (!hasValue || !qvox::database::isDatabaseUrl(argv[i + 1]))
-                return usageError("--database needs a postgresql:// URL");
-            options.database = argv[++i];
+        } else if (arg == "--database" || arg == "--database-file") {
+            if (const std::string error = takeDatabaseOption(argc, argv, i, options.database); !error.empty())
+                return usageError(error);
         } else if (arg == "--idle-timeout") {
             unsigned value = 0;
             const std::string text = hasValue ? argv[++i] : "";
@@ -216,6 +256,11 @@ int main(int argc, char** argv) {
             return usageError("one working folder only");
         }
     }
+    if (options.database.empty() && std::getenv(kUrlEnvironment)) {
+        options.database = std::getenv(kUrlEnvironment);
+        if (!qvox::database::isDatabaseUrl(options.database) || !qvox::database::readableUrl(options.database))
+            return usageError(std::string(kUrlEnvironment) + " holds no readable postgresql:// URL");
+    }
     if (options.folder.empty() && options.database.empty()) return usageError("the working folder is missing");
     // Whoever started the server may stop reading its output; a message
     // written then must not end it.
@@ -255,7 +300,7 @@ int main(int argc, char** argv) {
         options.server.hostNames = serverHostNames(options.server.address, options.publicNames);
         HttpServer server(api, files, options.server);
         const std::string place =
-            options.database.empty() ? options.folder : qvox::database::redactedUrl(options.database);
+            options.database.empty() ? options.folder : qvox::database::describeDatabase(options.database);
         const std::vector<std::string> urls = server.urlsToOpen();
         std::cout << "Q_Vox server for " << place << ": open " << urls.front() << std::endl;
         for (std::size_t i = 1; i < urls.size(); ++i) std::cout << "  or " << urls[i] << std::endl;
