@@ -31,8 +31,10 @@ constexpr const char* kJson = "application/json";
 
 Response baseResponse(unsigned status, unsigned version, bool keepAlive) {
     Response res{static_cast<http::status>(status), version};
-    // The page loads nothing from elsewhere, and is read as what it says it is.
-    res.set("Content-Security-Policy", "default-src 'self'");
+    // The page loads nothing from elsewhere, is shown in no other site's
+    // frame (a teacher's buttons cannot be clicked through a disguise), and
+    // is read as what it says it is.
+    res.set("Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'");
     res.set("X-Content-Type-Options", "nosniff");
     res.set("Referrer-Policy", "no-referrer");
     res.keep_alive(keepAlive);
@@ -216,7 +218,8 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
         res.set(http::field::allow, "GET, HEAD");
     } else if (auto file = files.find(path)) {
         res.set(http::field::content_type, file->contentType);
-        res.set(http::field::cache_control, "no-cache");
+        // A teacher's pages are kept in no cache, a shared computer's included.
+        res.set(http::field::cache_control, path.substr(0, 7) == "/teach/" ? "no-store" : "no-cache");
         res.body() = std::move(file->body);
     } else {
         res = errorResponse(404, "not found", version, keepAlive);
