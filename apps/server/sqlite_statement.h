@@ -12,7 +12,9 @@
 namespace qvox::server::sqlite {
 
 [[noreturn]] inline void unavailable(sqlite3* db, const char* what) {
-    throw StoreUnavailable(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    throw StoreUnavailable(std::string(file && *file ? file : "the test store") + ": " + what + ": " +
+                           (db ? sqlite3_errmsg(db) : "no database"));
 }
 
 class Statement {
@@ -62,15 +64,21 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// BEGIN .. COMMIT, rolled back when left by a throw. A writing transaction
-// takes the write lock at once, so that its check and its write see the same
-// state.
+// BEGIN .. COMMIT, rolled back when left by a throw or when the COMMIT
+// itself fails (a full disk): SQLite may leave the transaction open then,
+// and every later BEGIN on the connection would fail with it. A writing
+// transaction takes the write lock at once, so that its check and its write
+// see the same state.
 class Transaction {
 public:
     enum Kind { Read, Write };
-    Transaction(sqlite3* db, Kind kind) : db_(db) { run(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    Transaction(sqlite3* db, Kind kind) : db_(db) {
+        // Whatever an earlier failure left open is over.
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        run(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
     ~Transaction() {
-        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!done_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     void commit() {
         run("COMMIT");
