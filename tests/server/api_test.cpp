@@ -182,7 +182,7 @@ TEST_F(ServerApi, RequestsAndTheirStatuses) {
         std::string target = c.target;
         for (std::size_t at; (at = target.find("{T}")) != std::string::npos;) target.replace(at, 3, token);
         SCOPED_TRACE(std::string(c.method) + " " + target + " " + c.body.substr(0, 80));
-        Reply reply = request(server->port(), c.method, target, c.body, "127.0.0.1", c.headers);
+        Reply reply = request(server->port(), c.method, target, c.body, c.headers);
         EXPECT_EQ(reply.status, c.status) << reply.body;
         EXPECT_EQ(reply.headers["content-security-policy"], "default-src 'self'; frame-ancestors 'none'");
         EXPECT_EQ(reply.headers["x-content-type-options"], "nosniff");

@@ -56,7 +56,11 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // Host: 127.0.0.1 and, with a body, Content-Type: application/json.
 // target goes out exactly as given.
 Reply request(unsigned short port, const std::string& method, const std::string& target,
-              const std::string& body = {}, const std::string& source = "127.0.0.1", const Headers& headers = {});
+              const std::string& body = {}, const std::string& source = "127.0.0.1");
+// The same with more headers (Cookie, Origin, ...), set instead of the
+// client's own; an empty value drops one.
+Reply request(unsigned short port, const std::string& method, const std::string& target, const std::string& body,
+              const Headers& headers, const std::string& source = "127.0.0.1");
 
 // A connection that is open and sends nothing; -1 when it cannot connect.
 int openIdleConnection(unsigned short port, const std::string& source = "127.0.0.1");
@@ -73,6 +77,7 @@ struct RunResult {
     int exitCode = -1;
     std::string output;  // stdout and stderr together
 };
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args);
+// input goes to its standard input.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input = {});
 
 }  // namespace qvox::testing
