@@ -1,5 +1,8 @@
 // The API and the page's files as a client meets them, over HTTP.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include <filesystem>
@@ -30,12 +33,19 @@ class ServerApi : public ::testing::Test {
 protected:
     void SetUp() override {
         web = dir.file("web");
-        std::filesystem::create_directory(web);
-        write(web + "/index.html", "<p>fixture</p>");
-        write(web + "/app.js", "let x;");
-        write(web + "/.hidden.js", "secret");
-        write(web + "/notes.txt", "not an asset");
-        std::filesystem::create_symlink(dir.file("q_vox_dat.txt"), web + "/link.js");
+        for (const char* folder : {"", "/take", "/lib", "/lib/messages", "/teach"})
+            std::filesystem::create_directory(web + folder);
+        write(web + "/take/index.html", "<p>taker</p>");
+        write(web + "/take/app.js", "let x;");
+        write(web + "/take/.hidden.js", "secret");
+        write(web + "/take/notes.txt", "not an asset");
+        write(web + "/lib/dom.js", "let y;");
+        write(web + "/lib/messages/en.json", "{}");
+        write(web + "/teach/index.html", "<p>teacher</p>");
+        write(web + "/index.html", "<p>the root itself</p>");
+        std::filesystem::create_symlink(dir.file("q_vox_dat.txt"), web + "/take/link.js");
+        // A link to a sibling folder stays inside the root.
+        std::filesystem::create_symlink(web + "/lib/dom.js", web + "/take/dom.js");
         server.emplace(QVOX_SERVER_PROGRAM, dir.path().string(), std::vector<std::string>{"--web", web});
     }
 
@@ -64,8 +74,19 @@ TEST_F(ServerApi, RequestsAndTheirStatuses) {
     };
     const Case cases[] = {
         {"GET", "/", "", 200},
+        {"GET", "/?class=abc&id=P042", "", 200},
         {"GET", "/index.html?code=12", "", 200},
         {"HEAD", "/app.js", "", 200},
+        {"GET", "/dom.js", "", 200},
+        {"GET", "/lib/dom.js", "", 200},
+        {"GET", "/lib/messages/en.json", "", 200},
+        {"GET", "/teach/", "", 200},
+        {"GET", "/teach/index.html", "", 200},
+        // Each page's folder, and only through its own path.
+        {"GET", "/take/index.html", "", 404},
+        {"GET", "/lib/", "", 404},
+        {"GET", "/lib/../take/app.js", "", 404},
+        {"GET", "/teach/../lib/dom.js", "", 404},
         // Nothing but the page's own files: no climbing out, no decoding, no
         // absolute paths, no dotfiles, no links out, no other types.
         {"GET", "/../q_vox_dat.txt", "", 404},
@@ -178,18 +199,24 @@ TEST_F(ServerApi, FilesGoOutWithTheirTypes) {
         {"a.html", "text/html; charset=utf-8"}, {"a.css", "text/css; charset=utf-8"},
         {"a.js", "text/javascript; charset=utf-8"}, {"a.svg", "image/svg+xml"},
         {"a.png", "image/png"}, {"a.ico", "image/x-icon"}, {"a.woff2", "font/woff2"},
+        {"a.json", "application/json; charset=utf-8"},
     };
-    std::filesystem::create_directory(web + "/sub");
+    std::filesystem::create_directory(web + "/take/sub");
     for (const auto& [name, type] : types) {
-        write(web + "/sub/" + name, name);
+        write(web + "/take/sub/" + name, name);
         Reply reply = request(server->port(), "GET", std::string("/sub/") + name);
         EXPECT_EQ(reply.status, 200u) << name;
         EXPECT_EQ(reply.headers["content-type"], type) << name;
         EXPECT_EQ(reply.body, name);
     }
+    // Each path reaches its own page's folder, never the root's own files.
+    for (const auto& [path, body] : {std::pair{"/", "<p>taker</p>"}, {"/index.html", "<p>taker</p>"},
+                                     {"/teach/", "<p>teacher</p>"}, {"/dom.js", "let y;"}}) {
+        EXPECT_EQ(request(server->port(), "GET", path).body, body) << path;
+    }
 }
 
-TEST_F(ServerApi, AFailedSaveIsReportedAndCompletedAtTheNextLookUp) {
+TEST_F(ServerApi, AFailedSaveIsReportedAndCompletedByTheServerOnItsOwn) {
     const std::string token = create();
     for (int set = 1; set < 20; ++set)
         ASSERT_EQ(request(server->port(), "POST", "/api/tests/" + token + "/sets/" + std::to_string(set), kSet).status,
@@ -203,8 +230,16 @@ TEST_F(ServerApi, AFailedSaveIsReportedAndCompletedAtTheNextLookUp) {
     EXPECT_TRUE(failed.contains("raw"));
     EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), "");
 
+    // A look-up only reports; the server's retry saves it once the file can be written.
+    const json before = json::parse(request(server->port(), "GET", "/api/tests/" + token).body);
+    EXPECT_EQ(before["saved"], false) << before;
     std::filesystem::remove(dir.file("q_vox_dat.txt"));
-    const json later = json::parse(request(server->port(), "GET", "/api/tests/" + token).body);
+    json later;
+    for (int tries = 0; tries < 100; ++tries) {
+        later = json::parse(request(server->port(), "GET", "/api/tests/" + token).body);
+        if (later["saved"] == true) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_EQ(later["saved"], true) << later;
     EXPECT_FALSE(later.contains("reason"));
     const std::string results = readAll(dir.file("q_vox_dat.txt"));

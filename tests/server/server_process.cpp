@@ -16,6 +16,7 @@
 #include <boost/beast/http.hpp>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <chrono>
 #include <stdexcept>
@@ -67,7 +68,8 @@ ServerProcess::ServerProcess(const std::string& program, const std::string& fold
     std::vector<std::string> args{folder, "--listen", "127.0.0.1:0"};
     args.insert(args.end(), extra.begin(), extra.end());
     if (std::find(extra.begin(), extra.end(), "--web") == extra.end()) {
-        std::ofstream(web_.file("index.html")) << "<p>fixture</p>";
+        std::filesystem::create_directory(web_.file("take"));
+        std::ofstream(web_.file("take/index.html")) << "<p>fixture</p>";
         args.push_back("--web");
         args.push_back(web_.path().string());
     }
