@@ -78,7 +78,7 @@ def pick_bands(ranking, both_lists: set[str], maybe_names: set[str],
             elif second and not second.agrees(word, rank):
                 dropped.setdefault(f"its SCOWL size level puts it {TOO_FAR} bands or more "
                                    "away (word: level)", []).append(
-                                       f"{word}: {second.level(word)}")
+                                       f"{word}: {second.level(word) or 'not in SCOWL'}")
             else:
                 eligible.append((rank, word))
         if len(eligible) < LINES:
@@ -128,31 +128,30 @@ def balance(picks: list[tuple[int, str]], stretches, features, targets) -> int:
     covered) while that brings the counts of each feature closer to its
     target share; returns how many picks ended away from their stretch's
     middle."""
-    cognates = features
     middle = list(picks)
-    counts = Counter(language for _, w in picks for language in cognates(w))
+    counts = Counter(feature for _, w in picks for feature in features(w))
 
     def cost(counts_now: Counter) -> float:
-        return sum((counts_now[language] - share * len(picks)) ** 2
-                   for language, share in targets.items())
+        return sum((counts_now[feature] - share * len(picks)) ** 2
+                   for feature, share in targets.items())
 
     for _ in range(20):
         changed = False
         for i, stretch in enumerate(stretches):
             current = picks[i]
             base = counts.copy()
-            base.subtract(cognates(current[1]))
+            base.subtract(features(current[1]))
             centre = stretch.index(middle[i])
             best, best_key = current, None
             for position, candidate in enumerate(stretch):
                 trial = base.copy()
-                trial.update(cognates(candidate[1]))
+                trial.update(features(candidate[1]))
                 key = (round(cost(trial), 9), abs(position - centre), position)
                 if best_key is None or key < best_key:
                     best, best_key = candidate, key
             if best != current:
                 counts = base
-                counts.update(cognates(best[1]))
+                counts.update(features(best[1]))
                 picks[i] = best
                 changed = True
         if not changed:
