@@ -36,6 +36,8 @@
 #include "workbench/results_model.h"
 
 using namespace qvox::workbench;
+namespace reports = qvox::reports;
+namespace results = qvox::results;
 using qvox::testing::WorkDir;
 
 class WorkbenchTest : public QObject {
@@ -89,7 +91,7 @@ private:
              [&w](const QString& p) {
                  QPrinter printer(QPrinter::HighResolution);
                  printer.setOutputFileName(p);
-                 return printTo(printer, classReport(w.model().store(), w.stats(), w.model().visibleRecords()),
+                 return printTo(printer, reports::classReport(w.model().store(), w.stats(), w.model().visibleRecords()),
                                 w.openPaths());
              }},
         };
