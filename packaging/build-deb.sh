@@ -2,7 +2,7 @@
 # Builds the Debian package q-vox from a clean build folder (default
 # build-deb/) with Debian's own hardening flags, and checks it with lintian.
 # The package ends up in that folder; lintian's errors fail the script, its
-# warnings and notes are printed (see the README's "Installing").
+# warnings and notes are printed (see docs/admins.md, "Installing").
 #
 #   packaging/build-deb.sh [BUILD_DIR]
 set -eu

@@ -1,4 +1,4 @@
-# The Debian package: `cpack -G DEB` in the build folder (see the README's
+# The Debian package: `cpack -G DEB` in the build folder (see docs/admins.md,
 # "Installing"; packaging/build-deb.sh builds and checks it).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME q-vox)

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace qvox::server {
 namespace {
@@ -43,6 +46,7 @@ std::string_view StaticFiles::contentType(std::string_view name) noexcept {
     if (endsWith(name, ".html")) return "text/html; charset=utf-8";
     if (endsWith(name, ".css")) return "text/css; charset=utf-8";
     if (endsWith(name, ".js")) return "text/javascript; charset=utf-8";
+    if (endsWith(name, ".json")) return "application/json; charset=utf-8";
     if (endsWith(name, ".svg")) return "image/svg+xml";
     if (endsWith(name, ".png")) return "image/png";
     if (endsWith(name, ".ico")) return "image/x-icon";
@@ -50,26 +54,50 @@ std::string_view StaticFiles::contentType(std::string_view name) noexcept {
     return {};
 }
 
-std::optional<StaticFile> StaticFiles::find(std::string_view path) const {
-    if (path == "/") path = "/index.html";
+std::optional<std::string> StaticFiles::fileFor(std::string_view path) {
+    // Each page has its folder; "/" and everything else at the top is the
+    // taker's page, which the links handed to learners point at.
+    static constexpr std::pair<std::string_view, std::string_view> kFolders[] = {
+        {"/lib/", "lib/"}, {"/teach/", "teach/"}, {"/", "take/"}};
     if (path.empty() || path.front() != '/') return std::nullopt;
-    std::string_view rest = path.substr(1);
-    while (true) {
-        const std::size_t slash = rest.find('/');
-        if (!plainSegment(rest.substr(0, slash))) return std::nullopt;
-        if (slash == std::string_view::npos) break;
-        rest.remove_prefix(slash + 1);
+    for (const auto& [prefix, folder] : kFolders) {
+        if (path.substr(0, prefix.size()) != prefix) continue;
+        std::string_view rest = path.substr(prefix.size());
+        std::string file(folder);
+        if (rest.empty() || rest.back() == '/') {
+            file.append(rest).append("index.html");
+        } else {
+            file.append(rest);
+        }
+        std::string_view segments = std::string_view(file);
+        while (true) {
+            const std::size_t slash = segments.find('/');
+            if (!plainSegment(segments.substr(0, slash))) return std::nullopt;
+            if (slash == std::string_view::npos) break;
+            segments.remove_prefix(slash + 1);
+        }
+        return file;
     }
-    const std::string_view type = contentType(path);
+    return std::nullopt;
+}
+
+std::optional<StaticFile> StaticFiles::find(std::string_view path) const {
+    const std::optional<std::string> name = fileFor(path);
+    if (!name) return std::nullopt;
+    const std::string_view type = contentType(*name);
     if (type.empty()) return std::nullopt;
 
     // The segments cannot leave the root, but a link inside it could.
-    const std::string wanted = root_ + std::string(path);
+    const std::string wanted = root_ + "/" + *name;
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(wanted.c_str(), nullptr), &std::free);
+    if (!real && errno == ENOMEM) throw FilesUnavailable(std::strerror(errno));
     if (!real || std::string_view(real.get()).substr(0, root_.size() + 1) != root_ + "/") return std::nullopt;
 
     const int fd = ::open(real.get(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) throw FilesUnavailable(std::strerror(errno));
+        return std::nullopt;
+    }
     struct stat st {};
     StaticFile file{std::string(type), {}};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {

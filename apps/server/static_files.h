@@ -1,14 +1,23 @@
-// The page's own files, from one web root folder and nothing else: regular
-// files whose every path segment is plain (letters, digits, '-', '_', '.',
-// never starting with a dot) and whose type is one the page uses. Anything
-// else, including every encoded or traversing path, is simply not there.
+// The pages' own files, from one web root folder and nothing else: /lib/ is
+// its lib/ folder (what the pages share), /teach/ its teach/ folder, and
+// every other path its take/ folder (the taker's page, "/" included). Only
+// regular files whose every path segment is plain (letters, digits, '-',
+// '_', '.', never starting with a dot) and whose type is one the pages use;
+// a path ending in '/' is that folder's index.html. Anything else, including
+// every encoded or traversing path, is simply not there.
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace qvox::server {
+
+// A file that is there but cannot be read now (out of descriptors or memory).
+struct FilesUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 struct StaticFile {
     std::string contentType;
@@ -20,8 +29,13 @@ public:
     // root: the folder; it must exist. Throws std::runtime_error otherwise.
     explicit StaticFiles(const std::string& root);
 
-    // The file for a request path ("/" is "/index.html"), or empty.
+    // The file for a request path or empty. Throws
+    // FilesUnavailable when it may be there but cannot be opened now.
     std::optional<StaticFile> find(std::string_view path) const;
+
+    // The file a request path names, relative to the root ("/" is
+    // "take/index.html"), or empty for a path no file can have.
+    static std::optional<std::string> fileFor(std::string_view path);
 
     // The Content-Type for a file name, or empty for a type not served.
     static std::string_view contentType(std::string_view name) noexcept;

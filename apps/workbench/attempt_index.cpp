@@ -11,8 +11,23 @@ namespace qvox::workbench {
 
 namespace {
 
-std::string_view shown(const RecordStore& store, std::size_t record) {
-    return results::trimmedIdentity(store.identity(record));
+// The name a record's attempts are counted by: as typed where the item log
+// gave one the line's bytes lack (two names the code page makes "???" are
+// two takers), else the line's bytes.
+struct Shown {
+    std::string_view text;
+    bool typed;
+};
+
+Shown shown(const results::RecordStore& store, std::size_t record) {
+    if (const std::string* typed = store.typedName(record)) return {results::trimmedIdentity(*typed), true};
+    return {results::trimmedIdentity(store.identity(record)), false};
+}
+
+// Case is folded byte by byte in the code page; in UTF-8 only ASCII letters.
+unsigned char folded(const CaseFolding& lower, char c, bool typed) {
+    const auto b = static_cast<unsigned char>(c);
+    return typed && b >= 0x80 ? b : lower[b];
 }
 
 // Linear probing stays short while at most three slots in four are taken.
@@ -22,11 +37,12 @@ bool crowded(std::size_t groups, std::size_t slotCount) {
 
 }  // namespace
 
-std::uint64_t AttemptIndex::hashOf(const RecordStore& store, std::size_t record, const CaseFolding& lower) const {
+std::uint64_t AttemptIndex::hashOf(const results::RecordStore& store, std::size_t record, const CaseFolding& lower) const {
     // FNV-1a over the folded bytes, from the file's index, then mixed so
     // that the low bits (the slot) depend on every byte.
-    std::uint64_t h = 0xcbf29ce484222325ull ^ store[record].file;
-    for (const char c : shown(store, record)) h = (h ^ lower[static_cast<unsigned char>(c)]) * 0x100000001b3ull;
+    const Shown name = shown(store, record);
+    std::uint64_t h = (0xcbf29ce484222325ull ^ store[record].file) + (name.typed ? 0x9E3779B97F4A7C15ull : 0);
+    for (const char c : name.text) h = (h ^ folded(lower, c, name.typed)) * 0x100000001b3ull;
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;
@@ -34,16 +50,17 @@ std::uint64_t AttemptIndex::hashOf(const RecordStore& store, std::size_t record,
     return h ^ (h >> 33);
 }
 
-bool AttemptIndex::sameName(const RecordStore& store, std::size_t a, std::size_t b, const CaseFolding& lower) const {
+bool AttemptIndex::sameName(const results::RecordStore& store, std::size_t a, std::size_t b, const CaseFolding& lower) const {
     if (store[a].file != store[b].file) return false;
-    const std::string_view x = shown(store, a), y = shown(store, b);
-    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [&lower](char p, char q) {
-        return lower[static_cast<unsigned char>(p)] == lower[static_cast<unsigned char>(q)];
+    const Shown x = shown(store, a), y = shown(store, b);
+    if (x.typed != y.typed) return false;
+    return std::equal(x.text.begin(), x.text.end(), y.text.begin(), y.text.end(), [&](char p, char q) {
+        return folded(lower, p, x.typed) == folded(lower, q, x.typed);
     });
 }
 
-void AttemptIndex::rehash(const RecordStore& store, std::size_t slotCount, const CaseFolding& lower) {
-    HugeVector<std::uint64_t>(slotCount, 0).swap(slots_);
+void AttemptIndex::rehash(const results::RecordStore& store, std::size_t slotCount, const CaseFolding& lower) {
+    results::HugeVector<std::uint64_t>(slotCount, 0).swap(slots_);
     const std::size_t mask = slotCount - 1;
     for (std::size_t g = 0; g < groupSize_.size(); ++g) {
         const std::uint64_t h = hashOf(store, groupLatest_[g], lower);
@@ -53,7 +70,7 @@ void AttemptIndex::rehash(const RecordStore& store, std::size_t slotCount, const
     }
 }
 
-void AttemptIndex::add(const RecordStore& store, std::size_t from, const CaseFolding& lower,
+void AttemptIndex::add(const results::RecordStore& store, std::size_t from, const CaseFolding& lower,
                        std::vector<std::uint32_t>* superseded) {
     if (from != attempt_.size()) throw std::logic_error("attempts counted out of order");
     const std::size_t end = store.size();

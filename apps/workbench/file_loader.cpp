@@ -19,7 +19,7 @@ struct Cancelled {};
 // Dates and forms are an addition to the records: an item log that cannot
 // be read leaves them unknown, and the records are shown all the same. The
 // matcher goes on with the feed, to match what both files get appended.
-void matchTests(FileFeed& feed, RecordStore& store, std::size_t first) {
+void matchTests(FileFeed& feed, results::RecordStore& store, std::size_t first) {
     const std::string log = results::itemLogBeside(feed.path());
     auto tests = std::make_unique<results::LiveTestMatch>();
     try {
@@ -40,7 +40,7 @@ void matchTests(FileFeed& feed, RecordStore& store, std::size_t first) {
     }
     if (!tests->isItemLog()) return;
     for (std::size_t i = first; i < store.size(); ++i) tests->addRecord(i, store.identity(i), store.label(i), store.counts(i));
-    for (const results::LiveTestMatch::Match& m : tests->takeMatches()) store.setTest(m.record, m.finished, m.code);
+    for (const results::LiveTestMatch::Match& m : tests->takeMatches()) store.setTest(m.record, m.finished, m.code, m.name);
     feed.testsPath = log;
     feed.tests = std::move(tests);
 }
@@ -108,7 +108,7 @@ void FileLoader::readDatabase(State& state, FileFeed& feed, LoadResult& result) 
             });
     }
     for (const results::LiveTestMatch::Match& m : feed.tests->takeMatches())
-        result.store.setTest(m.record, m.finished, m.code);
+        result.store.setTest(m.record, m.finished, m.code, m.name);
     feed.tests->giveUpWaiting();
 }
 

@@ -13,9 +13,11 @@
 #include <cmath>
 #include <limits>
 
+#include "results/band_times.h"
 #include "results/file_input.h"
 #include "results/item_statistics.h"
 #include "results/number_text.h"
+#include "results/reliability.h"
 #include "reports/charts/bar_chart.h"
 #include "reports/score_texts.h"
 #include "workbench/chart_view.h"
@@ -31,7 +33,7 @@ constexpr std::size_t kWorstPseudoWords = 12;
 const QStringList& bandNames() {
     static const QStringList names = [] {
         QStringList n;
-        for (int level = 0; level < kLevels; ++level) n << bandName(level);
+        for (int level = 0; level < kLevels; ++level) n << reports::bandName(level);
         return n;
     }();
     return names;
@@ -82,12 +84,17 @@ ItemsPage::ItemsPage(QWidget* parent)
              "of the test (the item–total correlation over the complete takers); click a header to sort"),
           QAbstractItemView::SelectRows)),
       forms_(readOnlyTable(
-          this, QStringLiteral("formsTable"), {tr("Code"), tr("Word list"), tr("Complete takers"), tr("KR-20"), tr("95% interval")},
-          tr("Reliability (KR-20) of every form taken in full, with Feldt's 95% interval; shown from %1 takers of "
-             "one form on")
+          this, QStringLiteral("formsTable"),
+          {tr("Code"), tr("Word list"), tr("Complete takers"), tr("KR-20"), tr("95% interval"), tr("Split half\nh"),
+           tr("Split half\nh − f"), tr("Split half\ncfg"), tr("Split half\nΔm"), tr("Split half\nI_SDT"),
+           tr("Split half\n% correct"), tr("KR-20\nreal words"), tr("KR-20\npseudo-words")},
+          tr("Reliability of every form taken in full: KR-20 of the number right with Feldt's 95% interval, the "
+             "split-half reliability of each reported score (odd against even sets, Spearman–Brown; the tests "
+             "where both halves have the score) and KR-20 of the real words and of the pseudo-words alone; shown "
+             "from %1 takers of one form on")
               .arg(results::kMinReliabilityTakers), QAbstractItemView::SelectRows)),
-      pseudo_(new charts::ChartView(this)),
-      times_(new charts::ChartView(this)) {
+      pseudo_(new ChartView(this)),
+      times_(new ChartView(this)) {
     // Each figure beside the n it is over, and every header explained: the
     // headers wrap onto two lines so that the columns can stay as narrow as
     // their numbers, and a column is never narrower than its header.
@@ -146,9 +153,16 @@ void ItemsPage::setLeaveOutFlagged(bool leaveOut) {
 QString ItemsPage::open(const QString& path) {
     results::ItemStatistics stats;
     stats.setLeaveOutFlagged(leaveOutFlagged_);
+    results::ReliabilityTally reliability({.leaveOutFlagged = leaveOutFlagged_});
+    results::BandTimes bandTimes;
     std::int64_t problems = 0;
-    results::ItemLogReader reader([&](const results::ItemResponse& r) { stats.add(r); },
-                                  [&](const results::Problem&) { ++problems; });
+    results::ItemLogReader reader(
+        [&](const results::ItemResponse& r) {
+            stats.add(r);
+            reliability.add(r);
+            if (r.rtMs) bandTimes.add(results::levelIndex(r.level).value_or(0), *r.rtMs);
+        },
+        [&](const results::Problem&) { ++problems; });
     try {
         results::readItemLogFile(path.toStdString(), reader, true);
     } catch (const results::InputError& error) {
@@ -161,6 +175,20 @@ QString ItemsPage::open(const QString& path) {
                          : tr("Item log: %1 (%2 rows that are not answers were left out)").arg(path).arg(problems);
     if (leaveOutFlagged_)
         source += QLatin1Char(' ') + tr("Flagged takers left out: %1 of %2.").arg(stats.leftOut()).arg(stats.takers());
+    // Each band's median and the answers too fast to have read the word.
+    QStringList medians;
+    const auto bands = bandTimes.bands();
+    for (const int level : {1, 2, 3, 4, 5, 0}) {
+        const results::BandTime& b = bands[static_cast<std::size_t>(level)];
+        if (b.answers == 0) continue;
+        medians << tr("%1 %2 ms, %3% under %4 ms")
+                     .arg(level == 0 ? tr("Pseudo") : bandNames()[level],
+                          QString::fromStdString(results::fixedText(*b.medianMs, 1)),
+                          QString::fromStdString(results::fixedText(*b.fastShare * 100, 1)))
+                     .arg(results::kFastAnswerMs);
+    }
+    if (!medians.isEmpty())
+        source += QLatin1Char('\n') + tr("Median response times: %1.").arg(medians.join(QStringLiteral("; ")));
     source_->setText(source);
 
     const std::vector<results::ItemSummary> items = stats.items();
@@ -202,6 +230,7 @@ QString ItemsPage::open(const QString& path) {
     items_->resizeColumnsToContents();
 
     const std::vector<results::FormReliability> forms = stats.reliabilities();
+    const std::vector<results::FormFigures> figures = reliability.forms();
     forms_->setRowCount(static_cast<int>(forms.size()));
     for (std::size_t k = 0; k < forms.size(); ++k) {
         const int row = static_cast<int>(k);
@@ -218,15 +247,28 @@ QString ItemsPage::open(const QString& path) {
                                                              .arg(QString::fromStdString(results::fixedText(*form.low, 4)),
                                                                   QString::fromStdString(results::fixedText(*form.high, 4)))
                                                        : QString()));
+        for (const results::FormFigures& f : figures) {
+            if (f.code != form.code || f.wordList != form.wordList || !f.enough) continue;
+            for (std::size_t s = 0; s < results::kSplitHalfScoreCount; ++s) {
+                QTableWidgetItem* cell = numberCell(f.splitHalf[s].spearmanBrown, 2);
+                cell->setToolTip(tr("r = %1 between the halves, over %2 tests")
+                                     .arg(f.splitHalf[s].r ? QString::fromStdString(results::fixedText(*f.splitHalf[s].r, 4))
+                                                           : tr("undefined"))
+                                     .arg(f.splitHalf[s].n));
+                forms_->setItem(row, 5 + static_cast<int>(s), cell);
+            }
+            forms_->setItem(row, 11, numberCell(f.realWords.kr20, 4));
+            forms_->setItem(row, 12, numberCell(f.pseudoWords.kr20, 4));
+        }
     }
     forms_->resizeColumnsToContents();
 
     std::stable_sort(pseudo.begin(), pseudo.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    charts::BarChartData worst;
+    reports::charts::BarChartData worst;
     worst.title = tr("Pseudo-words most often answered yes");
     worst.valueTitle = tr("% yes");
     worst.emptyText = tr("No pseudo-words in the log");
-    charts::Series rates{tr("false-alarm rate"), charts::seriesColor(4), {}, {}, Qt::SolidPattern};
+    reports::charts::Series rates{tr("false-alarm rate"), reports::charts::seriesColor(4), {}, {}, Qt::SolidPattern};
     for (std::size_t k = 0; k < pseudo.size() && k < kWorstPseudoWords; ++k) {
         worst.categories << pseudo[k].second;
         rates.values.push_back(pseudo[k].first);
@@ -234,15 +276,15 @@ QString ItemsPage::open(const QString& path) {
     if (!rates.values.empty()) worst.series.push_back(rates);
     worst.valueLabels = true;
     worst.labelDecimals = 1;
-    pseudo_->setPainter([worst](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
-        charts::paintBarChart(p, area, worst, fonts);
+    pseudo_->setPainter([worst](QPainter& p, const QRectF& area, const reports::charts::ChartFonts& fonts) {
+        reports::charts::paintBarChart(p, area, worst, fonts);
     });
 
-    charts::BarChartData times;
+    reports::charts::BarChartData times;
     times.title = tr("Mean response time by band");
     times.valueTitle = tr("Milliseconds");
     times.maxValue = 0;
-    charts::Series band{tr("mean response time"), charts::seriesColor(0), {}, {}, Qt::SolidPattern};
+    reports::charts::Series band{tr("mean response time"), reports::charts::seriesColor(0), {}, {}, Qt::SolidPattern};
     for (const int level : {1, 2, 3, 4, 5, 0}) {
         times.categories << (level == 0 ? tr("Pseudo") : bandNames()[level]);
         const auto l = static_cast<std::size_t>(level);
@@ -252,8 +294,8 @@ QString ItemsPage::open(const QString& path) {
     times.series.push_back(band);
     times.valueLabels = true;
     times.labelDecimals = 1;
-    times_->setPainter([times](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
-        charts::paintBarChart(p, area, times, fonts);
+    times_->setPainter([times](QPainter& p, const QRectF& area, const reports::charts::ChartFonts& fonts) {
+        reports::charts::paintBarChart(p, area, times, fonts);
     });
     return {};
 }

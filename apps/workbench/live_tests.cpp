@@ -41,10 +41,10 @@ void LiveTests::clear() {
 
 void LiveTests::report(Log& log) {
     for (const results::LiveTestMatch::Match& m : log.match->takeMatches())
-        if (callbacks_.found) callbacks_.found(m.record, m.finished, m.code);
+        if (callbacks_.found) callbacks_.found(m.record, m.finished, m.code, m.name);
 }
 
-std::vector<results::LiveTestMatch::Match> LiveTests::addRecords(const RecordStore& records, std::size_t first) {
+std::vector<results::LiveTestMatch::Match> LiveTests::addRecords(const results::RecordStore& records, std::size_t first) {
     std::vector<results::LiveTestMatch::Match> matches;
     for (std::size_t i = 0; i < records.size(); ++i)
         for (auto& log : logs_)

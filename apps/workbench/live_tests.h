@@ -21,7 +21,7 @@ class LiveTests : public QObject {
 public:
     struct Callbacks {
         // A record shown already got its test.
-        std::function<void(std::size_t record, std::int64_t finished, std::int32_t code)> found;
+        std::function<void(std::size_t record, std::int64_t finished, std::int32_t code, const std::string& name)> found;
         // An item log was truncated or replaced: everything must be read again.
         std::function<void()> reloadNeeded;
     };
@@ -33,7 +33,7 @@ public:
     void clear();
     // Records appended to one followed file, the first of them the store's
     // record `first`; returns those of them matched at once (their rows came first).
-    std::vector<results::LiveTestMatch::Match> addRecords(const RecordStore& records, std::size_t first);
+    std::vector<results::LiveTestMatch::Match> addRecords(const results::RecordStore& records, std::size_t first);
     void setPollInterval(int ms);
     void checkNow();
 

@@ -86,7 +86,7 @@ void OpenFiles::takeBytes(Followed& f, const QByteArray& bytes) {
         });
         return;
     }
-    RecordStore records;
+    results::RecordStore records;
     std::vector<FileProblem> problems;
     f.feed->feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), records, problems);
     if (f.feed->tests) {
@@ -94,7 +94,7 @@ void OpenFiles::takeBytes(Followed& f, const QByteArray& bytes) {
         for (std::size_t i = 0; i < records.size(); ++i)
             f.feed->tests->addRecord(i, records.identity(i), records.label(i), records.counts(i));
         for (const results::LiveTestMatch::Match& m : f.feed->tests->takeMatches())
-            records.setTest(m.record, m.finished, m.code);
+            records.setTest(m.record, m.finished, m.code, m.name);
         f.feed->tests->giveUpWaiting();
     }
     if ((records.size() > 0 || !problems.empty()) && callbacks_.appended)

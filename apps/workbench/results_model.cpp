@@ -16,6 +16,7 @@
 
 #include "database/connection.h"
 #include "engine/codepage.h"
+#include "reports/score_texts.h"
 #include "results/number_text.h"
 #include "results/record.h"
 #include "results/test_match.h"
@@ -92,7 +93,7 @@ ResultsModel::~ResultsModel() {
     stopSortJob();
 }
 
-PreparedTable prepareTable(const RecordStore& store, const CaseFolding& lower) {
+PreparedTable prepareTable(const results::RecordStore& store, const CaseFolding& lower) {
     PreparedTable table;
     table.attempts.add(store, 0, lower);
     for (std::size_t i = 0; i < store.size() && !table.hasTests; ++i) table.hasTests = store[i].code >= 0;
@@ -102,12 +103,12 @@ PreparedTable prepareTable(const RecordStore& store, const CaseFolding& lower) {
     return table;
 }
 
-void ResultsModel::resetRecords(RecordStore&& store) {
+void ResultsModel::resetRecords(results::RecordStore&& store) {
     PreparedTable table = prepareTable(store, lower_);
     resetRecords(std::move(store), std::move(table));
 }
 
-void ResultsModel::resetRecords(RecordStore&& store, PreparedTable&& table) {
+void ResultsModel::resetRecords(results::RecordStore&& store, PreparedTable&& table) {
     // The worker reads the store: it stops before the store changes.
     stopSortJob();
     pendingAppends_.clear();
@@ -256,7 +257,7 @@ void ResultsModel::exposeMore() {
     if (exposed_ < order_.size()) QTimer::singleShot(1, this, [this] { exposeMore(); });
 }
 
-void ResultsModel::appendRecords(RecordStore&& more) {
+void ResultsModel::appendRecords(results::RecordStore&& more) {
     if (job_) {
         // The worker reads the store: these wait for the sort to finish.
         pendingAppends_.append(std::move(more));
@@ -333,13 +334,13 @@ int ResultsModel::rowOf(std::size_t record) const {
 
 std::optional<double> ResultsModel::scoreValue(std::size_t i, results::Score score) const {
     const results::ScoreInfo& info = results::scoreInfo(score);
-    const StoredRecord& r = store_[i];
+    const results::StoredRecord& r = store_[i];
     // A stored score needs no scoring of the counts: sorting a million rows by one stays quick.
     return info.value(info.stored ? Scores{} : store_.scores(i), r.raw, r.adjusted);
 }
 
 double ResultsModel::numericKey(std::size_t i) const {
-    const StoredRecord& r = store_[i];
+    const results::StoredRecord& r = store_[i];
     const auto column = static_cast<Column>(sortColumn_);
     switch (column) {
     case Column::Line: return static_cast<double>(r.line);
@@ -548,11 +549,11 @@ void ResultsModel::finishSortJob(std::uint64_t job, const std::shared_ptr<SortRe
         showSorted(result->column, result->order, std::move(result->sorted), &result->visible);
     }
     if (pendingAppends_.size() > 0) {
-        RecordStore more;
+        results::RecordStore more;
         std::swap(more, pendingAppends_);
         appendRecords(std::move(more));
     }
-    for (const PendingTest& t : std::exchange(pendingTests_, {})) setTest(t.record, t.finished, t.code);
+    for (const PendingTest& t : std::exchange(pendingTests_, {})) setTest(t.record, t.finished, t.code, t.name);
     emit sortFinished();
 }
 
@@ -565,11 +566,14 @@ int ResultsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultsModel::display(std::size_t i, Column column) const {
-    const StoredRecord& r = store_[i];
+    const results::StoredRecord& r = store_[i];
     switch (column) {
     case Column::File: return className(r.file);
     case Column::Line: return QString::number(r.line);
-    case Column::Identity: return text1252(shownIdentity(i));
+    case Column::Identity:
+        // The name as typed, from the item log, where the line's code page lacks it.
+        if (const std::string* typed = store_.typedName(i)) return QString::fromStdString(*typed).trimmed();
+        return text1252(shownIdentity(i));
     case Column::Finished:
         return r.finished >= 0 ? QString::fromStdString(results::utcText(r.finished)) : QString();
     case Column::Code: return r.code >= 0 ? QString::number(r.code) : QString();
@@ -577,7 +581,7 @@ QVariant ResultsModel::display(std::size_t i, Column column) const {
         return attempts(i) > 1 ? tr("%1 of %2").arg(attempt(i)).arg(attempts(i)) : QString();
     case Column::WordList: return text1252(store_.label(i));
     case Column::C0: return QString::number(r.counts[0]);
-    case Column::Flags: return flagWords(store_.flags(i)).join(QStringLiteral(", "));
+    case Column::Flags: return reports::flagWords(store_.flags(i)).join(QStringLiteral(", "));
     default: break;
     }
     if (column >= Column::C1 && column <= Column::C5)
@@ -586,7 +590,7 @@ QVariant ResultsModel::display(std::size_t i, Column column) const {
     const auto score = columnInfo(column).score;
     if (!score) return {};
     const results::ScoreInfo& info = results::scoreInfo(*score);
-    return scoreCellText(info, info.stored ? Scores{} : store_.scores(i), r.raw, r.adjusted);
+    return reports::scoreCellText(info, info.stored ? Scores{} : store_.scores(i), r.raw, r.adjusted);
 }
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
@@ -601,7 +605,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
                                                               : Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ToolTipRole: {
         const unsigned flags = store_.flags(i);
-        if (column == Column::Flags) return flags ? flagExplanations(flags).join(QLatin1Char('\n')) : QVariant();
+        if (column == Column::Flags) return flags ? reports::flagExplanations(flags).join(QLatin1Char('\n')) : QVariant();
         if (column == Column::Raw && (flags & results::kFlagRawMismatch))
             return tr("The counts give %1").arg(store_.scores(i).raw);
         if (column == Column::Adjusted && (flags & results::kFlagAdjustedMismatch))
@@ -629,15 +633,15 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
     return {};
 }
 
-void ResultsModel::setTest(std::size_t record, std::int64_t finished, std::int32_t code) {
+void ResultsModel::setTest(std::size_t record, std::int64_t finished, std::int32_t code, const std::string& name) {
     if (record >= store_.size()) {
         const std::size_t waiting = record - store_.size();
-        if (waiting < pendingAppends_.size()) pendingAppends_.setTest(waiting, finished, code);
+        if (waiting < pendingAppends_.size()) pendingAppends_.setTest(waiting, finished, code, name);
         return;
     }
     if (job_) {
         // The worker reads the store: the test waits for the sort to finish.
-        pendingTests_.push_back({record, finished, code});
+        pendingTests_.push_back({record, finished, code, name});
         return;
     }
     // Sorted by the finish time or the form, the row moves to its place by
@@ -651,7 +655,7 @@ void ResultsModel::setTest(std::size_t record, std::int64_t finished, std::int32
         sorted_.erase(std::find(sorted_.begin(), sorted_.end(), r));
         if (row >= 0) eraseRow(static_cast<std::size_t>(row));
     }
-    store_.setTest(record, finished, code);
+    store_.setTest(record, finished, code, name);
     cache_.clear();
     hasTests_ = true;
     if (!moves) {

@@ -197,10 +197,13 @@ Check check(const std::string& results, const std::string& items, int takers) {
         TempDir dir;
         writeBytes(dir.file("d"), "");
         writeBytes(dir.file("i"), "");
-        SilentWindow window(identity);
+        // The server's test id: the last field of its first row.
+        const std::string first = rowsOf[identity].empty() ? "" : rowsOf[identity][0];
+        const std::string testId = first.substr(first.rfind(',') + 1, first.size() - first.rfind(',') - 3);
+        SilentObserver window(identity, identity);
         const auto at = parseUtc(finished);
         TestRun run(window, RunPaths{wordFile, dir.file("d"), dir.file("i"), std::chrono::milliseconds(300),
-                                     [at] { return at; }});
+                                     [at] { return at; }, testId});
         run.start(codeOf(taker), "English 10K", true);
         run.nextWord();
         for (int position = 1; position <= 120; ++position)

@@ -123,21 +123,26 @@ double percentile(std::vector<double> values, double p) {
     return values[index];
 }
 
-// The engine's own record and rows for the taker, dated as the server dated them.
-std::pair<std::string, std::string> engineSave(const Taker& taker, const std::string& finishedUtc) {
+// The engine's own record and rows for the taker, dated and numbered as the
+// server dated and numbered them (the test id is the last field of a row).
+std::pair<std::string, std::string> engineSave(const Taker& taker, const std::string& serverRows) {
+    const std::string finishedUtc = serverRows.substr(0, 20);
+    const std::size_t rowEnd = serverRows.find("\r\n");
+    const std::size_t idAt = serverRows.rfind(',', rowEnd) + 1;
+    const std::string testId = serverRows.substr(idAt, rowEnd - idAt);
     std::tm tm{};
     strptime(finishedUtc.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
     const auto finished = std::chrono::system_clock::from_time_t(timegm(&tm));
-    qvox::SilentObserver observer(taker.identity);
-    qvox::TestRun run(observer, qvox::RunPaths{QVOX_WORD_FILE, {}, {}, qvox::kResultsLockWait, [finished] { return finished; }});
+    qvox::SilentObserver observer(taker.identity, taker.identity);
+    qvox::TestRun run(observer, qvox::RunPaths{QVOX_WORD_FILE, {}, {}, qvox::kResultsLockWait,
+                                               [finished] { return finished; }, testId});
     run.start(taker.code, std::string(qvox::kWordListLabel), true);
     run.nextWord();
     for (std::size_t i = 0; i < 120; ++i) {
         if (taker.answers[i] == 'y') run.answerYes(taker.rt[i]);
         else run.answerNo(taker.rt[i]);
     }
-    const qvox::LoggedTest logged{finished, run.result()->identity, taker.code, std::string(qvox::kWordListLabel)};
-    return {run.result()->record + "\r\n", qvox::itemLogRows(logged, run.answeredItems())};
+    return {run.result()->record + "\r\n", qvox::itemLogRows(run.loggedTest(), run.answeredItems())};
 }
 
 }  // namespace
@@ -196,7 +201,7 @@ int main(int argc, char** argv) {
     for (const auto& taker : takers) {
         const std::string& rows = rowsOf[taker.identity];
         if (rows.size() < 20) continue;
-        const auto [line, expectedRows] = engineSave(taker, rows.substr(0, 20));
+        const auto [line, expectedRows] = engineSave(taker, rows);
         std::size_t lines = 0;
         for (std::size_t at = results.find(line); at != std::string::npos; at = results.find(line, at + 1)) ++lines;
         if (lines == 1 && rows == expectedRows) ++exact;

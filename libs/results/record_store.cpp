@@ -2,9 +2,10 @@
 
 #include <stdexcept>
 
+#include "engine/codepage.h"
 #include "results/record.h"
 
-namespace qvox::workbench {
+namespace qvox::results {
 
 std::uint16_t RecordStore::addFile(const std::string& path) {
     for (std::size_t i = 0; i < files_.size(); ++i)
@@ -48,6 +49,17 @@ void RecordStore::add(std::uint16_t file, std::int64_t line, std::string_view id
     records_.push_back(r);
 }
 
+void RecordStore::setTest(std::size_t i, std::int64_t finished, std::int32_t code, std::string_view name) {
+    records_[i].finished = finished;
+    records_[i].code = code;
+    if (!name.empty() && name != codepage::toUtf8(identity(i))) typedNames_[i] = std::string(name);
+}
+
+std::string RecordStore::shownName(std::size_t i) const {
+    if (const std::string* typed = typedName(i)) return *typed;
+    return codepage::toUtf8(identity(i));
+}
+
 void RecordStore::append(RecordStore&& other) {
     std::vector<std::uint16_t> fileMap, labelMap;
     for (const std::string& f : other.files_) fileMap.push_back(addFile(f));
@@ -56,6 +68,7 @@ void RecordStore::append(RecordStore&& other) {
     const auto base = static_cast<std::uint32_t>(arena_.size());
     arena_.insert(arena_.end(), other.arena_.begin(), other.arena_.end());
     records_.reserve(records_.size() + other.records_.size());
+    for (auto& [i, name] : other.typedNames_) typedNames_[records_.size() + i] = std::move(name);
     for (StoredRecord r : other.records_) {
         r.identityOffset += base;
         r.file = fileMap[r.file];
@@ -70,6 +83,7 @@ void RecordStore::clear() {
     HugeVector<char>().swap(arena_);
     labels_.clear();
     files_.clear();
+    typedNames_.clear();
 }
 
 LevelCounts RecordStore::counts(std::size_t i) const {
@@ -87,4 +101,4 @@ std::size_t RecordStore::memoryBytes() const noexcept {
     return records_.capacity() * sizeof(StoredRecord) + arena_.capacity();
 }
 
-}  // namespace qvox::workbench
+}  // namespace qvox::results

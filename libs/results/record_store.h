@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/scoring.h"
 #include "results/huge_pages.h"
 
-namespace qvox::workbench {
+namespace qvox::results {
 
 struct StoredRecord {
     std::uint32_t identityOffset = 0;  // into the arena
@@ -37,10 +38,17 @@ public:
     void add(std::uint16_t file, std::int64_t line, std::string_view identity, std::int32_t raw, std::int32_t adjusted,
              std::string_view label, const LevelCounts& counts);
     // The finish time and code of a record's test, from its item log.
-    void setTest(std::size_t i, std::int64_t finished, std::int32_t code) {
-        records_[i].finished = finished;
-        records_[i].code = code;
+    // name: the name as the item log keeps it (UTF-8); kept only where it
+    // says more than the line's bytes (a name the code page lacks).
+    void setTest(std::size_t i, std::int64_t finished, std::int32_t code, std::string_view name = {});
+    // The name as typed where the item log gave one the bytes lack, else null.
+    const std::string* typedName(std::size_t i) const {
+        if (typedNames_.empty()) return nullptr;
+        const auto found = typedNames_.find(i);
+        return found == typedNames_.end() ? nullptr : &found->second;
     }
+    // The name as people read it, in UTF-8: as typed where known.
+    std::string shownName(std::size_t i) const;
     // Moves every record of other behind these; files and labels are merged.
     void append(RecordStore&& other);
     void clear();
@@ -68,6 +76,7 @@ private:
     HugeVector<char> arena_;
     std::vector<std::string> labels_;  // nearly always one: "English 10K"
     std::vector<std::string> files_;
+    std::unordered_map<std::size_t, std::string> typedNames_;  // few: most names fit the code page
 };
 
-}  // namespace qvox::workbench
+}  // namespace qvox::results

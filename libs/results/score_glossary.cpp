@@ -118,6 +118,15 @@ const std::vector<ScoreExplanation>& scoreGlossary() {
          "Kuder, G. F., & Richardson, M. W. (1937). The theory of the estimation of test reliability. "
          "Psychometrika, 2(3), 151-160. Feldt, L. S. (1965). The approximate sampling distribution of "
          "Kuder-Richardson reliability coefficient twenty. Psychometrika, 30(4), 357-370."},
+        {"Split half", "spearman_brown",
+         "The reliability of each reported score (h, h - f, cfg, delta_m, I_SDT, % correct) on a form: how well "
+         "the score on the odd sets agrees with the score on the even sets, stepped up to the whole test.",
+         "2r / (1 + r), r Pearson's correlation between the score on sets 1, 3, .. 19 and on sets 2, 4, .. 20, "
+         "each half scored as the test is (h = hits / 50, f = false alarms / 10).",
+         "below 10 complete takers of one form, or when a half's score does not vary.",
+         "Spearman, C. (1910). Correlation calculated from faulty data. British Journal of Psychology, 3(3), "
+         "271-295. Brown, W. (1910). Some experimental results in the correlation of mental abilities. British "
+         "Journal of Psychology, 3(3), 296-322."},
     };
     return glossary;
 }

@@ -1,5 +1,8 @@
 // The API and the page's files as a client meets them, over HTTP.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include <filesystem>
@@ -30,12 +33,19 @@ class ServerApi : public ::testing::Test {
 protected:
     void SetUp() override {
         web = dir.file("web");
-        std::filesystem::create_directory(web);
-        write(web + "/index.html", "<p>fixture</p>");
-        write(web + "/app.js", "let x;");
-        write(web + "/.hidden.js", "secret");
-        write(web + "/notes.txt", "not an asset");
-        std::filesystem::create_symlink(dir.file("q_vox_dat.txt"), web + "/link.js");
+        for (const char* folder : {"", "/take", "/lib", "/lib/messages", "/teach"})
+            std::filesystem::create_directory(web + folder);
+        write(web + "/take/index.html", "<p>taker</p>");
+        write(web + "/take/app.js", "let x;");
+        write(web + "/take/.hidden.js", "secret");
+        write(web + "/take/notes.txt", "not an asset");
+        write(web + "/lib/dom.js", "let y;");
+        write(web + "/lib/messages/en.json", "{}");
+        write(web + "/teach/index.html", "<p>teacher</p>");
+        write(web + "/index.html", "<p>the root itself</p>");
+        std::filesystem::create_symlink(dir.file("q_vox_dat.txt"), web + "/take/link.js");
+        // A link to a sibling folder stays inside the root.
+        std::filesystem::create_symlink(web + "/lib/dom.js", web + "/take/dom.js");
         server.emplace(QVOX_SERVER_PROGRAM, dir.path().string(), std::vector<std::string>{"--web", web});
     }
 
@@ -61,11 +71,26 @@ TEST_F(ServerApi, RequestsAndTheirStatuses) {
         std::string target;  // {T} stands for the token of a test at set 1
         std::string body;
         unsigned status;
+        // Headers instead of the client's own (Host: 127.0.0.1, and
+        // Content-Type: application/json with a body); an empty value drops one.
+        Headers headers = {};
     };
+    const std::string newTest = R"({"identity":"Bo","code":1})";
     const Case cases[] = {
         {"GET", "/", "", 200},
+        {"GET", "/?class=abc&id=P042", "", 200},
         {"GET", "/index.html?code=12", "", 200},
         {"HEAD", "/app.js", "", 200},
+        {"GET", "/dom.js", "", 200},
+        {"GET", "/lib/dom.js", "", 200},
+        {"GET", "/lib/messages/en.json", "", 200},
+        {"GET", "/teach/", "", 200},
+        {"GET", "/teach/index.html", "", 200},
+        // Each page's folder, and only through its own path.
+        {"GET", "/take/index.html", "", 404},
+        {"GET", "/lib/", "", 404},
+        {"GET", "/lib/../take/app.js", "", 404},
+        {"GET", "/teach/../lib/dom.js", "", 404},
         // Nothing but the page's own files: no climbing out, no decoding, no
         // absolute paths, no dotfiles, no links out, no other types.
         {"GET", "/../q_vox_dat.txt", "", 404},
@@ -127,14 +152,39 @@ TEST_F(ServerApi, RequestsAndTheirStatuses) {
         {"POST", "/api/tests/{T}/sets/3", kSet, 409},
         {"GET", "/api/tests/{T}", "", 200},
         {"POST", "/api/tests", std::string(16 * 1024 + 1, ' '), 413},
+        // Identities that show nothing, response times that are none, one spelling per set.
+        {"POST", "/api/tests", "{\"identity\":\"\\u0000\\u000b\",\"code\":1}", 400},
+        {"POST", "/api/tests", "{\"identity\":\"\u00a0\u200b\u2060\ufeff\u3000\",\"code\":1}", 400},
+        {"POST", "/api/tests", "{\"identity\":\"\u00a0B\u200b\",\"code\":1}", 201},
+        {"POST", "/api/tests/{T}/sets/2", R"({"answers":"yynyny","rt_ms":[1,2,3,4,5,1e308]})", 400},
+        {"POST", "/api/tests/{T}/sets/2", R"({"answers":"yynyny","rt_ms":[1,2,3,4,5,86400001]})", 400},
+        {"POST", "/api/tests/{T}/sets/02", kSet, 404},
+        {"POST", "/api/tests/{T}/sets/00", kSet, 404},
+        // Only this server's host names; HTTP/1.1 needs one.
+        {"GET", "/", "", 421, {{"Host", "evil.example"}}},
+        {"POST", "/api/tests", newTest, 421, {{"Host", "evil.example:80"}}},
+        {"GET", "/", "", 400, {{"Host", ""}}},
+        {"GET", "/", "", 200, {{"Host", "localhost:8080"}}},
+        {"GET", "/", "", 200, {{"Host", "127.0.0.1:1"}}},
+        {"GET", "/", "", 421, {{"Host", "127.0.0.1.evil.example"}}},
+        // Other sites' pages may not write, nor send bodies a form can.
+        {"POST", "/api/tests", newTest, 403, {{"Origin", "http://evil.example"}}},
+        {"POST", "/api/tests", newTest, 403, {{"Origin", "null"}}},
+        {"POST", "/api/tests", newTest, 403, {{"Origin", "http://127.0.0.1.evil.example:80"}}},
+        {"POST", "/api/tests", newTest, 201, {{"Origin", "http://127.0.0.1:8080"}}},
+        {"POST", "/api/tests", newTest, 415, {{"Content-Type", "text/plain"}}},
+        {"POST", "/api/tests", newTest, 415, {{"Content-Type", ""}}},
+        {"POST", "/api/tests", newTest, 415, {{"Content-Type", "application/x-www-form-urlencoded"}}},
+        {"POST", "/api/tests", newTest, 201, {{"Content-Type", "Application/JSON; charset=utf-8"}}},
+        {"POST", "/api/tests/{T}/sets/2", kSet, 415, {{"Content-Type", "text/plain"}}},
     };
     for (const Case& c : cases) {
         std::string target = c.target;
         for (std::size_t at; (at = target.find("{T}")) != std::string::npos;) target.replace(at, 3, token);
         SCOPED_TRACE(std::string(c.method) + " " + target + " " + c.body.substr(0, 80));
-        Reply reply = request(server->port(), c.method, target, c.body);
+        Reply reply = request(server->port(), c.method, target, c.body, c.headers);
         EXPECT_EQ(reply.status, c.status) << reply.body;
-        EXPECT_EQ(reply.headers["content-security-policy"], "default-src 'self'");
+        EXPECT_EQ(reply.headers["content-security-policy"], "default-src 'self'; frame-ancestors 'none'");
         EXPECT_EQ(reply.headers["x-content-type-options"], "nosniff");
         EXPECT_EQ(reply.headers["referrer-policy"], "no-referrer");
         if (c.status >= 400 && c.method != std::string("HEAD")) {
@@ -178,18 +228,24 @@ TEST_F(ServerApi, FilesGoOutWithTheirTypes) {
         {"a.html", "text/html; charset=utf-8"}, {"a.css", "text/css; charset=utf-8"},
         {"a.js", "text/javascript; charset=utf-8"}, {"a.svg", "image/svg+xml"},
         {"a.png", "image/png"}, {"a.ico", "image/x-icon"}, {"a.woff2", "font/woff2"},
+        {"a.json", "application/json; charset=utf-8"},
     };
-    std::filesystem::create_directory(web + "/sub");
+    std::filesystem::create_directory(web + "/take/sub");
     for (const auto& [name, type] : types) {
-        write(web + "/sub/" + name, name);
+        write(web + "/take/sub/" + name, name);
         Reply reply = request(server->port(), "GET", std::string("/sub/") + name);
         EXPECT_EQ(reply.status, 200u) << name;
         EXPECT_EQ(reply.headers["content-type"], type) << name;
         EXPECT_EQ(reply.body, name);
     }
+    // Each path reaches its own page's folder, never the root's own files.
+    for (const auto& [path, body] : {std::pair{"/", "<p>taker</p>"}, {"/index.html", "<p>taker</p>"},
+                                     {"/teach/", "<p>teacher</p>"}, {"/dom.js", "let y;"}}) {
+        EXPECT_EQ(request(server->port(), "GET", path).body, body) << path;
+    }
 }
 
-TEST_F(ServerApi, AFailedSaveIsReportedAndCompletedAtTheNextLookUp) {
+TEST_F(ServerApi, AFailedSaveIsReportedAndCompletedByTheServerOnItsOwn) {
     const std::string token = create();
     for (int set = 1; set < 20; ++set)
         ASSERT_EQ(request(server->port(), "POST", "/api/tests/" + token + "/sets/" + std::to_string(set), kSet).status,
@@ -199,12 +255,24 @@ TEST_F(ServerApi, AFailedSaveIsReportedAndCompletedAtTheNextLookUp) {
     std::filesystem::create_directory(dir.file("q_vox_dat.txt"));
     const json failed = json::parse(request(server->port(), "POST", "/api/tests/" + token + "/sets/20", kSet).body);
     EXPECT_EQ(failed["saved"], false);
-    EXPECT_NE(failed["reason"].get<std::string>().find("q_vox_dat.txt"), std::string::npos) << failed;
+    // Plain words for the taker: no file names, no error numbers.
+    const std::string reason = failed["reason"];
+    EXPECT_EQ(reason.find("q_vox_dat.txt"), std::string::npos) << failed;
+    EXPECT_EQ(reason.find_first_of("0123456789"), std::string::npos) << failed;
+    EXPECT_FALSE(reason.empty());
     EXPECT_TRUE(failed.contains("raw"));
     EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), "");
 
+    // A look-up only reports; the server's retry saves it once the file can be written.
+    const json before = json::parse(request(server->port(), "GET", "/api/tests/" + token).body);
+    EXPECT_EQ(before["saved"], false) << before;
     std::filesystem::remove(dir.file("q_vox_dat.txt"));
-    const json later = json::parse(request(server->port(), "GET", "/api/tests/" + token).body);
+    json later;
+    for (int tries = 0; tries < 100; ++tries) {
+        later = json::parse(request(server->port(), "GET", "/api/tests/" + token).body);
+        if (later["saved"] == true) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_EQ(later["saved"], true) << later;
     EXPECT_FALSE(later.contains("reason"));
     const std::string results = readAll(dir.file("q_vox_dat.txt"));

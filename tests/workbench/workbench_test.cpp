@@ -36,6 +36,8 @@
 #include "workbench/results_model.h"
 
 using namespace qvox::workbench;
+namespace reports = qvox::reports;
+namespace results = qvox::results;
 using qvox::testing::WorkDir;
 
 class WorkbenchTest : public QObject {
@@ -89,7 +91,7 @@ private:
              [&w](const QString& p) {
                  QPrinter printer(QPrinter::HighResolution);
                  printer.setOutputFileName(p);
-                 return printTo(printer, classReport(w.model().store(), w.stats(), w.model().visibleRecords()),
+                 return printTo(printer, reports::classReport(w.model().store(), w.stats(), w.model().visibleRecords()),
                                 w.openPaths());
              }},
         };
@@ -405,6 +407,40 @@ private slots:
         QCOMPARE(pdfPages(qvox::testing::fileBytes("class.pdf")), 3);
         QVERIFY(!w.classReportPdf(QStringLiteral("q_vox_dat.txt")).isEmpty());
         QCOMPARE(qvox::testing::fileBytes("q_vox_dat.txt"), qvox::testing::classFile());
+    }
+
+    // Names the line's code page lacks: the item log of the second form keeps
+    // them as typed, and two of them that the line makes "???" are two
+    // takers, not one taker's retake; two tests of one name in one second
+    // are two tests.
+    void showsNamesAsTypedAndKeepsTestsApart() {
+        WorkDir dir;
+        const qvox::LevelCounts a{1, 10, 8, 6, 4, 2}, b{0, 15, 12, 10, 8, 6}, c{2, 12, 11, 10, 9, 8};
+        const QByteArray wang = "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E", li = "\xE6\x9D\x8E\xE5\xB0\x8F\xE7\xBA\xA2";
+        QByteArray results;
+        for (const auto& [who, counts] : {std::pair{"???", a}, std::pair{"???", b}, std::pair{"Bo", c}, std::pair{"Bo", a}})
+            results += QByteArray::fromStdString(qvox::recordForCounts(who, "English 10K", counts)) + "\r\n";
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), results);
+        // Rows of the second form: the test id after the empty rt_ms.
+        const auto withId = [](QByteArray rows, const QByteArray& id) { return rows.replace(",\r\n", ",," + id + "\r\n"); };
+        const auto rows = qvox::testing::itemLogRows;
+        qvox::testing::writeFile(
+            QStringLiteral("q_vox_items.csv"),
+            "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms,test_id\r\n" +
+                withId(rows("2026-12-01T08:30:00Z", li.constData(), 17, b), "00000000000000b2") +  // out of order
+                withId(rows("2026-12-01T08:30:00Z", wang.constData(), 17, a), "00000000000000a1") +
+                withId(rows("2026-12-01T08:31:00Z", "Bo", 4, c), "00000000000000c3") +
+                withId(rows("2026-12-01T08:31:00Z", "Bo", 4, a), "00000000000000c4"));
+        MainWindow w;
+        open(w);
+        QCOMPARE(column(w, Column::Code), (QStringList{"17", "17", "4", "4"}));
+        QCOMPARE(column(w, Column::Identity),
+                 (QStringList{QString::fromUtf8(wang), QString::fromUtf8(li), "Bo", "Bo"}));
+        QCOMPARE(column(w, Column::Attempt), (QStringList{"", "", "1 of 2", "2 of 2"}));
+        QCOMPARE(w.exportCsv(QStringLiteral("class.csv"), false), QString());
+        const QByteArray csv = qvox::testing::fileBytes("class.csv");
+        QVERIFY(csv.contains("q_vox_dat.txt,1," + wang + ","));
+        QVERIFY(csv.contains("q_vox_dat.txt,2," + li + ","));
     }
 
     // A class with a retake under a name typed once with a leading blank,

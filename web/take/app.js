@@ -2,9 +2,9 @@
 // time, times each answer and sends every set of six answers once. What has
 // been answered but not yet sent lives in localStorage, so that a reload, a
 // lost connection or a restarted server resumes at the same item.
-'use strict';
+import { HttpError, request } from '/lib/api.js';
 
-(() => {
+{
   const STORE_KEY = 'qvox.test';
   const SET_SIZE = 6;
   const ITEM_COUNT = 120;
@@ -41,13 +41,6 @@
   let itemSerial = 0;
   let sending = false;
   let lastPressStamp = -Infinity;
-
-  class HttpError extends Error {
-    constructor(status, message) {
-      super(message);
-      this.status = status;
-    }
-  }
 
   // ----- storage -----------------------------------------------------------
 
@@ -91,65 +84,23 @@
 
   // ----- the server --------------------------------------------------------
 
-  // Waits out one retry delay with a countdown the taker can cut short.
-  function waitToRetry(ms, why) {
-    return new Promise((resolve) => {
-      let left = Math.round(ms / 1000);
-      let timer = null;
-      const done = () => {
-        clearInterval(timer);
-        window.removeEventListener('online', done);
-        resolve();
-      };
-      const tell = () =>
-        showNotice(`${why} Your answers are kept. Trying again in ${left} s.`, false, { label: 'Try now', run: done });
-      tell();
-      timer = setInterval(() => {
-        left -= 1;
-        if (left <= 0) done();
-        else tell();
-      }, 1000);
-      window.addEventListener('online', done);
-    });
-  }
+  const WHY = {
+    unavailable: 'The server is not available just now.',
+    cut: 'The reply was cut off.',
+    lost: 'The connection to the server is lost.',
+  };
 
   // Every request the page makes may be sent again: set requests are
   // idempotent on the server, so a lost reply is simply asked for again.
-  async function api(method, path, body) {
-    let delay = RETRY_FIRST_MS;
-    for (;;) {
-      let why;
-      try {
-        const response = await fetch(path, {
-          method,
-          cache: 'no-store',
-          headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-          body: body === undefined ? undefined : JSON.stringify(body),
-        });
-        if (response.status === 502 || response.status === 503 || response.status === 504) {
-          why = 'The server is not available just now.';
-        } else {
-          const data = await response.json().catch(() => null);
-          if (response.ok && data && typeof data === 'object') {
-            clearNotice();
-            return data;
-          }
-          if (response.ok) {
-            why = 'The reply was cut off.';
-          } else {
-            clearNotice();
-            const text = data && typeof data.error === 'string' ? data.error : `The server answered ${response.status}.`;
-            throw new HttpError(response.status, text);
-          }
-        }
-      } catch (error) {
-        if (error instanceof HttpError) throw error;
-        why = 'The connection to the server is lost.';
-      }
-      await waitToRetry(delay, why);
-      delay = Math.min(delay * 2, RETRY_LAST_MS);
-    }
-  }
+  const api = (method, path, body) =>
+    request(method, path, body, {
+      waiting: (why, ms, tryNow) =>
+        showNotice(`${WHY[why]} Your answers are kept. Trying again in ${Math.round(ms / 1000)} s.`, false, {
+          label: 'Try now',
+          run: tryNow,
+        }),
+      settled: clearNotice,
+    });
 
   const testPath = (token) => `/api/tests/${encodeURIComponent(token)}`;
 
@@ -463,4 +414,4 @@
   }
 
   boot();
-})();
+}

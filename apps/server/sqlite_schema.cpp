@@ -1,0 +1,103 @@
+#include "server/sqlite_schema.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "server/store.h"
+
+namespace qvox::server {
+namespace {
+
+struct SqliteMigration {
+    int version;
+    const char* sql;
+};
+
+// Never edit a migration that has shipped: add the next one.
+constexpr SqliteMigration kMigrations[] = {
+    // Tests in progress and their answered sets; the two files' save marks.
+    {1,
+     "CREATE TABLE IF NOT EXISTS tests ("
+     " token TEXT PRIMARY KEY, identity TEXT NOT NULL, code INTEGER NOT NULL,"
+     " created_ms INTEGER NOT NULL, saved INTEGER, reason TEXT,"
+     " results_state INTEGER NOT NULL DEFAULT 0, results_offset INTEGER,"
+     " items_state INTEGER NOT NULL DEFAULT 0, items_offset INTEGER);"
+     "CREATE TABLE IF NOT EXISTS sets ("
+     " token TEXT NOT NULL, n INTEGER NOT NULL, answers TEXT NOT NULL,"
+     " rt1 REAL, rt2 REAL, rt3 REAL, rt4 REAL, rt5 REAL, rt6 REAL, answered_ms INTEGER NOT NULL,"
+     " PRIMARY KEY (token, n)) WITHOUT ROWID;"},
+    // Teachers, their sessions and classes; each test's class, its taker's
+    // key for the one-attempt rule, the ID from the link and the folder its
+    // results go to.
+    {2,
+     "CREATE TABLE teachers ("
+     " id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL,"
+     " created_ms INTEGER NOT NULL);"
+     "CREATE TABLE sessions ("
+     " hash TEXT PRIMARY KEY, teacher INTEGER NOT NULL, created_ms INTEGER NOT NULL,"
+     " used_ms INTEGER NOT NULL) WITHOUT ROWID;"
+     "CREATE TABLE classes ("
+     " id INTEGER PRIMARY KEY, teacher INTEGER, name TEXT NOT NULL, token TEXT NOT NULL UNIQUE,"
+     " code_choice TEXT NOT NULL, class_code INTEGER NOT NULL, one_attempt INTEGER NOT NULL,"
+     " return_link TEXT NOT NULL, id_from_link INTEGER NOT NULL, show_scores INTEGER NOT NULL,"
+     " open INTEGER NOT NULL, folder TEXT NOT NULL, created_ms INTEGER NOT NULL,"
+     " UNIQUE (teacher, name));"
+     "CREATE TABLE extra_attempts ("
+     " class INTEGER NOT NULL, taker_key TEXT NOT NULL, extra INTEGER NOT NULL,"
+     " PRIMARY KEY (class, taker_key)) WITHOUT ROWID;"
+     "ALTER TABLE tests ADD COLUMN class INTEGER;"
+     "ALTER TABLE tests ADD COLUMN taker_key TEXT;"
+     "ALTER TABLE tests ADD COLUMN link_id TEXT;"
+     "ALTER TABLE tests ADD COLUMN folder TEXT NOT NULL DEFAULT '';"
+     "CREATE INDEX tests_by_class ON tests (class, taker_key) WHERE class IS NOT NULL;"},
+};
+
+void exec(sqlite3* db, const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        throw StoreUnavailable("schema: " + text);
+    }
+}
+
+int userVersion(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) != SQLITE_OK)
+        throw StoreUnavailable(std::string("schema: ") + sqlite3_errmsg(db));
+    int version = 0;
+    if (sqlite3_step(stmt) == SQLITE_ROW) version = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+}  // namespace
+
+int sqliteSchemaVersion() noexcept {
+    return std::end(kMigrations)[-1].version;
+}
+
+void migrateSqlite(sqlite3* db) {
+    for (const SqliteMigration& migration : kMigrations) {
+        exec(db, "BEGIN IMMEDIATE");
+        try {
+            const int current = userVersion(db);
+            if (current > sqliteSchemaVersion())
+                throw std::runtime_error("the folder's database is version " + std::to_string(current) +
+                                         ", newer than this program's " + std::to_string(sqliteSchemaVersion()) +
+                                         "; use the newer program");
+            if (current < migration.version) {
+                exec(db, migration.sql);
+                exec(db, "PRAGMA user_version = " + std::to_string(migration.version));
+            }
+            exec(db, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+}
+
+}  // namespace qvox::server
