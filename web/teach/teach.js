@@ -192,7 +192,9 @@ async function createClass(event) {
 function fillClass(record) {
   shownClass = record;
   byId('class-heading').textContent = record.name;
-  byId('class-state').replaceWith(Object.assign(stateBadge(record.open), { id: 'class-state' }));
+  const badge = byId('class-state');
+  badge.className = record.open ? 'badge open' : 'badge closed';
+  badge.textContent = t(record.open ? 'open' : 'closed');
   byId('class-link').value = record.link;
   byId('state-text').textContent = t(record.open ? 'class_is_open' : 'class_is_closed');
   byId('toggle-open').textContent = t(record.open ? 'close_class' : 'open_class');
