@@ -18,17 +18,19 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kTestsPath = "/api/tests";
 constexpr std::size_t kTokenBytes = 16;
 
 ApiResponse reply(unsigned status, const Json& body) {
+    ApiResponse response;
+    response.status = status;
     // Invalid UTF-8 cannot reach here (bodies are checked, words are converted),
     // but a reply must never throw half-way.
-    return ApiResponse{status, body.dump(-1, ' ', false, Json::error_handler_t::replace), {}};
+    response.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return response;
 }
 
 ApiResponse error(unsigned status, const std::string& text) {
-    return reply(status, Json{{"error", text}});
+    return errorReply(status, text);
 }
 
 Json gaugesJson(const std::array<std::int32_t, 6>& gauges) {
@@ -43,35 +45,12 @@ void addOutcome(Json& body, const ReplayedTest& replayed, const SaveOutcome& out
     if (!outcome.saved) body["reason"] = outcome.reason;
 }
 
-// The segments after "/api/tests", or nothing for any other path.
-std::optional<std::vector<std::string_view>> testsSegments(std::string_view path) {
-    if (path.substr(0, kTestsPath.size()) != kTestsPath) return std::nullopt;
-    std::string_view rest = path.substr(kTestsPath.size());
-    std::vector<std::string_view> segments;
-    if (rest.empty()) return segments;
-    if (rest.front() != '/') return std::nullopt;
-    rest.remove_prefix(1);
-    while (true) {
-        const std::size_t slash = rest.find('/');
-        segments.push_back(rest.substr(0, slash));
-        if (slash == std::string_view::npos) break;
-        rest.remove_prefix(slash + 1);
-    }
-    return segments;
-}
-
 std::optional<int> setNumber(std::string_view text) {
     if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
-}
-
-ApiResponse notAllowed(const char* allow) {
-    ApiResponse response = error(405, "method not allowed");
-    response.allow = allow;
-    return response;
 }
 
 }  // namespace
@@ -101,38 +80,35 @@ bool isTokenShape(std::string_view text) noexcept {
 }
 
 Api::Api(Store& store, std::string wordFile, std::function<std::string()> newToken)
-    : store_(store), words_(std::move(wordFile)), newToken_(std::move(newToken)) {}
+    : store_(store), words_(std::move(wordFile)), newToken_(std::move(newToken)) {
+    routes_.add({"POST", "/api/tests", Access::Anyone, [this](const RouteCall& call) { return create(call.request.body); }});
+    routes_.add({"GET", "/api/tests/{test}", Access::Anyone, [this](const RouteCall& call) {
+                     if (!isTokenShape(call.params[0])) return error(404, "no such test");
+                     return show(call.params[0]);
+                 }});
+    routes_.add({"POST", "/api/tests/{test}/sets/{n}", Access::Anyone, [this](const RouteCall& call) {
+                     const auto set = setNumber(call.params[1]);
+                     if (!isTokenShape(call.params[0]) || !set) return error(404, "not found");
+                     return answer(call.params[0], *set, call.request.body);
+                 }});
+}
 
 bool Api::owns(std::string_view path) noexcept {
     return path == "/api" || path.substr(0, 5) == "/api/";
 }
 
-ApiResponse Api::handle(std::string_view method, std::string_view path, std::string_view body) {
+ApiResponse Api::handle(const Request& request) {
     try {
-        const auto segments = testsSegments(path);
-        if (!segments) return error(404, "not found");
-        if (segments->empty()) {
-            if (method != "POST") return notAllowed("POST");
-            return create(body);
-        }
-        const std::string token((*segments)[0]);
-        if (segments->size() == 1) {
-            if (!isTokenShape(token)) return error(404, "no such test");
-            if (method != "GET" && method != "HEAD") return notAllowed("GET, HEAD");
-            return show(token);
-        }
-        if (segments->size() == 3 && (*segments)[1] == "sets") {
-            const auto set = setNumber((*segments)[2]);
-            if (!isTokenShape(token) || !set) return error(404, "not found");
-            if (method != "POST") return notAllowed("POST");
-            return answer(token, *set, body);
-        }
-        return error(404, "not found");
+        return routes_.dispatch(request);
     } catch (const StoreUnavailable& failure) {
         return error(503, std::string("the test store is not available: ") + failure.what());
     } catch (const EngineError& failure) {
         return error(500, codepage::toUtf8(failure.what()));
     }
+}
+
+ApiResponse Api::handle(std::string_view method, std::string_view path, std::string_view body) {
+    return handle(Request::make(std::string(method), std::string(path), std::string(body)));
 }
 
 ApiResponse Api::create(std::string_view body) {
@@ -157,9 +133,9 @@ ApiResponse Api::show(const std::string& token) {
         body["gauges"] = gaugesJson(replayed.gauges);
         return reply(200, body);
     }
-    // A save cut short by a crash, or one that failed, is completed here.
-    SaveOutcome outcome = test->outcome.value_or(SaveOutcome{});
-    if (!outcome.saved) outcome = store_.finish(token, replayed.saved);
+    // A look-up only reports: a save cut short or failed is the retry's to
+    // complete, which this answer shows once it has.
+    const SaveOutcome outcome = test->outcome.value_or(SaveOutcome{false, "the result is being saved"});
     body["finished"] = true;
     body["gauges"] = gaugesJson(replayed.gauges);
     addOutcome(body, replayed, outcome);

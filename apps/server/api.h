@@ -1,6 +1,8 @@
-// The JSON API, apart from HTTP: a method, a path and a body in, a status and
-// a JSON body out. It keeps nothing between calls; every call loads the test
-// from the store and replays it (see replay.h).
+// The JSON API, apart from HTTP: a Request in, a status and a JSON body out,
+// through one table of routes (routes.h). It keeps nothing between calls;
+// every call loads the test from the store and replays it (see replay.h).
+// GET and HEAD only read: a save that failed or was cut short is completed
+// by the server's own retry (save_retry.h), never by a look-up.
 //
 //   POST /api/tests                  {"identity": "...", "code": 1234}
 //   GET  /api/tests/TOKEN            where the test stands
@@ -13,16 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "server/request.h"
+#include "server/routes.h"
 #include "server/store.h"
 #include "server/word_file_cache.h"
 
 namespace qvox::server {
-
-struct ApiResponse {
-    unsigned status = 200;
-    std::string body;   // JSON
-    std::string allow;  // for 405: the methods the path takes
-};
 
 // 32 lower-case hex digits: 128 bits from the operating system's random source.
 std::string randomToken();
@@ -37,7 +35,12 @@ public:
     // Whether the path belongs to the API (everything under /api/).
     static bool owns(std::string_view path) noexcept;
 
+    ApiResponse handle(const Request& request);
+    // The same for a request made in code.
     ApiResponse handle(std::string_view method, std::string_view path, std::string_view body);
+
+    // The table, for guards and the teachers' routes to join.
+    Routes& routes() noexcept { return routes_; }
 
 private:
     ApiResponse create(std::string_view body);
@@ -47,6 +50,7 @@ private:
     Store& store_;
     WordFileCache words_;
     std::function<std::string()> newToken_;
+    Routes routes_;
 };
 
 }  // namespace qvox::server

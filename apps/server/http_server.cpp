@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "server/api.h"
+#include "server/request.h"
 #include "server/static_files.h"
 
 namespace qvox::server {
@@ -21,7 +22,7 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
-using Request = http::request<http::string_body>;
+using HttpRequest = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 
 namespace {
@@ -83,7 +84,7 @@ struct HttpServer::Impl {
         if (it != connections.end() && --it->second == 0) connections.erase(it);
     }
 
-    Response respond(const Request& req);
+    Response respond(const HttpRequest& req, const std::string& peer);
     void accept();
 };
 
@@ -91,8 +92,8 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, HttpServer::Impl& server, std::optional<net::ip::address> slot)
-        : stream_(std::move(socket)), server_(server), slot_(std::move(slot)) {}
+    Session(tcp::socket socket, HttpServer::Impl& server, std::optional<net::ip::address> slot, std::string peer)
+        : stream_(std::move(socket)), server_(server), slot_(std::move(slot)), peer_(std::move(peer)) {}
     ~Session() {
         if (slot_) server_.releaseSlot(*slot_);
     }
@@ -131,11 +132,11 @@ private:
             else close();
             return;
         }
-        auto request = std::make_shared<Request>(parser_->release());
+        auto request = std::make_shared<HttpRequest>(parser_->release());
         net::post(server_.workers, [self = shared_from_this(), request] {
             Response res;
             try {
-                res = self->server_.respond(*request);
+                res = self->server_.respond(*request, self->peer_);
             } catch (const std::exception&) {
                 // Out of memory, say: this request fails, the server goes on.
                 res = errorResponse(500, "internal error", request->version(), false);
@@ -163,6 +164,7 @@ private:
     beast::tcp_stream stream_;
     HttpServer::Impl& server_;
     std::optional<net::ip::address> slot_;  // the address whose slot this holds; empty when refused
+    std::string peer_;                       // the peer's address, as text
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     Response response_;
@@ -170,7 +172,30 @@ private:
 
 }  // namespace
 
-Response HttpServer::Impl::respond(const Request& req) {
+namespace {
+
+// What the API sees of a request: no Beast types, header names in lower case.
+server::Request apiRequest(const HttpRequest& req, std::string_view target, const std::string& peer) {
+    server::Request out;
+    out.method = std::string(req.method_string());
+    out.target = std::string(target);
+    const std::size_t mark = target.find('?');
+    out.path = std::string(target.substr(0, mark));
+    if (mark != std::string_view::npos) out.query = std::string(target.substr(mark + 1));
+    for (const auto& field : req) {
+        std::string name(field.name_string());
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        out.headers.emplace_back(std::move(name), std::string(field.value()));
+    }
+    out.body = req.body();
+    out.peer = peer;
+    return out;
+}
+
+}  // namespace
+
+Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& peer) {
     const unsigned version = req.version();
     const bool keepAlive = req.keep_alive();
     const std::string_view target(req.target().data(), req.target().size());
@@ -179,12 +204,12 @@ Response HttpServer::Impl::respond(const Request& req) {
 
     Response res = baseResponse(200, version, keepAlive);
     if (Api::owns(path)) {
-        const std::string_view method(req.method_string().data(), req.method_string().size());
-        ApiResponse answer = api.handle(method, path, req.body());
+        ApiResponse answer = api.handle(apiRequest(req, target, peer));
         res.result(answer.status);
         if (!answer.allow.empty()) res.set(http::field::allow, answer.allow);
-        res.set(http::field::content_type, kJson);
+        res.set(http::field::content_type, answer.contentType);
         res.set(http::field::cache_control, "no-store");
+        for (const auto& [name, value] : answer.headers) res.insert(name, value);
         res.body() = std::move(answer.body);
     } else if (req.method() != http::verb::get && !head) {
         res = errorResponse(405, "method not allowed", version, keepAlive);
@@ -217,7 +242,7 @@ void HttpServer::Impl::accept() {
         if (!peerError) {
             std::optional<net::ip::address> slot;
             if (takeSlot(peer.address())) slot = peer.address();
-            std::make_shared<Session>(std::move(socket), *this, slot)->start();
+            std::make_shared<Session>(std::move(socket), *this, slot, peer.address().to_string())->start();
         }
         accept();
     });

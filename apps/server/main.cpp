@@ -25,6 +25,7 @@
 #include "server/http_server.h"
 #include "server/pg_store.h"
 #include "server/replay.h"
+#include "server/save_retry.h"
 #include "server/sqlite_store.h"
 #include "server/static_files.h"
 
@@ -202,14 +203,12 @@ int main(int argc, char** argv) {
         Api api(store, wordFile);
 
         // Tests whose last set came in but whose save did not complete: a
-        // crash in between, or a file that failed. Saved now, exactly once.
+        // crash in between, or a file that failed. Saved now, exactly once,
+        // and from then on every few seconds by the retry.
         WordFileCache words(wordFile);
-        for (const std::string& token : store.unfinishedSaves()) {
-            const auto test = store.loadTest(token);
-            if (!test) continue;
-            const SaveOutcome outcome = store.finish(token, replay(words, *test).saved);
-            if (!outcome.saved) std::cerr << "q_vox_server: test not saved yet: " << outcome.reason << "\n";
-        }
+        const auto report = [](const std::string& message) { std::cerr << "q_vox_server: " << message << std::endl; };
+        retryUnfinishedSaves(store, words, report);
+        SaveRetry retry(store, wordFile, std::chrono::seconds(2), report);
 
         HttpServer server(api, files, options.server);
         const std::string place =

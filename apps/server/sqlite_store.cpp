@@ -17,6 +17,7 @@
 #include "engine/item_log.h"
 #include "engine/locked_append.h"
 #include "engine/results_file.h"
+#include "server/sqlite_schema.h"
 
 namespace qvox::server {
 namespace {
@@ -170,15 +171,7 @@ SqliteStore::SqliteStore(const std::string& folder)
         // moments' sets of tests in progress, which the page then asks for
         // again; the one mark that must survive it is synced (setFileState).
         exec("PRAGMA synchronous=NORMAL");
-        exec("CREATE TABLE IF NOT EXISTS tests ("
-             " token TEXT PRIMARY KEY, identity TEXT NOT NULL, code INTEGER NOT NULL,"
-             " created_ms INTEGER NOT NULL, saved INTEGER, reason TEXT,"
-             " results_state INTEGER NOT NULL DEFAULT 0, results_offset INTEGER,"
-             " items_state INTEGER NOT NULL DEFAULT 0, items_offset INTEGER)");
-        exec("CREATE TABLE IF NOT EXISTS sets ("
-             " token TEXT NOT NULL, n INTEGER NOT NULL, answers TEXT NOT NULL,"
-             " rt1 REAL, rt2 REAL, rt3 REAL, rt4 REAL, rt5 REAL, rt6 REAL, answered_ms INTEGER NOT NULL,"
-             " PRIMARY KEY (token, n)) WITHOUT ROWID");
+        migrateSqlite(db_);
         for (const std::string* path : {&resultsPath_, &itemLogPath_})
             if (const int err = createIfMissing(*path)) throw std::runtime_error(*path + ": " + std::strerror(err));
     } catch (...) {

@@ -1,5 +1,8 @@
 // The API and the page's files as a client meets them, over HTTP.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include <filesystem>
@@ -213,7 +216,7 @@ TEST_F(ServerApi, FilesGoOutWithTheirTypes) {
     }
 }
 
-TEST_F(ServerApi, AFailedSaveIsReportedAndCompletedAtTheNextLookUp) {
+TEST_F(ServerApi, AFailedSaveIsReportedAndCompletedByTheServerOnItsOwn) {
     const std::string token = create();
     for (int set = 1; set < 20; ++set)
         ASSERT_EQ(request(server->port(), "POST", "/api/tests/" + token + "/sets/" + std::to_string(set), kSet).status,
@@ -227,8 +230,16 @@ TEST_F(ServerApi, AFailedSaveIsReportedAndCompletedAtTheNextLookUp) {
     EXPECT_TRUE(failed.contains("raw"));
     EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), "");
 
+    // A look-up only reports; the server's retry saves it once the file can be written.
+    const json before = json::parse(request(server->port(), "GET", "/api/tests/" + token).body);
+    EXPECT_EQ(before["saved"], false) << before;
     std::filesystem::remove(dir.file("q_vox_dat.txt"));
-    const json later = json::parse(request(server->port(), "GET", "/api/tests/" + token).body);
+    json later;
+    for (int tries = 0; tries < 100; ++tries) {
+        later = json::parse(request(server->port(), "GET", "/api/tests/" + token).body);
+        if (later["saved"] == true) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_EQ(later["saved"], true) << later;
     EXPECT_FALSE(later.contains("reason"));
     const std::string results = readAll(dir.file("q_vox_dat.txt"));

@@ -1,0 +1,54 @@
+#include "server/save_retry.h"
+
+#include <exception>
+
+#include "server/replay.h"
+
+namespace qvox::server {
+
+int retryUnfinishedSaves(Store& store, WordFileCache& words, const std::function<void(const std::string&)>& report) {
+    int left = 0;
+    for (const std::string& token : store.unfinishedSaves()) {
+        const auto test = store.loadTest(token);
+        if (!test) continue;
+        const SaveOutcome outcome = store.finish(token, replay(words, *test).saved);
+        if (!outcome.saved) {
+            ++left;
+            report("test not saved yet: " + outcome.reason);
+        }
+    }
+    return left;
+}
+
+SaveRetry::SaveRetry(Store& store, std::string wordFile, std::chrono::milliseconds interval,
+                     std::function<void(const std::string&)> report)
+    : store_(store), words_(std::move(wordFile)), interval_(interval), report_(std::move(report)) {
+    thread_ = std::thread([this] { run(); });
+}
+
+SaveRetry::~SaveRetry() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void SaveRetry::run() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, interval_, [this] { return stopping_; })) {
+        lock.unlock();
+        try {
+            // A file that keeps failing would fill the log every few seconds;
+            // the start reported it, and each taker's page shows it.
+            retryUnfinishedSaves(store_, words_, [](const std::string&) {});
+        } catch (const std::exception& failure) {
+            // The store is away for now: the next round tries again.
+            report_(std::string("saving finished tests: ") + failure.what());
+        }
+        lock.lock();
+    }
+}
+
+}  // namespace qvox::server

@@ -1,0 +1,44 @@
+// Finished tests whose save did not complete (a crash between the last
+// answer and the save, a results file that failed) are saved by the server on
+// its own: once at start, then every few seconds, exactly once each (the
+// store's finish keeps that promise). So no request has to, and a GET only reads.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "server/store.h"
+#include "server/word_file_cache.h"
+
+namespace qvox::server {
+
+// Saves every unfinished save now; returns how many are still not saved.
+// Each failure is reported through report (for the server's log).
+int retryUnfinishedSaves(Store& store, WordFileCache& words, const std::function<void(const std::string&)>& report);
+
+class SaveRetry {
+public:
+    SaveRetry(Store& store, std::string wordFile, std::chrono::milliseconds interval,
+              std::function<void(const std::string&)> report);
+    ~SaveRetry();  // stops and joins
+    SaveRetry(const SaveRetry&) = delete;
+    SaveRetry& operator=(const SaveRetry&) = delete;
+
+private:
+    void run();
+
+    Store& store_;
+    WordFileCache words_;
+    std::chrono::milliseconds interval_;
+    std::function<void(const std::string&)> report_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace qvox::server
