@@ -10,6 +10,7 @@
 
 #include "engine/codepage.h"
 #include "engine/errors.h"
+#include "results/learner_sentence.h"
 #include "server/replay.h"
 #include "server/request_body.h"
 
@@ -41,6 +42,11 @@ Json gaugesJson(const std::array<std::int32_t, 6>& gauges) {
 void addOutcome(Json& body, const ReplayedTest& replayed, const SaveOutcome& outcome) {
     body["raw"] = replayed.raw;
     body["adjusted"] = replayed.adjusted;
+    // What the learner reads about it: keys into the page's message files.
+    Json sentence = Json::array();
+    for (const std::string_view key : results::learnerSentence(replayed.adjusted, replayed.gauges[0]))
+        sentence.push_back(std::string(key));
+    body["sentence"] = std::move(sentence);
     body["saved"] = outcome.saved;
     if (!outcome.saved) body["reason"] = outcome.reason;
 }
