@@ -163,6 +163,10 @@ function show(name) {
   byId('panel').classList.toggle('with-gauges', gaugesShown);
 }
 
+// A name inside a sentence keeps its own direction (a Latin name in an
+// Arabic line, an Arabic name in an English one).
+const isolated = (text) => `\u2068${text}\u2069`;
+
 function showTaker(identity, code) {
   const taker = byId('taker');
   if (identity === null) {
@@ -171,8 +175,8 @@ function showTaker(identity, code) {
     return;
   }
   // textContent only: the name is whatever the taker typed.
-  if (code === null || code === undefined) sayPlain(taker, identity);
-  else say(taker, 'taker.line', { name: identity, code });
+  if (code === null || code === undefined) sayPlain(taker, isolated(identity));
+  else say(taker, 'taker.line', { name: isolated(identity), code });
   taker.hidden = false;
 }
 
@@ -600,7 +604,7 @@ function readLinkCode() {
 
 function offerResume(stored) {
   const box = byId('resume');
-  say(byId('resume-question'), 'resume.question', { name: stored.identity });
+  say(byId('resume-question'), 'resume.question', { name: isolated(stored.identity) });
   box.hidden = false;
   form.hidden = true;
   byId('resume-yes').onclick = () => {
