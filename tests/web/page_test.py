@@ -231,7 +231,8 @@ class PageTest(unittest.TestCase):
     def notice_text(self):
         try:
             return self.browser.execute_script(
-                "const n = document.getElementById('notice'); return n.hidden ? '' : n.textContent;")
+                "return document.getElementById('notice').hidden ? ''"
+                " : document.getElementById('notice-text').textContent;")
         except Exception:
             return "?"
 
@@ -357,7 +358,7 @@ class PageTest(unittest.TestCase):
             key = f"practice.{item['kind']}.{'yes' if answer == 'y' else 'no'}"
             self.wait(lambda: self.shown("feedback"), what="the practice feedback")
             self.assertEqual(self.text("feedback-text"), fill(texts[key], word=item["word"]))
-            self.assertEqual(self.active_id(), "next")
+            self.wait(lambda: self.active_id() == "next", what="the focus on the next button")
             if number == 3:
                 self.assertEqual(self.text("next"), texts["practice.begin"])
                 self.assert_screen("practice-end")
@@ -597,8 +598,8 @@ window.fetch = (input, init) => {
   }
   return realFetch(input, init);
 };""" % json.dumps(info)
-        handle = self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})
-        self.addCleanup(lambda: self.browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", handle))
+        # For this tab only: the next case's tab is a new one.
+        self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})
 
     def test_a_class_without_scores_and_a_closed_class(self):
         texts = messages("en")
@@ -845,6 +846,8 @@ window.fetch = (input, init) => {
         self.assertEqual(said.count(texts["notice.lost"]), 1, said)
         # Each word was said once, as it came.
         words = Form(77).words
+        self.wait(lambda: words[6] in self.browser.execute_script("return window.__said;"), what="item 7 said")
+        said = self.browser.execute_script("return window.__said;")
         self.assertEqual([text for text in said if text in words], words[:7])
 
 

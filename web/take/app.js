@@ -176,7 +176,7 @@ function showTaker(identity, code) {
   }
   // textContent only: the name is whatever the taker typed.
   if (code === null || code === undefined) sayPlain(taker, isolated(identity));
-  else say(taker, 'taker.line', { name: isolated(identity), code });
+  else say(taker, 'taker.line', { name: isolated(identity), code: String(code) }); // a code, not an amount
   taker.hidden = false;
 }
 
@@ -209,11 +209,13 @@ function focusAnswers() {
   if (active !== yesButton && active !== noButton) yesButton.focus();
 }
 
-function showStart(messageKey) {
+// forget: drop the stored test too (not at loading, when another tab's
+// test may be offered).
+function showStart(messageKey, forget = true) {
   state = null;
   finished = null;
   practice = null;
-  store();
+  if (forget) store();
   showTaker(null);
   applyGauges(null);
   setAnswersOpen(false);
@@ -246,7 +248,6 @@ function showItem() {
 
 function showPracticeItem() {
   feedback.hidden = true;
-  answersBox.hidden = false;
   showWord(practiceItems[practice.index].word, 'practice.progress', practice.index + 1);
   yesButton.focus();
 }
@@ -257,17 +258,20 @@ function startPractice(identity, code) {
   show('test');
   showTaker(identity, code);
   showPracticeItem();
+  keepAnswersInView();
 }
 
 function practiceAnswer(yes) {
   const item = practiceItems[practice.index];
-  answersBox.hidden = true;
+  // The answers stay where they are (closed), so that the click that follows
+  // a touch lands on them and not on what would take their place.
   say(byId('feedback-text'), `practice.${item.kind}.${yes ? 'yes' : 'no'}`, { word: item.word });
   const last = practice.index === practiceItems.length - 1;
   byId('practice-ready').hidden = !last;
   say(nextButton, last ? 'practice.begin' : 'practice.next');
   feedback.hidden = false;
-  nextButton.focus();
+  // After the press's own focus change.
+  setTimeout(() => nextButton.focus(), 0);
   announce(live, byId('feedback-text').textContent);
 }
 
@@ -280,7 +284,6 @@ nextButton.addEventListener('click', () => {
   }
   const { identity, code } = practice;
   feedback.hidden = true;
-  answersBox.hidden = false;
   createTest(identity, code);
 });
 
@@ -332,13 +335,19 @@ function finish(data) {
 function enterTest() {
   byId('practice-head').hidden = true;
   feedback.hidden = true;
-  answersBox.hidden = false;
   show('test');
   showTaker(state.identity, state.code);
   applyGauges(state.gauges);
   if (state.answers.length >= SET_SIZE) sendSet();
   else showItem();
   focusAnswers();
+  keepAnswersInView();
+}
+
+// On a short view (phone held sideways, high zoom) the word and the answers
+// are brought up together, once, rather than the header above them.
+function keepAnswersInView() {
+  if (answersBox.getBoundingClientRect().bottom > window.innerHeight) progress.scrollIntoView({ block: 'start' });
 }
 
 // Takes where the server says the test stands. Answers kept here for the
@@ -518,6 +527,10 @@ for (const [button, yes] of [[yesButton, true], [noButton, false]]) {
     answer(yes, event.timeStamp);
   });
   button.addEventListener('contextmenu', (event) => event.preventDefault());
+  // A closed answer button does not take the focus from where the page put it.
+  button.addEventListener('mousedown', (event) => {
+    if (button.getAttribute('aria-disabled') === 'true') event.preventDefault();
+  });
 }
 
 const YES_KEYS = new Set(['y', 'Y', 'ArrowLeft']);
@@ -660,7 +673,7 @@ async function boot() {
   if (here) {
     resume(here);
   } else {
-    showStart(linkCodeGood ? null : 'start.error.link_code');
+    showStart(linkCodeGood ? null : 'start.error.link_code', false);
     const elsewhere = readStored(localStorage);
     if (elsewhere && elsewhere.link === location.search && join.open) offerResume(elsewhere);
   }
