@@ -1,15 +1,22 @@
 #include "server/http_server.h"
 
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/resource.h>
+
 #include <utility>  // Boost 1.74's Asio uses std::exchange without it
 
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "server/api.h"
@@ -28,11 +35,19 @@ using Response = http::response<http::string_body>;
 namespace {
 
 constexpr const char* kJson = "application/json";
+constexpr std::size_t kHeaderLimit = 16 * 1024;
+// What a connection may hold unparsed: the headers, or one chunk header with
+// its extensions, or the trailer, with room for a pipelined request behind.
+constexpr std::size_t kReadBufferLimit = 64 * 1024;
+// Descriptors kept free of connections: results files, static files, the
+// database, the word file.
+constexpr std::size_t kReservedDescriptors = 64;
 
 Response baseResponse(unsigned status, unsigned version, bool keepAlive) {
     Response res{static_cast<http::status>(status), version};
-    // The page loads nothing from elsewhere, and is read as what it says it is.
-    res.set("Content-Security-Policy", "default-src 'self'");
+    // The page loads nothing from elsewhere, is read as what it says it is,
+    // and is framed by no other site.
+    res.set("Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'");
     res.set("X-Content-Type-Options", "nosniff");
     res.set("Referrer-Policy", "no-referrer");
     res.keep_alive(keepAlive);
@@ -43,6 +58,7 @@ Response errorResponse(unsigned status, const std::string& message, unsigned ver
     Response res = baseResponse(status, version, keepAlive);
     res.set(http::field::content_type, kJson);
     res.set(http::field::cache_control, "no-store");
+    if (status == 503) res.set(http::field::retry_after, "5");
     // Messages here are fixed ASCII texts.
     res.body() = "{\"error\":\"" + message + "\"}";
     res.prepare_payload();
@@ -51,66 +67,95 @@ Response errorResponse(unsigned status, const std::string& message, unsigned ver
 
 }  // namespace
 
+class Session;
+
 struct HttpServer::Impl {
     Api& api;
     const StaticFiles& files;
     ServerOptions options;
-    net::io_context ioc;
-    tcp::acceptor acceptor{ioc};
-    net::steady_timer acceptRetry{ioc};
-    net::thread_pool workers;
-    net::signal_set signals{ioc, SIGINT, SIGTERM};
 
+    // Declared before the I/O context, so destroyed after it: the context
+    // destroys the connections it still holds, and they give back their
+    // slots here as they go.
     std::mutex countsMutex;
     std::map<net::ip::address, std::size_t> connections;
+    std::size_t total = 0;
+    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> ended{false};  // run() has returned: nothing more is posted
+
+    net::io_context ioc;
+    // Accepting, the signals and the stop run here, one at a time.
+    net::strand<net::io_context::executor_type> control{ioc.get_executor()};
+    tcp::acceptor acceptor{control};
+    net::steady_timer acceptRetry{control};
+    net::steady_timer drainTimer{control};
+    net::signal_set signals{control, SIGINT, SIGTERM};
+    net::thread_pool workers;
 
     Impl(Api& a, const StaticFiles& f, ServerOptions o)
         : api(a), files(f), options(std::move(o)), workers(static_cast<std::size_t>(std::max(1, options.workers))) {}
 
-    // Takes a connection slot for the address; false when it has none left.
-    bool takeSlot(const net::ip::address& address) {
-        std::lock_guard lock(countsMutex);
-        std::size_t& count = connections[address];
-        if (count >= options.maxConnectionsPerAddress) {
-            if (count == 0) connections.erase(address);
-            return false;
-        }
-        ++count;
-        return true;
-    }
-    void releaseSlot(const net::ip::address& address) {
-        std::lock_guard lock(countsMutex);
-        const auto it = connections.find(address);
-        if (it != connections.end() && --it->second == 0) connections.erase(it);
-    }
+    enum class Slot { Taken, AddressFull, ServerFull };
+    Slot takeSlot(const net::ip::address& address, Session* session, const std::shared_ptr<Session>& owner);
+    void releaseSlot(const std::optional<net::ip::address>& address, Session* session);
 
     Response respond(const HttpRequest& req, const std::string& peer);
     void accept();
+    void beginStop();
 };
 
 namespace {
 
+bool isHttpError(const beast::error_code& ec) {
+    return ec.category() == http::make_error_code(http::error::bad_target).category();
+}
+
+}  // namespace
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, HttpServer::Impl& server, std::optional<net::ip::address> slot, std::string peer)
-        : stream_(std::move(socket)), server_(server), slot_(std::move(slot)), peer_(std::move(peer)) {}
-    ~Session() {
-        if (slot_) server_.releaseSlot(*slot_);
+    Session(tcp::socket socket, HttpServer::Impl& server)
+        : stream_(std::move(socket)), server_(&server), buffer_(kReadBufferLimit) {}
+    ~Session() { server_->releaseSlot(slot_, this); }
+
+    void start(const net::ip::address& peer) {
+        const auto taken = server_->takeSlot(peer, this, shared_from_this());
+        if (taken == HttpServer::Impl::Slot::Taken) slot_ = peer;
+        peer_ = peer.to_string();
+        net::dispatch(stream_.get_executor(), [self = shared_from_this(), taken] {
+            switch (taken) {
+            case HttpServer::Impl::Slot::Taken:
+                self->read();
+                break;
+            case HttpServer::Impl::Slot::AddressFull:
+                self->write(errorResponse(429, "too many connections from this address", 11, false));
+                break;
+            case HttpServer::Impl::Slot::ServerFull:
+                self->write(errorResponse(503, "the server is busy; please wait a moment and try again", 11, false));
+                break;
+            }
+        });
     }
 
-    void start() {
+    // The server stops: an idle connection closes now, a busy one after its answer.
+    void stop() {
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-            if (self->slot_) self->read();
-            else self->write(errorResponse(429, "too many connections from this address", 11, false));
+            self->stopping_ = true;
+            if (!self->busy_) self->close();
         });
     }
 
 private:
     void read() {
+        if (stopping_ || server_->stopping) {
+            close();
+            return;
+        }
         parser_.emplace();
-        parser_->body_limit(server_.options.bodyLimit);
-        parser_->header_limit(16 * 1024);
-        stream_.expires_after(server_.options.idleTimeout);
+        parser_->body_limit(server_->options.bodyLimit);
+        parser_->header_limit(kHeaderLimit);
+        stream_.expires_after(server_->options.idleTimeout);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
     }
@@ -120,23 +165,28 @@ private:
             write(errorResponse(413, "the body is larger than 16 KiB", 11, false));
             return;
         }
+        if (ec == http::error::header_limit) {
+            write(errorResponse(431, "the request's header fields are too large", 11, false));
+            return;
+        }
         if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted) {
             close();
             return;
         }
         if (ec) {
-            // A request HTTP cannot read gets a plain refusal; a broken
-            // connection gets nothing, as there is nobody to tell.
-            if (ec.category() == http::make_error_code(http::error::bad_target).category())
-                write(errorResponse(400, "malformed request", 11, false));
+            // A request HTTP cannot read (or too long a chunk header or
+            // trailer) gets a plain refusal; a broken connection gets
+            // nothing, as there is nobody to tell.
+            if (isHttpError(ec)) write(errorResponse(400, "malformed request", 11, false));
             else close();
             return;
         }
+        busy_ = true;
         auto request = std::make_shared<HttpRequest>(parser_->release());
-        net::post(server_.workers, [self = shared_from_this(), request] {
+        net::post(server_->workers, [self = shared_from_this(), request] {
             Response res;
             try {
-                res = self->server_.respond(*request, self->peer_);
+                res = self->server_->respond(*request, self->peer_);
             } catch (const std::exception&) {
                 // Out of memory, say: this request fails, the server goes on.
                 res = errorResponse(500, "internal error", request->version(), false);
@@ -147,9 +197,12 @@ private:
     }
 
     void write(Response res) {
+        busy_ = true;
         response_ = std::move(res);
-        stream_.expires_after(server_.options.idleTimeout);
+        if (stopping_ || server_->stopping) response_.keep_alive(false);
+        stream_.expires_after(server_->options.idleTimeout);
         http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->busy_ = false;
             if (ec || self->response_.need_eof()) self->close();
             else self->read();
         });
@@ -162,15 +215,46 @@ private:
     }
 
     beast::tcp_stream stream_;
-    HttpServer::Impl& server_;
+    HttpServer::Impl* server_;
     std::optional<net::ip::address> slot_;  // the address whose slot this holds; empty when refused
     std::string peer_;                       // the peer's address, as text
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     Response response_;
+    bool busy_ = false;      // a request is being answered
+    bool stopping_ = false;  // the server stops: no further request on this connection
 };
 
-}  // namespace
+HttpServer::Impl::Slot HttpServer::Impl::takeSlot(const net::ip::address& address, Session* session,
+                                                  const std::shared_ptr<Session>& owner) {
+    std::lock_guard lock(countsMutex);
+    sessions.emplace(session, owner);
+    if (total >= options.maxConnections) return Slot::ServerFull;
+    std::size_t& count = connections[address];
+    if (count >= options.maxConnectionsPerAddress) {
+        if (count == 0) connections.erase(address);
+        return Slot::AddressFull;
+    }
+    ++count;
+    ++total;
+    return Slot::Taken;
+}
+
+void HttpServer::Impl::releaseSlot(const std::optional<net::ip::address>& address, Session* session) {
+    bool last = false;
+    {
+        std::lock_guard lock(countsMutex);
+        sessions.erase(session);
+        if (address) {
+            --total;
+            const auto it = connections.find(*address);
+            if (it != connections.end() && --it->second == 0) connections.erase(it);
+        }
+        last = sessions.empty() && stopping;
+    }
+    // The last connection gone, a stop need not wait for its deadline.
+    if (last && !ended) net::post(control, [this] { drainTimer.cancel(); });
+}
 
 namespace {
 
@@ -207,6 +291,7 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
         ApiResponse answer = api.handle(apiRequest(req, target, peer));
         res.result(answer.status);
         if (!answer.allow.empty()) res.set(http::field::allow, answer.allow);
+        if (answer.status == 503) res.set(http::field::retry_after, "5");
         res.set(http::field::content_type, answer.contentType);
         res.set(http::field::cache_control, "no-store");
         for (const auto& [name, value] : answer.headers) res.insert(name, value);
@@ -214,12 +299,21 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
     } else if (req.method() != http::verb::get && !head) {
         res = errorResponse(405, "method not allowed", version, keepAlive);
         res.set(http::field::allow, "GET, HEAD");
-    } else if (auto file = files.find(path)) {
-        res.set(http::field::content_type, file->contentType);
-        res.set(http::field::cache_control, "no-cache");
-        res.body() = std::move(file->body);
     } else {
-        res = errorResponse(404, "not found", version, keepAlive);
+        std::optional<StaticFile> file;
+        try {
+            file = files.find(path);
+        } catch (const FilesUnavailable&) {
+            // Out of descriptors or memory for a moment: the file is there.
+            return errorResponse(503, "the server is busy; please wait a moment and try again", version, keepAlive);
+        }
+        if (file) {
+            res.set(http::field::content_type, file->contentType);
+            res.set(http::field::cache_control, "no-cache");
+            res.body() = std::move(file->body);
+        } else {
+            res = errorResponse(404, "not found", version, keepAlive);
+        }
     }
     res.prepare_payload();
     if (head) res.body().clear();  // Content-Length stays that of the GET
@@ -228,64 +322,154 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
 
 void HttpServer::Impl::accept() {
     acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted) return;
+        if (ec == net::error::operation_aborted || stopping) return;
         if (ec) {
             // Out of descriptors, say: wait a little rather than spin, then go on.
             acceptRetry.expires_after(std::chrono::milliseconds(50));
             acceptRetry.async_wait([this](beast::error_code e) {
-                if (!e) accept();
+                if (!e && !stopping) accept();
             });
             return;
         }
         beast::error_code peerError;
         const tcp::endpoint peer = socket.remote_endpoint(peerError);
-        if (!peerError) {
-            std::optional<net::ip::address> slot;
-            if (takeSlot(peer.address())) slot = peer.address();
-            std::make_shared<Session>(std::move(socket), *this, slot, peer.address().to_string())->start();
-        }
+        if (!peerError) std::make_shared<Session>(std::move(socket), *this)->start(peer.address());
         accept();
     });
 }
 
+void HttpServer::Impl::beginStop() {
+    if (stopping.exchange(true)) return;
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    acceptRetry.cancel();
+    signals.cancel();
+    std::vector<std::shared_ptr<Session>> live;
+    {
+        std::lock_guard lock(countsMutex);
+        for (const auto& [raw, weak] : sessions)
+            if (auto session = weak.lock()) live.push_back(std::move(session));
+    }
+    for (const auto& session : live) session->stop();
+    const bool none = live.empty();
+    live.clear();
+    if (none) return;
+    // Past the deadline, whatever is still under way is cut off.
+    drainTimer.expires_after(options.drainTime);
+    drainTimer.async_wait([this](beast::error_code ec) {
+        if (!ec) ioc.stop();
+    });
+    std::lock_guard lock(countsMutex);
+    if (sessions.empty()) drainTimer.cancel();
+}
+
+std::size_t raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? std::size_t{1} << 20 : static_cast<std::size_t>(limit.rlim_cur);
+}
+
 HttpServer::HttpServer(Api& api, const StaticFiles& files, ServerOptions options)
     : impl_(std::make_unique<Impl>(api, files, std::move(options))) {
+    auto& o = impl_->options;
+    const std::size_t descriptors = raiseDescriptorLimit();
+    const std::size_t fit = descriptors > 2 * kReservedDescriptors ? descriptors - kReservedDescriptors
+                                                                     : descriptors / 2;
+    if (o.maxConnections == 0 || o.maxConnections > fit) o.maxConnections = std::max<std::size_t>(1, fit);
+    o.maxConnectionsPerAddress = std::max<std::size_t>(
+        1, std::min(o.maxConnectionsPerAddress, std::max<std::size_t>(1, o.maxConnections / 4)));
+
     beast::error_code ec;
-    const auto address = net::ip::make_address(impl_->options.address, ec);
-    if (ec) throw std::runtime_error(impl_->options.address + ": not an IP address");
-    const tcp::endpoint endpoint(address, impl_->options.port);
+    const auto address = net::ip::make_address(o.address, ec);
+    if (ec) throw std::runtime_error(o.address + ": not an IP address");
+    const tcp::endpoint endpoint(address, o.port);
     auto& acceptor = impl_->acceptor;
     acceptor.open(endpoint.protocol(), ec);
     if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
-    if (ec) throw std::runtime_error("cannot listen on " + impl_->options.address + ":" +
-                                     std::to_string(impl_->options.port) + ": " + ec.message());
+    if (ec) throw std::runtime_error("cannot listen on " + o.address + ":" + std::to_string(o.port) + ": " +
+                                     ec.message());
 }
 
 HttpServer::~HttpServer() {
-    stop();
+    impl_->ended = true;
+    // Requests still on a worker finish (their answers go nowhere); nothing
+    // queued behind them starts.
+    impl_->workers.stop();
     impl_->workers.join();
 }
 
+std::size_t HttpServer::maxConnections() const noexcept { return impl_->options.maxConnections; }
+
+namespace {
+
+std::string urlFor(const net::ip::address& address, unsigned short port) {
+    const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    return "http://" + host + ":" + std::to_string(port) + "/";
+}
+
+}  // namespace
+
 std::string HttpServer::url() const {
     const tcp::endpoint endpoint = impl_->acceptor.local_endpoint();
-    const std::string host = endpoint.address().is_v6() ? "[" + endpoint.address().to_string() + "]"
-                                                          : endpoint.address().to_string();
-    return "http://" + host + ":" + std::to_string(endpoint.port()) + "/";
+    return urlFor(endpoint.address(), endpoint.port());
+}
+
+std::vector<std::string> HttpServer::urlsToOpen() const {
+    const tcp::endpoint endpoint = impl_->acceptor.local_endpoint();
+    if (!endpoint.address().is_unspecified()) return {url()};
+    std::vector<std::string> urls;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return {url()};
+    const bool v6 = endpoint.address().is_v6();
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || !(entry->ifa_flags & IFF_UP)) continue;
+        const int family = entry->ifa_addr->sa_family;
+        std::optional<net::ip::address> address;
+        if (family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+            address = net::ip::address_v4(ntohl(in->sin_addr.s_addr));
+        } else if (family == AF_INET6 && v6) {
+            const auto* in = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
+            net::ip::address_v6::bytes_type bytes;
+            std::copy(std::begin(in->sin6_addr.s6_addr), std::end(in->sin6_addr.s6_addr), bytes.begin());
+            const net::ip::address_v6 a6(bytes);
+            if (a6.is_link_local()) continue;  // needs a zone no browser bar takes
+            address = a6;
+        }
+        if (address) urls.push_back(urlFor(*address, endpoint.port()));
+    }
+    ::freeifaddrs(list);
+    // Addresses other machines can reach first; the machine's own last.
+    std::stable_partition(urls.begin(), urls.end(), [](const std::string& u) {
+        return u.find("//127.") == std::string::npos && u.find("//[::1]") == std::string::npos;
+    });
+    if (urls.empty()) urls.push_back(url());
+    return urls;
 }
 
 void HttpServer::run() {
-    impl_->signals.async_wait([this](beast::error_code, int) { stop(); });
-    impl_->accept();
+    Impl* impl = impl_.get();
+    impl->signals.async_wait([impl](beast::error_code ec, int) {
+        if (!ec) impl->beginStop();
+    });
+    net::post(impl->control, [impl] { impl->accept(); });
     std::vector<std::thread> threads;
     for (int i = 1; i < std::max(1, impl_->options.ioThreads); ++i) threads.emplace_back([this] { impl_->ioc.run(); });
     impl_->ioc.run();
     for (auto& thread : threads) thread.join();
+    impl_->ended = true;
 }
 
 void HttpServer::stop() {
-    impl_->ioc.stop();
+    Impl* impl = impl_.get();
+    if (!impl->ended) net::post(impl->control, [impl] { impl->beginStop(); });
 }
 
 }  // namespace qvox::server

@@ -14,6 +14,9 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
+#include <atomic>
 
 #include "engine/codepage.h"
 #include "engine/errors.h"
@@ -34,8 +37,8 @@ namespace {
 using namespace qvox::server;
 
 constexpr const char* kUsage =
-    "usage: q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections-per-address N]\n"
-    "                      [--idle-timeout SECONDS]\n"
+    "usage: q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections N]\n"
+    "                      [--max-connections-per-address N] [--idle-timeout SECONDS]\n"
     "       q_vox_server [DIR] --database postgresql://... [--listen ADDR:PORT] [...]\n"
     "       q_vox_server export --database postgresql://... DIR [--replace]\n"
     "\n"
@@ -58,6 +61,11 @@ struct Options {
 bool exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string executableFolder() {
@@ -163,6 +171,13 @@ int main(int argc, char** argv) {
         } else if (arg == "--web") {
             if (!hasValue) return usageError("--web needs a folder");
             options.web = argv[++i];
+        } else if (arg == "--max-connections") {
+            unsigned long value = 0;
+            const std::string text = hasValue ? argv[++i] : "";
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0)
+                return usageError("--max-connections needs a whole number of at least 1");
+            options.server.maxConnections = value;
         } else if (arg == "--max-connections-per-address") {
             unsigned long value = 0;
             const std::string text = hasValue ? argv[++i] : "";
@@ -195,6 +210,8 @@ int main(int argc, char** argv) {
         const StaticFiles files(web);
         // Every worker may hold one database connection at a time.
         std::unique_ptr<Store> stored;
+        if (!options.folder.empty() && !isFolder(options.folder))
+            throw std::runtime_error(options.folder + ": no such folder (create it, or name the folder that holds the results)");
         if (options.database.empty())
             stored = std::make_unique<SqliteStore>(options.folder);
         else
@@ -202,18 +219,19 @@ int main(int argc, char** argv) {
         Store& store = *stored;
         Api api(store, wordFile);
 
-        // Tests whose last set came in but whose save did not complete: a
-        // crash in between, or a file that failed. Saved now, exactly once,
-        // and from then on every few seconds by the retry.
-        WordFileCache words(wordFile);
-        const auto report = [](const std::string& message) { std::cerr << "q_vox_server: " << message << std::endl; };
-        retryUnfinishedSaves(store, words, report);
-        SaveRetry retry(store, wordFile, std::chrono::seconds(2), report);
-
         HttpServer server(api, files, options.server);
         const std::string place =
             options.database.empty() ? options.folder : qvox::database::redactedUrl(options.database);
-        std::cout << "Q_Vox server for " << place << ": open " << server.url() << std::endl;
+        const std::vector<std::string> urls = server.urlsToOpen();
+        std::cout << "Q_Vox server for " << place << ": open " << urls.front() << std::endl;
+        for (std::size_t i = 1; i < urls.size(); ++i) std::cout << "  or " << urls[i] << std::endl;
+
+        // Tests whose last set came in but whose save did not complete: a
+        // crash in between, or a file that failed. Saved exactly once, from
+        // now on and every few seconds, while the server already serves: a
+        // locked file must not keep every taker waiting for the start.
+        const auto report = [](const std::string& message) { std::cerr << "q_vox_server: " << message << std::endl; };
+        SaveRetry retry(store, wordFile, std::chrono::seconds(2), report);
         server.run();
     } catch (const qvox::EngineError& error) {
         std::cerr << "q_vox_server: " << qvox::codepage::toUtf8(error.what()) << "\n";

@@ -6,9 +6,11 @@
 
 namespace qvox::server {
 
-int retryUnfinishedSaves(Store& store, WordFileCache& words, const std::function<void(const std::string&)>& report) {
+int retryUnfinishedSaves(Store& store, WordFileCache& words, const std::function<void(const std::string&)>& report,
+                         const std::atomic<bool>* stop) {
     int left = 0;
     for (const std::string& token : store.unfinishedSaves()) {
+        if (stop && *stop) break;
         const auto test = store.loadTest(token);
         if (!test) continue;
         const SaveOutcome outcome = store.finish(token, replay(words, *test).saved);
@@ -36,13 +38,19 @@ SaveRetry::~SaveRetry() {
 }
 
 void SaveRetry::run() {
+    // The first round at once (the server already listens), reported.
+    try {
+        retryUnfinishedSaves(store_, words_, report_, &stopping_);
+    } catch (const std::exception& failure) {
+        report_(std::string("saving finished tests: ") + failure.what());
+    }
     std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, interval_, [this] { return stopping_; })) {
+    while (!wake_.wait_for(lock, interval_, [this] { return stopping_.load(); })) {
         lock.unlock();
         try {
             // A file that keeps failing would fill the log every few seconds;
             // the start reported it, and each taker's page shows it.
-            retryUnfinishedSaves(store_, words_, [](const std::string&) {});
+            retryUnfinishedSaves(store_, words_, [](const std::string&) {}, &stopping_);
         } catch (const std::exception& failure) {
             // The store is away for now: the next round tries again.
             report_(std::string("saving finished tests: ") + failure.what());

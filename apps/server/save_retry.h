@@ -4,6 +4,7 @@
 // store's finish keeps that promise). So no request has to, and a GET only reads.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -17,8 +18,10 @@
 namespace qvox::server {
 
 // Saves every unfinished save now; returns how many are still not saved.
-// Each failure is reported through report (for the server's log).
-int retryUnfinishedSaves(Store& store, WordFileCache& words, const std::function<void(const std::string&)>& report);
+// Each failure is reported through report (for the server's log). Stops
+// early once *stop is true.
+int retryUnfinishedSaves(Store& store, WordFileCache& words, const std::function<void(const std::string&)>& report,
+                         const std::atomic<bool>* stop = nullptr);
 
 class SaveRetry {
 public:
@@ -37,7 +40,7 @@ private:
     std::function<void(const std::string&)> report_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
 
@@ -25,7 +26,9 @@ namespace {
 enum FileState { kNotBegun = 0, kPending = 1, kDone = 2 };
 
 [[noreturn]] void unavailable(sqlite3* db, const char* what) {
-    throw StoreUnavailable(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    throw StoreUnavailable(std::string(file && *file ? file : "the test store") + ": " + what + ": " +
+                           (db ? sqlite3_errmsg(db) : "no database"));
 }
 
 class Statement {
@@ -75,15 +78,21 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// BEGIN .. COMMIT, rolled back when left by a throw. A writing transaction
-// takes the write lock at once, so that its check and its write see the same
-// state.
+// BEGIN .. COMMIT, rolled back when left by a throw or when the COMMIT
+// itself fails (a full disk): SQLite may leave the transaction open then,
+// and every later BEGIN on the connection would fail with it. A writing
+// transaction takes the write lock at once, so that its check and its write
+// see the same state.
 class Transaction {
 public:
     enum Kind { Read, Write };
-    Transaction(sqlite3* db, Kind kind) : db_(db) { run(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    Transaction(sqlite3* db, Kind kind) : db_(db) {
+        // Whatever an earlier failure left open is over.
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        run(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
     ~Transaction() {
-        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!done_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     void commit() {
         run("COMMIT");
@@ -144,22 +153,34 @@ struct SqliteStore::FileStep {
 };
 
 SqliteStore::SqliteStore(const std::string& folder)
-    : resultsPath_(folder + "/" + kResultsFilePath), itemLogPath_(folder + "/" + kItemLogPath) {
-    const std::string dbPath = folder + "/" + kDatabaseName;
-    if (sqlite3_open_v2(dbPath.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    : resultsPath_(folder + "/" + kResultsFilePath),
+      itemLogPath_(folder + "/" + kItemLogPath),
+      dbPath_(folder + "/" + kDatabaseName) {
+    open();
+    try {
+        for (const std::string* path : {&resultsPath_, &itemLogPath_})
+            if (const int err = createIfMissing(*path)) throw std::runtime_error(*path + ": " + std::strerror(err));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void SqliteStore::open() {
+    if (sqlite3_open_v2(dbPath_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
-        const std::string message = databaseError(db_, dbPath);
+        const std::string message = databaseError(db_, dbPath_);
         sqlite3_close(db_);
+        db_ = nullptr;
         throw std::runtime_error(message);
     }
     // flock does not touch SQLite's own (fcntl) locks; the descriptor stays
     // open for the store's life, since closing any descriptor of the file
     // would drop those.
-    ownerFd_ = ::open(dbPath.c_str(), O_RDONLY | O_CLOEXEC);
+    ownerFd_ = ::open(dbPath_.c_str(), O_RDONLY | O_CLOEXEC);
     if (ownerFd_ < 0 || ::flock(ownerFd_, LOCK_EX | LOCK_NB) != 0) {
-        const std::string message = dbPath + ": another q_vox_server is using this folder";
-        if (ownerFd_ >= 0) ::close(ownerFd_);
-        sqlite3_close(db_);
+        const std::string message = dbPath_ + ": another q_vox_server is using this folder";
+        close();
         throw std::runtime_error(message);
     }
     sqlite3_busy_timeout(db_, 5000);
@@ -172,18 +193,89 @@ SqliteStore::SqliteStore(const std::string& folder)
         // again; the one mark that must survive it is synced (setFileState).
         exec("PRAGMA synchronous=NORMAL");
         migrateSqlite(db_);
-        for (const std::string* path : {&resultsPath_, &itemLogPath_})
-            if (const int err = createIfMissing(*path)) throw std::runtime_error(*path + ": " + std::strerror(err));
-    } catch (...) {
-        sqlite3_close(db_);
-        ::close(ownerFd_);
-        throw;
+    } catch (const std::exception& failure) {
+        // "database disk image is malformed" alone names no file.
+        std::string message = failure.what();
+        if (message.find(dbPath_) == std::string::npos) message = dbPath_ + ": " + message;
+        close();
+        throw std::runtime_error(message);
     }
+    struct stat st {};
+    ::fstat(ownerFd_, &st);
+    opened_ = {st.st_dev, st.st_ino};
 }
 
-SqliteStore::~SqliteStore() {
-    sqlite3_close(db_);
-    ::close(ownerFd_);
+void SqliteStore::close() noexcept {
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+    if (ownerFd_ >= 0) ::close(ownerFd_);
+    ownerFd_ = -1;
+}
+
+SqliteStore::~SqliteStore() { close(); }
+
+std::unique_lock<std::mutex> SqliteStore::use() {
+    std::unique_lock lock(dbMutex_);
+    checkFile();
+    // A failure that left a transaction open (SQLite may, on a full disk)
+    // must not swallow the next statements.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return lock;
+}
+
+void SqliteStore::checkFile() {
+    if (!db_) throw StoreUnavailable(dbPath_ + ": not open (" + lost_ + ")");
+    struct stat now {};
+    const bool there = ::stat(dbPath_.c_str(), &now) == 0;
+    if (there && now.st_dev == opened_.first && now.st_ino == opened_.second) return;
+    if (there || errno != ENOENT) {
+        // Another file under the name: which one holds the truth is for a
+        // person to decide. This server keeps its own copy beside it and
+        // stops using the folder's database.
+        const std::string copy = dbPath_ + ".server-copy";
+        const bool kept = backupTo(copy);
+        lost_ = "replaced by another file while the server ran; " +
+                (kept ? "the server's own copy is in " + copy : std::string("the server could not copy its own")) +
+                "; stop the server, choose the file to keep, and start it again";
+        std::cerr << "q_vox_server: " << dbPath_ << ": " << lost_ << std::endl;
+        close();
+        throw StoreUnavailable(dbPath_ + ": " + lost_);
+    }
+    // Deleted: everything is still open here, and written back now, so
+    // that neither this server nor the next start loses a test.
+    const std::string restoring = dbPath_ + ".restoring";
+    if (!backupTo(restoring)) {
+        lost_ = "deleted while the server ran, and could not be written back";
+        std::cerr << "q_vox_server: " << dbPath_ << ": " << lost_ << std::endl;
+        throw StoreUnavailable(dbPath_ + ": " + lost_);
+    }
+    close();  // the deleted file's own -wal and -shm go with it
+    if (::rename(restoring.c_str(), dbPath_.c_str()) != 0) {
+        lost_ = std::string("deleted while the server ran; its copy is in ") + restoring;
+        std::cerr << "q_vox_server: " << dbPath_ << ": " << lost_ << std::endl;
+        throw StoreUnavailable(dbPath_ + ": " + lost_);
+    }
+    try {
+        open();
+    } catch (const std::exception& failure) {
+        lost_ = failure.what();
+        throw StoreUnavailable(lost_);
+    }
+    std::cerr << "q_vox_server: " << dbPath_ << ": deleted while the server ran; written back from the open copy"
+              << std::endl;
+}
+
+bool SqliteStore::backupTo(const std::string& path) {
+    ::unlink(path.c_str());
+    sqlite3* copy = nullptr;
+    bool ok = sqlite3_open_v2(path.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db_, "main");
+        ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        if (backup) ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
+    }
+    sqlite3_close(copy);
+    return ok;
 }
 
 void SqliteStore::exec(const char* sql) {
@@ -191,30 +283,30 @@ void SqliteStore::exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         const std::string text = message ? message : "failed";
         sqlite3_free(message);
-        throw StoreUnavailable(text);
+        throw StoreUnavailable(dbPath_ + ": " + text);
     }
 }
 
 void SqliteStore::createTest(const std::string& token, const std::string& identity, std::int32_t code) {
-    std::lock_guard lock(dbMutex_);
+    const auto lock = use();
+    Transaction write(db_, Transaction::Write);
     Statement insert(db_, "INSERT INTO tests (token, identity, code, created_ms) VALUES (?, ?, ?, ?)");
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
     insert.bind(1, token).bind(2, identity).bind(3, static_cast<long long>(code)).bind(4, now.count());
-    if (sqlite3_exec(db_, "SAVEPOINT create_test", nullptr, nullptr, nullptr) != SQLITE_OK) unavailable(db_, "begin");
     try {
         insert.step();
     } catch (const StoreUnavailable&) {
-        const bool duplicate = sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY;
-        sqlite3_exec(db_, "ROLLBACK TO create_test; RELEASE create_test", nullptr, nullptr, nullptr);
-        if (duplicate) throw std::logic_error("createTest: the token is already taken");
+        if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw std::logic_error("createTest: the token is already taken");
         throw;
     }
-    if (sqlite3_exec(db_, "RELEASE create_test", nullptr, nullptr, nullptr) != SQLITE_OK) unavailable(db_, "commit");
+    // Only a committed test is a test: the caller answers 201 after this.
+    write.commit();
 }
 
 std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
-    std::lock_guard lock(dbMutex_);
+    const auto lock = use();
     Transaction read(db_, Transaction::Read);  // the test and its sets as of one moment
     Statement test(db_, "SELECT identity, code, saved, reason FROM tests WHERE token = ?");
     test.bind(1, token);
@@ -239,7 +331,7 @@ std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
 }
 
 RecordResult SqliteStore::recordSet(const std::string& token, int set, const SetAnswers& answers) {
-    std::lock_guard lock(dbMutex_);
+    const auto lock = use();
     Transaction write(db_, Transaction::Write);
     Statement exists(db_, "SELECT (SELECT count(*) FROM sets WHERE token = ?1) FROM tests WHERE token = ?1");
     exists.bind(1, token);
@@ -269,7 +361,7 @@ RecordResult SqliteStore::recordSet(const std::string& token, int set, const Set
 }
 
 void SqliteStore::setFileState(const std::string& token, const FileStep& step, int state, long long offset) {
-    std::lock_guard lock(dbMutex_);
+    const auto lock = use();
     const std::string sql =
         std::string("UPDATE tests SET ") + step.stateColumn + " = ?, " + step.offsetColumn + " = ? WHERE token = ?";
     Statement update(db_, sql.c_str());
@@ -292,7 +384,7 @@ bool SqliteStore::saveFile(const std::string& token, const FileStep& step, const
     int state = kNotBegun;
     long long offset = 0;
     {
-        std::lock_guard lock(dbMutex_);
+        const auto lock = use();
         const std::string sql =
             std::string("SELECT ") + step.stateColumn + ", " + step.offsetColumn + " FROM tests WHERE token = ?";
         Statement select(db_, sql.c_str());
@@ -326,7 +418,7 @@ bool SqliteStore::saveFile(const std::string& token, const FileStep& step, const
 SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& test) {
     std::lock_guard finishing(finishMutexes_[std::hash<std::string>{}(token) % finishMutexes_.size()]);
     {
-        std::lock_guard lock(dbMutex_);
+        const auto lock = use();
         Statement saved(db_, "SELECT saved, reason FROM tests WHERE token = ?");
         saved.bind(1, token);
         if (!saved.step()) throw std::logic_error("finish: no such test");
@@ -343,7 +435,7 @@ SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& te
                                         std::string(kItemLogHeader) + "\r\n"},
                                test.itemRows, reason);
     SaveOutcome outcome{line && rows, reason};
-    std::lock_guard lock(dbMutex_);
+    const auto lock = use();
     Statement update(db_, "UPDATE tests SET saved = ?, reason = ? WHERE token = ?");
     update.bind(1, static_cast<long long>(outcome.saved)).bind(2, outcome.reason).bind(3, token);
     update.step();
@@ -351,7 +443,7 @@ SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& te
 }
 
 std::vector<std::string> SqliteStore::unfinishedSaves() {
-    std::lock_guard lock(dbMutex_);
+    const auto lock = use();
     Statement select(db_, "SELECT token FROM tests WHERE (saved IS NULL OR saved = 0)"
                           " AND (SELECT count(*) FROM sets WHERE sets.token = tests.token) = ?");
     select.bind(1, static_cast<long long>(kSetsPerTest));

@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 
 #include "server/store.h"
 
@@ -47,9 +49,23 @@ private:
     bool saveFile(const std::string& token, const FileStep& step, const std::string& body, std::string& reason);
     void setFileState(const std::string& token, const FileStep& step, int state, long long offset);
     void exec(const char* sql);
+    void open();
+    void close() noexcept;
+    // The connection, locked, after checking that the folder's database is
+    // still the file this store opened (see checkFile).
+    std::unique_lock<std::mutex> use();
+    // A database deleted while the server runs is written back from the open
+    // connection at once; one replaced by another file is refused (and the
+    // server's own copy kept beside it). Throws StoreUnavailable when the
+    // store cannot go on.
+    void checkFile();
+    bool backupTo(const std::string& path);
 
     std::string resultsPath_;
     std::string itemLogPath_;
+    std::string dbPath_;
+    std::pair<dev_t, ino_t> opened_{};  // the database file this store opened
+    std::string lost_;                   // why the store no longer works, once it does not
     sqlite3* db_ = nullptr;
     int ownerFd_ = -1;  // held for the store's life: the folder's one-server lock
     std::mutex dbMutex_;  // one connection; a transaction's statements must not interleave

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -88,10 +90,14 @@ std::optional<StaticFile> StaticFiles::find(std::string_view path) const {
     // The segments cannot leave the root, but a link inside it could.
     const std::string wanted = root_ + "/" + *name;
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(wanted.c_str(), nullptr), &std::free);
+    if (!real && errno == ENOMEM) throw FilesUnavailable(std::strerror(errno));
     if (!real || std::string_view(real.get()).substr(0, root_.size() + 1) != root_ + "/") return std::nullopt;
 
     const int fd = ::open(real.get(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) throw FilesUnavailable(std::strerror(errno));
+        return std::nullopt;
+    }
     struct stat st {};
     StaticFile file{std::string(type), {}};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {

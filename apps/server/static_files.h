@@ -8,10 +8,16 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace qvox::server {
+
+// A file that is there but cannot be read now (out of descriptors or memory).
+struct FilesUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 struct StaticFile {
     std::string contentType;
@@ -23,7 +29,8 @@ public:
     // root: the folder; it must exist. Throws std::runtime_error otherwise.
     explicit StaticFiles(const std::string& root);
 
-    // The file for a request path, or empty.
+    // The file for a request path or empty. Throws
+    // FilesUnavailable when it may be there but cannot be opened now.
     std::optional<StaticFile> find(std::string_view path) const;
 
     // The file a request path names, relative to the root ("/" is

@@ -155,7 +155,7 @@ TEST_F(ServerApi, RequestsAndTheirStatuses) {
         SCOPED_TRACE(std::string(c.method) + " " + target + " " + c.body.substr(0, 80));
         Reply reply = request(server->port(), c.method, target, c.body);
         EXPECT_EQ(reply.status, c.status) << reply.body;
-        EXPECT_EQ(reply.headers["content-security-policy"], "default-src 'self'");
+        EXPECT_EQ(reply.headers["content-security-policy"], "default-src 'self'; frame-ancestors 'none'");
         EXPECT_EQ(reply.headers["x-content-type-options"], "nosniff");
         EXPECT_EQ(reply.headers["referrer-policy"], "no-referrer");
         if (c.status >= 400 && c.method != std::string("HEAD")) {

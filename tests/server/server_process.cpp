@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +29,8 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-pid_t spawn(const std::string& program, const std::vector<std::string>& args, int outFd) {
+pid_t spawn(const std::string& program, const std::vector<std::string>& args, int outFd,
+            unsigned long long addressSpace = 0) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -37,6 +39,10 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, in
     if (pid == 0) {
         ::dup2(outFd, 1);
         ::dup2(outFd, 2);
+        if (addressSpace) {
+            const rlimit limit{addressSpace, addressSpace};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
@@ -62,7 +68,8 @@ std::string readFor(int fd, std::chrono::milliseconds limit, bool untilNewline) 
 
 }  // namespace
 
-ServerProcess::ServerProcess(const std::string& program, const std::string& folder, std::vector<std::string> extra) {
+ServerProcess::ServerProcess(const std::string& program, const std::string& folder, std::vector<std::string> extra,
+                             unsigned long long addressSpace) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> args{folder, "--listen", "127.0.0.1:0"};
@@ -73,7 +80,7 @@ ServerProcess::ServerProcess(const std::string& program, const std::string& fold
         args.push_back("--web");
         args.push_back(web_.path().string());
     }
-    pid_ = spawn(program, args, fds[1]);
+    pid_ = spawn(program, args, fds[1], addressSpace);
     ::close(fds[1]);
     const std::string line = readFor(fds[0], std::chrono::seconds(20), true);
     ::close(fds[0]);  // later output is not read; the server never blocks on it
@@ -100,6 +107,25 @@ void ServerProcess::kill() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+int ServerProcess::stop(int signal, int limitSeconds) {
+    if (pid_ <= 0) return -1000;
+    ::kill(pid_, signal);
+    int status = 0;
+    for (int i = 0; i < limitSeconds * 20; ++i) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        }
+        ::usleep(50'000);
+    }
+    kill();
+    return -1000;
+}
+
+bool ServerProcess::running() const {
+    return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0;
 }
 
 Reply request(unsigned short port, const std::string& method, const std::string& target, const std::string& body,
@@ -133,8 +159,15 @@ Reply request(unsigned short port, const std::string& method, const std::string&
     return reply;
 }
 
-int openIdleConnection(unsigned short port) {
+int openIdleConnection(unsigned short port, const std::string& source) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+        ::close(fd);
+        return -1;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -144,6 +177,31 @@ int openIdleConnection(unsigned short port) {
         return -1;
     }
     return fd;
+}
+
+bool sendAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string receiveFor(int fd, int limitMs) {
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
 }
 
 bool closedByServer(int fd, int limitSeconds) {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/work_dir.h"
@@ -17,7 +18,9 @@ public:
     // Starts q_vox_server on folder with the extra arguments and waits for the
     // address it prints. Without a --web among them it serves a web root of
     // its own with one small index.html. Throws std::runtime_error when it does not come up.
-    ServerProcess(const std::string& program, const std::string& folder, std::vector<std::string> extra = {});
+    // addressSpace: a limit on the child's address space in bytes (0: none).
+    ServerProcess(const std::string& program, const std::string& folder, std::vector<std::string> extra = {},
+                  unsigned long long addressSpace = 0);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -26,6 +29,12 @@ public:
     pid_t pid() const noexcept { return pid_; }
     // Ends the process with SIGKILL, as a crash would, and waits for it.
     void kill();
+    // Sends signal (SIGTERM, SIGINT) and waits up to limitSeconds; returns
+    // the exit code, or -N for death by signal N, or -1000 when it did not
+    // end in time (it is killed then).
+    int stop(int signal, int limitSeconds = 20);
+    // Whether the process is still running.
+    bool running() const;
 
 private:
     TempDir web_;
@@ -45,7 +54,11 @@ Reply request(unsigned short port, const std::string& method, const std::string&
               const std::string& body = {}, const std::string& source = "127.0.0.1");
 
 // A connection that is open and sends nothing; -1 when it cannot connect.
-int openIdleConnection(unsigned short port);
+int openIdleConnection(unsigned short port, const std::string& source = "127.0.0.1");
+// Sends all of text on fd; false when the peer closed or reset meanwhile.
+bool sendAll(int fd, std::string_view text);
+// Whatever arrives on fd within limitMs (until the peer closes).
+std::string receiveFor(int fd, int limitMs);
 // Whether the server closes the connection within the limit (the descriptor is closed).
 bool closedByServer(int fd, int limitSeconds);
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "engine/item_log.h"
 #include "engine/locked_append.h"
@@ -186,6 +188,86 @@ TEST(SqliteStore, AFailedSaveLeavesBothFilesAsTheyWereAndIsCompletedLater) {
     EXPECT_TRUE(later.saved) << later.reason;
     EXPECT_EQ(readAll(dir.file("q_vox_dat.txt")), test.resultLine);
     EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), kHeader + test.itemRows);
+}
+
+// A full disk, made by a file size limit on this process: every write past
+// it fails as ENOSPC would, until the limit is lifted.
+class FullDisk {
+public:
+    FullDisk() {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = saved_;
+        full.rlim_cur = 1;
+        ::setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~FullDisk() { end(); }
+    void end() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*signal_)(int) = nullptr;
+};
+
+TEST(SqliteStore, AFailedCommitLeavesNothingAndTheStoreWorksOnceTheFaultIsGone) {
+    TempDir dir;
+    SqliteStore store(dir.path().string());
+    store.createTest(kToken, "Ana", 17);
+    const std::string lost = std::string(32, 'c');
+    {
+        FullDisk full;
+        EXPECT_THROW(store.createTest(lost, "Bo", 1), StoreUnavailable);
+        EXPECT_THROW(store.recordSet(kToken, 1, answers("yyyyyy")), StoreUnavailable);
+        full.end();
+        // The same connection, after the fault: nothing half-done, nothing stuck.
+        EXPECT_FALSE(store.loadTest(lost));
+        store.createTest(lost, "Bo", 1);
+        EXPECT_EQ(store.recordSet(kToken, 1, answers("yyyyyy")), RecordResult::Recorded);
+    }
+    EXPECT_TRUE(store.loadTest(lost));
+    EXPECT_EQ(store.loadTest(kToken)->sets.size(), 1u);
+}
+
+TEST(SqliteStore, ADatabaseDeletedWhileInUseIsWrittenBackAndOneReplacedIsRefused) {
+    TempDir dir;
+    const std::string other = std::string(32, 'e');
+    {
+        SqliteStore store(dir.path().string());
+        store.createTest(kToken, "Ana", 17);
+        EXPECT_EQ(store.recordSet(kToken, 1, answers("yyyyyy")), RecordResult::Recorded);
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(dir.file(kDatabaseName) + suffix);
+        // Noticed at the next request, and nothing is lost.
+        store.createTest(other, "Bo", 2);
+        EXPECT_TRUE(std::filesystem::exists(dir.file(kDatabaseName)));
+        EXPECT_EQ(store.loadTest(kToken)->sets.size(), 1u);
+    }
+    {
+        SqliteStore store(dir.path().string());  // a restart finds both
+        EXPECT_EQ(store.loadTest(kToken)->sets.size(), 1u);
+        EXPECT_TRUE(store.loadTest(other));
+
+        // Another file under the name: refused, named, and this store's copy kept.
+        std::filesystem::rename(dir.file(kDatabaseName), dir.file("moved.sqlite"));
+        std::ofstream(dir.file(kDatabaseName)) << "not the store";
+        try {
+            store.loadTest(kToken);
+            ADD_FAILURE() << "a replaced database was used";
+        } catch (const StoreUnavailable& refused) {
+            EXPECT_NE(std::string(refused.what()).find(dir.file(kDatabaseName)), std::string::npos) << refused.what();
+        }
+        EXPECT_THROW(store.createTest(std::string(32, 'd'), "Cy", 3), StoreUnavailable);
+    }
+    sqlite3* copy = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file(std::string(kDatabaseName) + ".server-copy").c_str(), &copy), SQLITE_OK);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(copy, "SELECT count(*) FROM tests", -1, &select, nullptr);
+    ASSERT_EQ(sqlite3_step(select), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(select, 0), 2);
+    sqlite3_finalize(select);
+    sqlite3_close(copy);
 }
 
 }  // namespace

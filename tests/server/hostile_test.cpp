@@ -1,0 +1,171 @@
+// The server as a hostile client, a careless admin and a stop meet it: it
+// stops cleanly with connections open, keeps its memory bounded whatever a
+// connection sends, and keeps serving others.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "server/static_files.h"
+#include "tests/server/server_process.h"
+#include "tests/support/work_dir.h"
+
+namespace qvox::testing {
+namespace {
+
+using nlohmann::json;
+
+const std::string kSet = R"({"answers":"yynyny","rt_ms":[512.5,null,700,0,1e3,88.25]})";
+
+// Resident memory of a process in KiB, from /proc.
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST(ServerStop, ASignalWithConnectionsOpenAndRequestsUnderWayEndsTheServerCleanly) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        ServerProcess server(QVOX_SERVER_PROGRAM, dir.path().string());
+        // Idle connections, kept-alive ones that have had an answer, and
+        // takers answering sets when the signal comes.
+        std::vector<int> open;
+        for (int i = 0; i < 10; ++i) open.push_back(openIdleConnection(server.port()));
+        for (int i = 0; i < 10; ++i) {
+            const int fd = openIdleConnection(server.port());
+            ASSERT_TRUE(sendAll(fd, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+            EXPECT_NE(receiveFor(fd, 200).find("200 OK"), std::string::npos);
+            open.push_back(fd);
+        }
+        std::atomic<bool> go{true};
+        std::atomic<int> answered{0};
+        std::vector<std::thread> takers;
+        for (int t = 0; t < 4; ++t)
+            takers.emplace_back([&] {
+                for (int round = 0; go && round < 200; ++round) {
+                    try {
+                        const Reply created =
+                            request(server.port(), "POST", "/api/tests", R"({"identity":"Load","code":5})");
+                        const std::string token = json::parse(created.body).at("test");
+                        for (int set = 1; go && set <= 20; ++set)
+                            if (request(server.port(), "POST", "/api/tests/" + token + "/sets/" + std::to_string(set),
+                                        kSet)
+                                    .status == 200)
+                                ++answered;
+                    } catch (const std::exception&) {
+                        return;  // the server has gone
+                    }
+                }
+            });
+        while (answered < 40) ::usleep(10'000);
+        EXPECT_EQ(server.stop(signal), 0);
+        go = false;
+        for (auto& taker : takers) taker.join();
+        for (const int fd : open) EXPECT_TRUE(closedByServer(fd, 5));
+    }
+}
+
+// Bytes a hostile client sends that HTTP lets grow without end; each is
+// refused and cut off with the server's memory as it was.
+TEST(ServerLimits, EndlessHeadersChunkExtensionsAndTrailersAreCutOffAndOthersAreStillServed) {
+    TempDir dir;
+    // Under an address-space limit as a small machine would have: a buffer
+    // that grew with the input would end the process.
+    ServerProcess server(QVOX_SERVER_PROGRAM, dir.path().string(), {}, 1ull << 30);
+    const long before = residentKiB(server.pid());
+    const std::string chunked = "POST /api/tests HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                "Transfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string start;
+        std::string repeat;  // sent again and again, 400 MiB in all
+    };
+    const Case cases[] = {
+        {"chunk extension", chunked + "5;a=", std::string(64 * 1024, 'x')},
+        {"last chunk's extension", chunked + "0;a=", std::string(64 * 1024, 'x')},
+        {"trailer", chunked + "2\r\n{}\r\n0\r\nX-Trailer: ", std::string(64 * 1024, 'x')},
+        {"many trailers", chunked + "2\r\n{}\r\n0\r\n", "X-T: y\r\n"},
+        {"header line", "GET / HTTP/1.1\r\nX-Long: ", std::string(64 * 1024, 'x')},
+        {"request line", "GET /", std::string(64 * 1024, 'a')},
+        {"many chunks", chunked, "1;e\r\n \r\n"},
+    };
+    long long sentInAll = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = openIdleConnection(server.port());
+        ASSERT_GE(fd, 0);
+        long long sent = 0;
+        bool open = sendAll(fd, c.start);
+        while (open && sent < (400ll << 20)) {
+            std::string block;
+            while (block.size() < (256u << 10)) block += c.repeat;
+            open = sendAll(fd, block);
+            if (open) sent += static_cast<long long>(block.size());
+        }
+        sentInAll += sent;
+        EXPECT_FALSE(open) << "the server took " << sent << " bytes";
+        ::close(fd);
+        EXPECT_EQ(request(server.port(), "GET", "/").status, 200u);
+    }
+    EXPECT_TRUE(server.running());
+    const long after = residentKiB(server.pid());
+    EXPECT_LT(after, before + 32 * 1024) << before << " KiB before, " << after << " KiB after " << sentInAll
+                                         << " bytes sent";
+}
+
+TEST(ServerLimits, ConnectionsAreCappedInAllAndPerAddressWithAnAnswerThatSaysWhy) {
+    TempDir dir;
+    // 8 in all: 2 for each address.
+    ServerProcess server(QVOX_SERVER_PROGRAM, dir.path().string(), {"--max-connections", "8", "--idle-timeout", "5"});
+    std::vector<int> held;
+    for (const char* source : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"})
+        for (int i = 0; i < 2; ++i) held.push_back(openIdleConnection(server.port(), source));
+    ::usleep(200'000);
+    const int third = openIdleConnection(server.port(), "127.0.0.5");
+    const std::string refused = receiveFor(third, 2000);
+    EXPECT_NE(refused.find("503 Service Unavailable"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("Retry-After"), std::string::npos) << refused;
+    ::close(third);
+    ::close(held.back());
+    held.pop_back();
+    ::usleep(200'000);
+    // A slot free again: 127.0.0.4 has one left, 127.0.0.1 none.
+    const int again = openIdleConnection(server.port(), "127.0.0.1");
+    EXPECT_NE(receiveFor(again, 2000).find("429 Too Many Requests"), std::string::npos);
+    ::close(again);
+    EXPECT_EQ(request(server.port(), "GET", "/", "", "127.0.0.4").status, 200u);
+    for (const int fd : held) ::close(fd);
+}
+
+TEST(StaticFilesOutOfDescriptors, AFileThatIsThereIsNotReportedMissing) {
+    TempDir web;
+    std::filesystem::create_directory(web.file("take"));
+    std::ofstream(web.file("take/index.html")) << "<p>page</p>";
+    const server::StaticFiles files(web.path().string());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::vector<int> taken;
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+    EXPECT_THROW(files.find("/"), server::FilesUnavailable);
+    EXPECT_FALSE(files.find("/missing.html"));
+    for (const int fd : taken) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(files.find("/"));
+}
+
+}  // namespace
+}  // namespace qvox::testing
