@@ -31,22 +31,6 @@ QString grouped(std::int64_t n) {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(n));
 }
 
-// The sentence the learner read on the page's end screen, in the page's
-// English words.
-QString learnerSentenceText(std::int32_t raw, std::int32_t adjusted, std::int32_t madeUp) {
-    QStringList parts;
-    for (const std::string_view key : results::learnerSentence(adjusted, madeUp)) {
-        const auto* found = std::find_if(std::begin(kLearnerTexts), std::end(kLearnerTexts),
-                                         [&](const auto& text) { return text.first == key; });
-        if (found == std::end(kLearnerTexts)) continue;
-        parts << QString::fromUtf8(found->second.data(), static_cast<qsizetype>(found->second.size()))
-                     .replace(QStringLiteral("{raw}"), grouped(raw))
-                     .replace(QStringLiteral("{adjusted}"), grouped(adjusted))
-                     .replace(QStringLiteral("{made_up}"), QString::number(madeUp));
-    }
-    return parts.join(QLatin1Char(' '));
-}
-
 QString footerLeft() {
     return QObject::tr("q_vox_results %1 · %2").arg(QString::fromLatin1(qvox::kVersion), today());
 }
@@ -140,6 +124,20 @@ PagedDocument takerDocument(const std::shared_ptr<std::vector<TakerPage>>& pages
 }
 
 }  // namespace
+
+QString learnerSentenceText(std::int32_t raw, std::int32_t adjusted, std::int32_t madeUp) {
+    QStringList parts;
+    for (const std::string_view key : results::learnerSentence(adjusted, madeUp)) {
+        const auto* found = std::find_if(std::begin(kLearnerTexts), std::end(kLearnerTexts),
+                                         [&](const auto& text) { return text.first == key; });
+        if (found == std::end(kLearnerTexts)) continue;
+        parts << QString::fromUtf8(found->second.data(), static_cast<qsizetype>(found->second.size()))
+                     .replace(QStringLiteral("{raw}"), grouped(raw))
+                     .replace(QStringLiteral("{adjusted}"), grouped(adjusted))
+                     .replace(QStringLiteral("{made_up}"), QString::number(madeUp));
+    }
+    return parts.join(QLatin1Char(' '));
+}
 
 PagedDocument takerReports(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records) {
     auto pages = std::make_shared<std::vector<TakerPage>>();
