@@ -36,7 +36,7 @@ int writePdf(const Arguments& args, const std::vector<results::FormItem>& items)
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
     const QString error =
-        workbench::writePdf(QString::fromStdString(*args.pdf), reports::paperForm(args.code, items, args.key));
+        reports::writePdf(QString::fromStdString(*args.pdf), reports::paperForm(args.code, items, args.key));
     if (!error.isEmpty()) {
         reportError(*args.pdf, error.toStdString());
         return kExitOutputFailed;

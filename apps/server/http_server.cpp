@@ -309,7 +309,8 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
         }
         if (file) {
             res.set(http::field::content_type, file->contentType);
-            res.set(http::field::cache_control, "no-cache");
+            // A teacher's pages are kept in no cache, a shared computer's included.
+            res.set(http::field::cache_control, path.substr(0, 7) == "/teach/" ? "no-store" : "no-cache");
             res.body() = std::move(file->body);
         } else {
             res = errorResponse(404, "not found", version, keepAlive);

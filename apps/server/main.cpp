@@ -1,6 +1,7 @@
 // q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections-per-address N] [--idle-timeout S]
 // q_vox_server [DIR] --database postgresql://... [options]
 // q_vox_server export --database postgresql://... DIR [--replace]
+// q_vox_server user add|list|remove|password ...
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +30,11 @@
 #include "server/pg_store.h"
 #include "server/replay.h"
 #include "server/save_retry.h"
+#include "server/pg_accounts.h"
+#include "server/sqlite_accounts.h"
 #include "server/sqlite_store.h"
+#include "server/teach_api.h"
+#include "server/user_command.h"
 #include "server/static_files.h"
 
 namespace {
@@ -38,9 +43,10 @@ using namespace qvox::server;
 
 constexpr const char* kUsage =
     "usage: q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections N]\n"
-    "                      [--max-connections-per-address N] [--idle-timeout SECONDS]\n"
+    "                      [--max-connections-per-address N] [--idle-timeout SECONDS] [--behind-https]\n"
     "       q_vox_server [DIR] --database postgresql://... [--listen ADDR:PORT] [...]\n"
-    "       q_vox_server export --database postgresql://... DIR [--replace]\n"
+    "       q_vox_server export --database postgresql://... DIR [--replace] [--class NAME]\n"
+    "       q_vox_server user add|list|remove|password ... (q_vox_server user --help)\n"
     "\n"
     "Gives the Q_Vox test to browsers and appends finished tests to DIR/q_vox_dat.txt\n"
     "and DIR/q_vox_items.csv (created when missing). Tests in progress are kept in\n"
@@ -49,13 +55,19 @@ constexpr const char* kUsage =
     "With --database, tests in progress and finished results are kept in PostgreSQL\n"
     "instead, shared by any number of server processes; DIR then only supplies a word\n"
     "file. export writes DIR/q_vox_dat.txt and DIR/q_vox_items.csv from the database,\n"
-    "in finish order (--replace: replace files already there).\n";
+    "in finish order (--replace: replace files already there; --class: only that class's,\n"
+    "named NAME or TEACHER/NAME).\n"
+    "\n"
+    "Teachers sign in at /teach/ (accounts: q_vox_server user add NAME DIR) and make\n"
+    "classes there; each class's results go to DIR/classes/NAME/. --behind-https marks\n"
+    "the sign-in cookie Secure, for a server behind an HTTPS proxy.\n";
 
 struct Options {
     std::string folder;
     std::string database;
     ServerOptions server;
     std::string web;
+    bool behindHttps = false;
 };
 
 bool exists(const std::string& path) {
@@ -102,9 +114,9 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-// q_vox_server export --database URL DIR [--replace]
+// q_vox_server export --database URL DIR [--replace] [--class NAME]
 int runExport(int argc, char** argv) {
-    std::string url, folder;
+    std::string url, folder, className;
     bool replace = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -114,6 +126,9 @@ int runExport(int argc, char** argv) {
             url = argv[++i];
         } else if (arg == "--replace") {
             replace = true;
+        } else if (arg == "--class") {
+            if (i + 1 >= argc || std::string(argv[i + 1]).empty()) return usageError("--class needs a class's name");
+            className = argv[++i];
         } else if (!arg.empty() && arg[0] == '-') {
             return usageError("unknown option " + arg);
         } else if (folder.empty()) {
@@ -125,7 +140,7 @@ int runExport(int argc, char** argv) {
     if (url.empty()) return usageError("export needs --database URL");
     if (folder.empty()) return usageError("export needs the folder to write into");
     try {
-        const auto counts = qvox::database::exportResults(url, folder, replace);
+        const auto counts = qvox::database::exportResults(url, folder, replace, className);
         std::cout << "Exported " << counts.results << " results from " << qvox::database::redactedUrl(url) << " to "
                   << folder << "/q_vox_dat.txt and q_vox_items.csv" << std::endl;
         return 0;
@@ -144,6 +159,7 @@ int runExport(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "export") return runExport(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "user") return runUserCommand(argc, argv);
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -168,6 +184,8 @@ int main(int argc, char** argv) {
             if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0)
                 return usageError("--idle-timeout needs a whole number of seconds, at least 1");
             options.server.idleTimeout = std::chrono::seconds(value);
+        } else if (arg == "--behind-https") {
+            options.behindHttps = true;
         } else if (arg == "--web") {
             if (!hasValue) return usageError("--web needs a folder");
             options.web = argv[++i];
@@ -212,12 +230,19 @@ int main(int argc, char** argv) {
         std::unique_ptr<Store> stored;
         if (!options.folder.empty() && !isFolder(options.folder))
             throw std::runtime_error(options.folder + ": no such folder (create it, or name the folder that holds the results)");
-        if (options.database.empty())
+        std::unique_ptr<AccountStore> accounts;
+        if (options.database.empty()) {
             stored = std::make_unique<SqliteStore>(options.folder);
-        else
-            stored = std::make_unique<PgStore>(options.database, options.server.workers);
+            accounts = std::make_unique<SqliteAccounts>(options.folder);
+        } else {
+            auto pg = std::make_unique<PgStore>(options.database, options.server.workers);
+            accounts = std::make_unique<PgAccounts>(*pg);
+            stored = std::move(pg);
+        }
         Store& store = *stored;
         Api api(store, wordFile);
+        TeachApi teach(api, *accounts,
+                       TeachOptions{options.database.empty() ? options.folder : std::string(), options.behindHttps});
 
         HttpServer server(api, files, options.server);
         const std::string place =

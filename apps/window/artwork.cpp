@@ -4,10 +4,10 @@
 
 #include "window/components/style.h"
 
-namespace qvox::artwork {
+namespace qvox::window::artwork {
 namespace {
 
-using namespace style;
+using namespace components::style;
 
 // Six bars of rising height, as the band gauges look at the end of a good test.
 void drawBars(QPainter& p, const QRect& box, int bars, QRgb fill) {
@@ -59,4 +59,4 @@ QString footerLine() {
            QStringLiteral("  ");
 }
 
-}  // namespace qvox::artwork
+}  // namespace qvox::window::artwork

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QString>
 
-namespace qvox::artwork {
+namespace qvox::window::artwork {
 
 // The header logo: 92 x 20 pixels, 24 bits per pixel.
 QImage logo();
@@ -18,4 +18,4 @@ inline constexpr const char* kFooterCredit = "Q_Vox: a yes/no test of word knowl
 inline constexpr const char* kFooterNotice = "free for use in teaching.";
 QString footerLine();
 
-}  // namespace qvox::artwork
+}  // namespace qvox::window::artwork

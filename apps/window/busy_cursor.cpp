@@ -3,7 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-namespace qvox {
+namespace qvox::window {
 
 BusyCursor::~BusyCursor() {
     end();
@@ -21,4 +21,4 @@ void BusyCursor::end() {
     on_ = false;
 }
 
-}  // namespace qvox
+}  // namespace qvox::window

@@ -4,7 +4,7 @@
 // also when the step fails.
 #pragma once
 
-namespace qvox {
+namespace qvox::window {
 
 class BusyCursor {
 public:
@@ -21,4 +21,4 @@ private:
     bool on_ = false;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window

@@ -12,7 +12,7 @@
 #include <memory>
 #include <xcb/xcb.h>
 
-namespace qvox {
+namespace qvox::window {
 namespace {
 
 template <class Reply>
@@ -105,4 +105,4 @@ void FrameCentring::centreWithin(const QMargins& frame) {
     handle->setPosition(corner + QPoint(frame.left(), frame.top()));
 }
 
-}  // namespace qvox
+}  // namespace qvox::window

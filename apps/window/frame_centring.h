@@ -17,7 +17,7 @@
 class QWidget;
 struct xcb_connection_t;
 
-namespace qvox {
+namespace qvox::window {
 
 // The top-left corner that centres a frame of this size on the screen; a
 // coordinate that would be negative becomes the screen's edge.
@@ -52,4 +52,4 @@ private:
     bool framed_ = false;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window

@@ -26,11 +26,13 @@
 #include "window/components/symbol_codes.h"
 #include "window/main_window.h"
 
-namespace qvox {
+namespace qvox::window {
+
+using namespace components;
 namespace {
 
-using namespace style;
-using namespace symbols;
+using namespace components::style;
+using namespace components::symbols;
 
 constexpr int kClientWidth = 646;
 constexpr int kClientHeight = 384;
@@ -234,4 +236,4 @@ void TForm1::buildLayout() {
     quitButton->setFocus(Qt::OtherFocusReason);
 }
 
-}  // namespace qvox
+}  // namespace qvox::window

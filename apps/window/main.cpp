@@ -9,8 +9,8 @@ int main(int argc, char* argv[]) {
     QApplication app(qtArgc, argv);
     // Every control draws in the window font; making it the application's too
     // spares loading a second, unused face at start-up.
-    QApplication::setFont(qvox::style::windowFont());
-    qvox::TForm1 form;
+    QApplication::setFont(qvox::window::components::style::windowFont());
+    qvox::window::TForm1 form;
     form.show();
     return app.exec();
 }

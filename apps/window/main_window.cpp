@@ -7,7 +7,7 @@
 
 #include "window/components/button.h"
 #include "window/components/click.h"
-#include "window/components/codepage.h"
+#include "window/components/qt_text.h"
 #include "window/components/combo_box.h"
 #include "window/components/edit.h"
 #include "window/components/focus.h"
@@ -19,7 +19,9 @@
 #include "window/components/symbol_codes.h"
 #include "window/timer_error.h"
 
-namespace qvox {
+namespace qvox::window {
+
+using namespace components;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), run_(*this), centring_(*this) {
     setObjectName(QStringLiteral("Form1"));
@@ -82,7 +84,7 @@ void TForm1::idClick() {
 void TForm1::idokClick() {
     // The chooser offers one list; an index beyond it (none today) loads nothing.
     const int entry = wordListChoice->currentIndex();
-    run_.start(codeField->Value(), codepage::fromQString(wordListChoice->currentText()), entry == -1 || entry == 0);
+    run_.start(codeField->Value(), fromQString(wordListChoice->currentText()), entry == -1 || entry == 0);
     nextWordButton->setEnabled(true);
     focus::disable(*identityField);
     focus::disable(*wordListChoice);
@@ -142,15 +144,15 @@ void TForm1::finishStarting() {
 }
 
 void TForm1::rawScoreShown(const std::string& text) {
-    rawScoreBox->setText(codepage::toQString(text));
+    rawScoreBox->setText(toQString(text));
 }
 
 void TForm1::adjustedScoreShown(const std::string& text) {
-    adjustedScoreBox->setText(codepage::toQString(text));
+    adjustedScoreBox->setText(toQString(text));
 }
 
 std::string TForm1::identity() {
-    return codepage::fromQString(identityField->text());
+    return fromQString(identityField->text());
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
@@ -162,4 +164,4 @@ void TForm1::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
 }
 
-}  // namespace qvox
+}  // namespace qvox::window

@@ -16,8 +16,7 @@
 class QLabel;
 class QTimer;
 
-namespace qvox {
-
+namespace qvox::window::components {
 class TButton;
 class TBevel;
 class TComboBox;
@@ -28,6 +27,20 @@ class TLabel;
 class TMemo;
 class TPanel;
 class TSpinEdit;
+}  // namespace qvox::window::components
+
+namespace qvox::window {
+
+using components::TButton;
+using components::TBevel;
+using components::TComboBox;
+using components::TEdit;
+using components::TGauge;
+using components::TImage;
+using components::TLabel;
+using components::TMemo;
+using components::TPanel;
+using components::TSpinEdit;
 
 class TForm1 : public QWidget, private RunObserver {
     Q_OBJECT
@@ -117,4 +130,4 @@ private:
     std::string symbolRing_;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window

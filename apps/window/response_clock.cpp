@@ -7,7 +7,7 @@
 
 #include "window/components/label.h"
 
-namespace qvox {
+namespace qvox::window {
 
 std::chrono::steady_clock::time_point pressTime(std::chrono::steady_clock::time_point handled, std::uint64_t eventMs) {
     using namespace std::chrono;
@@ -88,4 +88,4 @@ bool ResponseClock::eventFilter(QObject* watched, QEvent* e) {
     return false;
 }
 
-}  // namespace qvox
+}  // namespace qvox::window

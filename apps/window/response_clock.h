@@ -15,9 +15,13 @@
 
 class QAbstractButton;
 
-namespace qvox {
-
+namespace qvox::window::components {
 class TLabel;
+}  // namespace qvox::window::components
+
+namespace qvox::window {
+
+using components::TLabel;
 
 // When a press happened, from when it was handled and its input event's
 // timestamp. An X server stamps input events in whole milliseconds of the
@@ -77,4 +81,4 @@ private:
     std::vector<Press> presses_;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window

@@ -4,11 +4,11 @@
 
 #include "engine/errors.h"
 
-namespace qvox {
+namespace qvox::window {
 
 class EOutOfResources : public EngineError {
 public:
     using EngineError::EngineError;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window

@@ -11,7 +11,7 @@ namespace qvox::workbench {
 
 namespace {
 
-std::string_view shown(const RecordStore& store, std::size_t record) {
+std::string_view shown(const results::RecordStore& store, std::size_t record) {
     return results::trimmedIdentity(store.identity(record));
 }
 
@@ -22,7 +22,7 @@ bool crowded(std::size_t groups, std::size_t slotCount) {
 
 }  // namespace
 
-std::uint64_t AttemptIndex::hashOf(const RecordStore& store, std::size_t record, const CaseFolding& lower) const {
+std::uint64_t AttemptIndex::hashOf(const results::RecordStore& store, std::size_t record, const CaseFolding& lower) const {
     // FNV-1a over the folded bytes, from the file's index, then mixed so
     // that the low bits (the slot) depend on every byte.
     std::uint64_t h = 0xcbf29ce484222325ull ^ store[record].file;
@@ -34,7 +34,7 @@ std::uint64_t AttemptIndex::hashOf(const RecordStore& store, std::size_t record,
     return h ^ (h >> 33);
 }
 
-bool AttemptIndex::sameName(const RecordStore& store, std::size_t a, std::size_t b, const CaseFolding& lower) const {
+bool AttemptIndex::sameName(const results::RecordStore& store, std::size_t a, std::size_t b, const CaseFolding& lower) const {
     if (store[a].file != store[b].file) return false;
     const std::string_view x = shown(store, a), y = shown(store, b);
     return std::equal(x.begin(), x.end(), y.begin(), y.end(), [&lower](char p, char q) {
@@ -42,8 +42,8 @@ bool AttemptIndex::sameName(const RecordStore& store, std::size_t a, std::size_t
     });
 }
 
-void AttemptIndex::rehash(const RecordStore& store, std::size_t slotCount, const CaseFolding& lower) {
-    HugeVector<std::uint64_t>(slotCount, 0).swap(slots_);
+void AttemptIndex::rehash(const results::RecordStore& store, std::size_t slotCount, const CaseFolding& lower) {
+    results::HugeVector<std::uint64_t>(slotCount, 0).swap(slots_);
     const std::size_t mask = slotCount - 1;
     for (std::size_t g = 0; g < groupSize_.size(); ++g) {
         const std::uint64_t h = hashOf(store, groupLatest_[g], lower);
@@ -53,7 +53,7 @@ void AttemptIndex::rehash(const RecordStore& store, std::size_t slotCount, const
     }
 }
 
-void AttemptIndex::add(const RecordStore& store, std::size_t from, const CaseFolding& lower,
+void AttemptIndex::add(const results::RecordStore& store, std::size_t from, const CaseFolding& lower,
                        std::vector<std::uint32_t>* superseded) {
     if (from != attempt_.size()) throw std::logic_error("attempts counted out of order");
     const std::size_t end = store.size();

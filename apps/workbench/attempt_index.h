@@ -25,7 +25,7 @@ public:
     // the ones counted before, from the same store. superseded, where given,
     // receives the records before `from` that were their name's latest
     // attempt and are no longer.
-    void add(const RecordStore& store, std::size_t from, const CaseFolding& lower,
+    void add(const results::RecordStore& store, std::size_t from, const CaseFolding& lower,
              std::vector<std::uint32_t>* superseded = nullptr);
     void clear();
 
@@ -40,16 +40,16 @@ public:
     const std::vector<std::uint16_t>& attemptNumbers() const noexcept { return attempt_; }
 
 private:
-    std::uint64_t hashOf(const RecordStore& store, std::size_t record, const CaseFolding& lower) const;
-    bool sameName(const RecordStore& store, std::size_t a, std::size_t b, const CaseFolding& lower) const;
-    void rehash(const RecordStore& store, std::size_t slotCount, const CaseFolding& lower);
+    std::uint64_t hashOf(const results::RecordStore& store, std::size_t record, const CaseFolding& lower) const;
+    bool sameName(const results::RecordStore& store, std::size_t a, std::size_t b, const CaseFolding& lower) const;
+    void rehash(const results::RecordStore& store, std::size_t slotCount, const CaseFolding& lower);
 
     std::vector<std::uint16_t> attempt_;     // per record; 65,535 at most
     std::vector<std::uint32_t> group_;       // per record: its name's group
     std::vector<std::uint16_t> groupSize_;   // per group
     std::vector<std::uint32_t> groupLatest_; // per group: its latest record
     // Open addressing: the hash's high 32 bits over the group + 1, 0 empty.
-    HugeVector<std::uint64_t> slots_;
+    results::HugeVector<std::uint64_t> slots_;
     bool hasRetakes_ = false;
 };
 

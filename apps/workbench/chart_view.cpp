@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
-namespace qvox::charts {
+namespace qvox::workbench {
 
 ChartView::ChartView(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
@@ -27,7 +27,7 @@ void ChartView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const qreal unit = unitFor(size());
     const QRectF area = QRectF(rect()).adjusted(unit, unit * 0.6, -unit * 0.6, -unit * 0.6);
-    painter_(p, area, ChartFonts(unit, font().family()));
+    painter_(p, area, reports::charts::ChartFonts(unit, font().family()));
 }
 
-}  // namespace qvox::charts
+}  // namespace qvox::workbench

@@ -7,11 +7,11 @@
 
 #include "reports/charts/chart_style.h"
 
-namespace qvox::charts {
+namespace qvox::workbench {
 
 class ChartView : public QWidget {
 public:
-    using Painter = std::function<void(QPainter&, const QRectF&, const ChartFonts&)>;
+    using Painter = std::function<void(QPainter&, const QRectF&, const reports::charts::ChartFonts&)>;
 
     explicit ChartView(QWidget* parent = nullptr);
 
@@ -28,4 +28,4 @@ private:
     Painter painter_;
 };
 
-}  // namespace qvox::charts
+}  // namespace qvox::workbench

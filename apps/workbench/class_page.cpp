@@ -44,7 +44,7 @@ constexpr int kPanelWidth = 440;
 ClassPanel::ClassPanel(bool column, QWidget* parent)
     : QWidget(parent),
       title_(new QLabel(this)),
-      histogram_(new charts::ChartView(this)),
+      histogram_(new ChartView(this)),
       scores_(readOnlyTable(this, QStringLiteral("scoreStatistics"),
                             {tr("Score"), tr("n"), tr("Mean"), tr("SD"), tr("Median"), tr("Min"), tr("Max")})),
       flags_(readOnlyTable(this, QStringLiteral("flagCounts"), {tr("Flag"), tr("Records")})),
@@ -56,12 +56,12 @@ ClassPanel::ClassPanel(bool column, QWidget* parent)
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.15);
     title_->setFont(bold);
-    histogram_->setObjectName(QStringLiteral("adjustedHistogram"));
+    histogram_->setObjectName(QStringLiteral("reports::adjustedHistogram"));
     histogram_->setToolTip(tr("How many takers reached each range of adjusted scores"));
     scores_->setToolTip(tr("Every score over the records; scores undefined for a record are left out of its n"));
     flags_->setToolTip(tr("How many records carry each flag"));
     scores_->setRowCount(static_cast<int>(results::kScoreCount));
-    flags_->setRowCount(static_cast<int>(knownFlags().size()));
+    flags_->setRowCount(static_cast<int>(reports::knownFlags().size()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(column ? 4 : 0, 0, column ? 4 : 0, 0);
     layout->addWidget(title_);
@@ -97,37 +97,37 @@ ClassPanel::ClassPanel(bool column, QWidget* parent)
     }
 }
 
-void ClassPanel::show(const QString& title, const ClassStats& stats, const charts::HistogramData& histogram) {
+void ClassPanel::show(const QString& title, const results::ClassStats& stats, const reports::charts::HistogramData& histogram) {
     title_->setText(title);
     title_->setVisible(!title.isEmpty());
-    histogram_->setPainter([histogram](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
-        charts::paintHistogram(p, area, histogram, fonts);
+    histogram_->setPainter([histogram](QPainter& p, const QRectF& area, const reports::charts::ChartFonts& fonts) {
+        reports::charts::paintHistogram(p, area, histogram, fonts);
     });
 
     const results::ClassSummary& summary = stats.summary();
     for (const results::ScoreInfo& info : results::scoreTable()) {
-        const ColumnInfo& column = columnInfo(scoreColumn(info.score));
+        const reports::ScoreHeading column = reports::scoreHeading(info.score);
         const results::Distribution& d = summary.distribution(info.score);
         const int decimals = results::statisticDecimals(info);
         const int row = static_cast<int>(info.score);
-        QTableWidgetItem* name = cell(column.header, false);
+        QTableWidgetItem* name = cell(column.name, false);
         name->setToolTip(column.tooltip);
         scores_->setItem(row, 0, name);
         scores_->setItem(row, 1, cell(QString::number(d.count()), true));
-        scores_->setItem(row, 2, cell(numberText(d.mean(), decimals), true));
-        scores_->setItem(row, 3, cell(numberText(d.sd(), decimals), true));
-        scores_->setItem(row, 4, cell(numberText(d.median(), decimals), true));
-        scores_->setItem(row, 5, cell(numberText(d.min(), decimals), true));
-        scores_->setItem(row, 6, cell(numberText(d.max(), decimals), true));
+        scores_->setItem(row, 2, cell(reports::numberText(d.mean(), decimals), true));
+        scores_->setItem(row, 3, cell(reports::numberText(d.sd(), decimals), true));
+        scores_->setItem(row, 4, cell(reports::numberText(d.median(), decimals), true));
+        scores_->setItem(row, 5, cell(reports::numberText(d.min(), decimals), true));
+        scores_->setItem(row, 6, cell(reports::numberText(d.max(), decimals), true));
     }
     scores_->resizeColumnsToContents();
 
-    const auto& flags = knownFlags();
+    const auto& flags = reports::knownFlags();
     for (std::size_t k = 0; k < flags.size(); ++k) {
         const int row = static_cast<int>(k);
-        flags_->setItem(row, 0, cell(flagWords(flags[k]).value(0), false));
+        flags_->setItem(row, 0, cell(reports::flagWords(flags[k]).value(0), false));
         flags_->setItem(row, 1, cell(QString::number(summary.flagged(flags[k])), true));
-        flags_->item(row, 0)->setToolTip(flagExplanations(flags[k]).value(0));
+        flags_->item(row, 0)->setToolTip(reports::flagExplanations(flags[k]).value(0));
     }
     flags_->resizeColumnToContents(0);
 }
@@ -163,8 +163,8 @@ void ClassPage::setPanels(int count, bool columns) {
 
 namespace {
 
-QString classTitle(const ClassPart& part) {
-    const ClassStats& s = *part.stats;
+QString classTitle(const reports::ClassPart& part) {
+    const results::ClassStats& s = *part.stats;
     QString title = part.name + QStringLiteral(" · ") +
                     (s.records() == 1 ? QObject::tr("1 record") : QObject::tr("%1 records").arg(s.records()));
     if (!s.leftOut().empty()) title += QStringLiteral(" · ") + QObject::tr("%1 flagged left out").arg(s.leftOut().size());
@@ -173,13 +173,13 @@ QString classTitle(const ClassPart& part) {
 
 }  // namespace
 
-void ClassPage::show(const ClassStats& all, const std::vector<ClassPart>& classes) {
+void ClassPage::show(const results::ClassStats& all, const std::vector<reports::ClassPart>& classes) {
     const bool several = classes.size() > 1;
     chooserRow_->setVisible(several);
     if (several) {
         // Keep the choice across refreshes; a class that went away falls back to side by side.
         QStringList items{tr("Each class side by side"), tr("All classes together")};
-        for (const ClassPart& part : classes) items << tr("Class %1").arg(part.name);
+        for (const reports::ClassPart& part : classes) items << tr("Class %1").arg(part.name);
         QStringList now;
         for (int k = 0; k < chooser_->count(); ++k) now << chooser_->itemText(k);
         if (now != items) {
@@ -192,19 +192,19 @@ void ClassPage::show(const ClassStats& all, const std::vector<ClassPart>& classe
     const int choice = several ? chooser_->currentIndex() : Together;
     if (choice == SideBySide) {
         setPanels(static_cast<int>(classes.size()), true);
-        std::vector<charts::HistogramData> histograms;
-        for (const ClassPart& part : classes) histograms.push_back(adjustedHistogram(*part.stats));
-        shareScale(histograms);
+        std::vector<reports::charts::HistogramData> histograms;
+        for (const reports::ClassPart& part : classes) histograms.push_back(reports::adjustedHistogram(*part.stats));
+        reports::shareScale(histograms);
         for (std::size_t k = 0; k < classes.size(); ++k)
             panels_[k]->show(classTitle(classes[k]), *classes[k].stats, histograms[k]);
     } else if (choice >= FirstClass && static_cast<std::size_t>(choice - FirstClass) < classes.size()) {
         setPanels(1, false);
-        const ClassPart& part = classes[static_cast<std::size_t>(choice - FirstClass)];
-        panels_[0]->show(classTitle(part), *part.stats, adjustedHistogram(*part.stats));
+        const reports::ClassPart& part = classes[static_cast<std::size_t>(choice - FirstClass)];
+        panels_[0]->show(classTitle(part), *part.stats, reports::adjustedHistogram(*part.stats));
     } else {
         setPanels(1, false);
         panels_[0]->show(several ? tr("All classes together · %1 records").arg(all.records()) : QString(), all,
-                         adjustedHistogram(all));
+                         reports::adjustedHistogram(all));
     }
 }
 

@@ -16,27 +16,24 @@ class QLabel;
 class QScrollArea;
 class QTableWidget;
 
-namespace qvox::charts {
-class ChartView;
-}  // namespace qvox::charts
-
 namespace qvox::workbench {
 
-class ClassStats;
+class ChartView;
+
 
 // One class's figures: beside (wide: histogram left, tables right) or in a
 // column (for panels side by side).
 class ClassPanel : public QWidget {
 public:
     ClassPanel(bool column, QWidget* parent = nullptr);
-    void show(const QString& title, const ClassStats& stats, const charts::HistogramData& histogram);
+    void show(const QString& title, const results::ClassStats& stats, const reports::charts::HistogramData& histogram);
     QTableWidget* scoresTable() const noexcept { return scores_; }
     QTableWidget* flagsTable() const noexcept { return flags_; }
     QLabel* title() const noexcept { return title_; }
 
 private:
     QLabel* title_;
-    charts::ChartView* histogram_;
+    ChartView* histogram_;
     QTableWidget* scores_;
     QTableWidget* flags_;
     bool column_;
@@ -47,7 +44,7 @@ public:
     explicit ClassPage(QWidget* parent = nullptr);
     // all: every record open; classes: one part per file (several only when
     // several files are open).
-    void show(const ClassStats& all, const std::vector<ClassPart>& classes);
+    void show(const results::ClassStats& all, const std::vector<reports::ClassPart>& classes);
 
     // What the chooser offers when several classes are open.
     enum Choice { SideBySide = 0, Together = 1, FirstClass = 2 };

@@ -12,14 +12,14 @@
 
 namespace qvox::workbench {
 
-std::string csvText(const RecordStore& store, const std::vector<std::size_t>& records) {
+std::string csvText(const results::RecordStore& store, const std::vector<std::size_t>& records) {
     std::string out;
     out.reserve(records.size() * 120 + 200);
     results::appendCsvHeader(out);
     std::vector<std::string> fileFields;
     for (const std::string& f : store.files()) fileFields.push_back(results::csvTextField(f));
     for (const std::size_t i : records) {
-        const StoredRecord& r = store[i];
+        const results::StoredRecord& r = store[i];
         // The reader takes scores without leading zeros, so their decimal
         // text is the text stored in the line.
         const std::string raw = std::to_string(r.raw);

@@ -12,7 +12,7 @@
 namespace qvox::workbench {
 
 // The header and one row per record, in the order given.
-std::string csvText(const RecordStore& store, const std::vector<std::size_t>& records);
+std::string csvText(const results::RecordStore& store, const std::vector<std::size_t>& records);
 
 // Writes the CSV to path whole or not at all (a failed write leaves any file
 // there as it was). Refuses a path in `readOnly`: the window never writes to

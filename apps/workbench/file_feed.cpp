@@ -12,7 +12,7 @@ FileFeed::FileFeed(std::string path)
               problems_->push_back({path_, p.line, p.reason});
           }) {}
 
-void FileFeed::feed(std::string_view bytes, RecordStore& into, std::vector<FileProblem>& problems) {
+void FileFeed::feed(std::string_view bytes, results::RecordStore& into, std::vector<FileProblem>& problems) {
     if (bytes.empty()) return;
     into_ = &into;
     fileIndex_ = into.addFile(path_);
@@ -22,7 +22,7 @@ void FileFeed::feed(std::string_view bytes, RecordStore& into, std::vector<FileP
     endsOpen_ = bytes.back() != '\n' && bytes.back() != '\r';
 }
 
-void FileFeed::finish(RecordStore& into, std::vector<FileProblem>& problems) {
+void FileFeed::finish(results::RecordStore& into, std::vector<FileProblem>& problems) {
     if (!endsOpen_) return;
     into_ = &into;
     fileIndex_ = into.addFile(path_);

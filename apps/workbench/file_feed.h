@@ -31,11 +31,11 @@ public:
 
     // Reads bytes on from where the last call stopped; records go to `into`,
     // lines that are not records to `problems`.
-    void feed(std::string_view bytes, RecordStore& into, std::vector<FileProblem>& problems);
+    void feed(std::string_view bytes, results::RecordStore& into, std::vector<FileProblem>& problems);
     // At the end of the first read: a last line without its line end counts
     // as a line, as the command line counts it. Appends to such a file
     // continue that line, so they call for a fresh read (continuesFinishedLine).
-    void finish(RecordStore& into, std::vector<FileProblem>& problems);
+    void finish(results::RecordStore& into, std::vector<FileProblem>& problems);
     bool continuesFinishedLine() const noexcept { return finishedOpenLine_; }
 
     const std::string& path() const noexcept { return path_; }
@@ -53,7 +53,7 @@ public:
 
 private:
     std::string path_;
-    RecordStore* into_ = nullptr;
+    results::RecordStore* into_ = nullptr;
     std::uint16_t fileIndex_ = 0;  // this file's index in into_
     std::vector<FileProblem>* problems_ = nullptr;
     results::ResultsReader reader_;

@@ -19,7 +19,7 @@ struct Cancelled {};
 // Dates and forms are an addition to the records: an item log that cannot
 // be read leaves them unknown, and the records are shown all the same. The
 // matcher goes on with the feed, to match what both files get appended.
-void matchTests(FileFeed& feed, RecordStore& store, std::size_t first) {
+void matchTests(FileFeed& feed, results::RecordStore& store, std::size_t first) {
     const std::string log = results::itemLogBeside(feed.path());
     auto tests = std::make_unique<results::LiveTestMatch>();
     try {

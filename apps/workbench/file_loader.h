@@ -20,15 +20,15 @@
 namespace qvox::workbench {
 
 struct LoadResult {
-    RecordStore store;
+    results::RecordStore store;
     PreparedTable table;  // for store, made on the worker
     std::vector<FileProblem> problems;
     // The class statistics of store, counted on the worker too (with flagged
     // takers left out or not, as the window had it when the read began), so
     // that the first look at the Class tab of millions of records costs the
     // window nothing.
-    ClassStats stats;
-    StatsByClass byClass;  // counted when store holds two files or more
+    results::ClassStats stats;
+    results::StatsByClass byClass;  // counted when store holds two files or more
     bool statsLeaveOutFlagged = false;
     std::vector<std::unique_ptr<FileFeed>> feeds;  // the files that could be read
     QStringList errors;                            // "FILE: reason" for those that could not

@@ -31,7 +31,7 @@ constexpr std::size_t kWorstPseudoWords = 12;
 const QStringList& bandNames() {
     static const QStringList names = [] {
         QStringList n;
-        for (int level = 0; level < kLevels; ++level) n << bandName(level);
+        for (int level = 0; level < kLevels; ++level) n << reports::bandName(level);
         return n;
     }();
     return names;
@@ -86,8 +86,8 @@ ItemsPage::ItemsPage(QWidget* parent)
           tr("Reliability (KR-20) of every form taken in full, with Feldt's 95% interval; shown from %1 takers of "
              "one form on")
               .arg(results::kMinReliabilityTakers), QAbstractItemView::SelectRows)),
-      pseudo_(new charts::ChartView(this)),
-      times_(new charts::ChartView(this)) {
+      pseudo_(new ChartView(this)),
+      times_(new ChartView(this)) {
     // Each figure beside the n it is over, and every header explained: the
     // headers wrap onto two lines so that the columns can stay as narrow as
     // their numbers, and a column is never narrower than its header.
@@ -222,11 +222,11 @@ QString ItemsPage::open(const QString& path) {
     forms_->resizeColumnsToContents();
 
     std::stable_sort(pseudo.begin(), pseudo.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    charts::BarChartData worst;
+    reports::charts::BarChartData worst;
     worst.title = tr("Pseudo-words most often answered yes");
     worst.valueTitle = tr("% yes");
     worst.emptyText = tr("No pseudo-words in the log");
-    charts::Series rates{tr("false-alarm rate"), charts::seriesColor(4), {}, {}, Qt::SolidPattern};
+    reports::charts::Series rates{tr("false-alarm rate"), reports::charts::seriesColor(4), {}, {}, Qt::SolidPattern};
     for (std::size_t k = 0; k < pseudo.size() && k < kWorstPseudoWords; ++k) {
         worst.categories << pseudo[k].second;
         rates.values.push_back(pseudo[k].first);
@@ -234,15 +234,15 @@ QString ItemsPage::open(const QString& path) {
     if (!rates.values.empty()) worst.series.push_back(rates);
     worst.valueLabels = true;
     worst.labelDecimals = 1;
-    pseudo_->setPainter([worst](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
-        charts::paintBarChart(p, area, worst, fonts);
+    pseudo_->setPainter([worst](QPainter& p, const QRectF& area, const reports::charts::ChartFonts& fonts) {
+        reports::charts::paintBarChart(p, area, worst, fonts);
     });
 
-    charts::BarChartData times;
+    reports::charts::BarChartData times;
     times.title = tr("Mean response time by band");
     times.valueTitle = tr("Milliseconds");
     times.maxValue = 0;
-    charts::Series band{tr("mean response time"), charts::seriesColor(0), {}, {}, Qt::SolidPattern};
+    reports::charts::Series band{tr("mean response time"), reports::charts::seriesColor(0), {}, {}, Qt::SolidPattern};
     for (const int level : {1, 2, 3, 4, 5, 0}) {
         times.categories << (level == 0 ? tr("Pseudo") : bandNames()[level]);
         const auto l = static_cast<std::size_t>(level);
@@ -252,8 +252,8 @@ QString ItemsPage::open(const QString& path) {
     times.series.push_back(band);
     times.valueLabels = true;
     times.labelDecimals = 1;
-    times_->setPainter([times](QPainter& p, const QRectF& area, const charts::ChartFonts& fonts) {
-        charts::paintBarChart(p, area, times, fonts);
+    times_->setPainter([times](QPainter& p, const QRectF& area, const reports::charts::ChartFonts& fonts) {
+        reports::charts::paintBarChart(p, area, times, fonts);
     });
     return {};
 }

@@ -13,11 +13,9 @@ class QComboBox;
 class QLabel;
 class QTableWidget;
 
-namespace qvox::charts {
-class ChartView;
-}
-
 namespace qvox::workbench {
+
+class ChartView;
 
 class ItemsPage : public QWidget {
 public:
@@ -48,8 +46,8 @@ private:
     std::function<void(const QString&)> chosen_;
     QTableWidget* items_;
     QTableWidget* forms_;
-    charts::ChartView* pseudo_;
-    charts::ChartView* times_;
+    ChartView* pseudo_;
+    ChartView* times_;
 };
 
 }  // namespace qvox::workbench

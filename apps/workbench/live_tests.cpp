@@ -44,7 +44,7 @@ void LiveTests::report(Log& log) {
         if (callbacks_.found) callbacks_.found(m.record, m.finished, m.code);
 }
 
-std::vector<results::LiveTestMatch::Match> LiveTests::addRecords(const RecordStore& records, std::size_t first) {
+std::vector<results::LiveTestMatch::Match> LiveTests::addRecords(const results::RecordStore& records, std::size_t first) {
     std::vector<results::LiveTestMatch::Match> matches;
     for (std::size_t i = 0; i < records.size(); ++i)
         for (auto& log : logs_)

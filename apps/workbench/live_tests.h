@@ -33,7 +33,7 @@ public:
     void clear();
     // Records appended to one followed file, the first of them the store's
     // record `first`; returns those of them matched at once (their rows came first).
-    std::vector<results::LiveTestMatch::Match> addRecords(const RecordStore& records, std::size_t first);
+    std::vector<results::LiveTestMatch::Match> addRecords(const results::RecordStore& records, std::size_t first);
     void setPollInterval(int ms);
     void checkNow();
 

@@ -72,7 +72,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(progressTimer_, &QTimer::timeout, this, &MainWindow::showProgress);
 
     OpenFiles::Callbacks live;
-    live.appended = [this](RecordStore&& records, std::vector<FileProblem>&& problems) {
+    live.appended = [this](results::RecordStore&& records, std::vector<FileProblem>&& problems) {
         takeAppended(std::move(records), std::move(problems));
     };
     live.reloadNeeded = [this] {
@@ -220,7 +220,7 @@ void MainWindow::openItemLog(const QString& path) {
     if (!error.isEmpty()) showError(tr("The item log could not be read"), QStringLiteral("%1: %2").arg(path, error));
 }
 
-void MainWindow::takeAppended(RecordStore&& records, std::vector<FileProblem>&& problems) {
+void MainWindow::takeAppended(results::RecordStore&& records, std::vector<FileProblem>&& problems) {
     const auto added = static_cast<int>(records.size());
     // Their tests, where the item log has their rows already; the others
     // get theirs when the rows come.
@@ -238,7 +238,7 @@ void MainWindow::takeAppended(RecordStore&& records, std::vector<FileProblem>&& 
     emit recordsAppended(added);
 }
 
-const ClassStats& MainWindow::stats() {
+const results::ClassStats& MainWindow::stats() {
     if (!statsValid_) {
         stats_.clear();
         stats_.setLeaveOutFlagged(leaveOutFlagged_);
@@ -253,9 +253,9 @@ const ClassStats& MainWindow::stats() {
     return stats_;
 }
 
-std::vector<ClassPart> MainWindow::classes() {
+std::vector<reports::ClassPart> MainWindow::classes() {
     stats();
-    std::vector<ClassPart> parts;
+    std::vector<reports::ClassPart> parts;
     const std::size_t files = model_->store().files().size();
     if (files < 2) return parts;
     byClass_.catchUp(model_->store());
@@ -277,7 +277,7 @@ void MainWindow::refreshPages() {
     QWidget* page = tabs_->currentWidget();
     if (page == profile_) {
         std::vector<std::size_t> chosen = table_->selectedRecords();
-        const std::vector<ClassPart> parts = classes();
+        const std::vector<reports::ClassPart> parts = classes();
         if (parts.empty()) profile_->show(model_->store(), stats(), chosen);
         else profile_->show(model_->store(), parts, chosen);
     } else if (page == classPage_) {
@@ -318,16 +318,16 @@ std::vector<std::size_t> MainWindow::reportRecords() const {
     return records;
 }
 
-PagedDocument MainWindow::takerDocument() {
-    const std::vector<ClassPart> parts = classes();
-    if (!parts.empty()) return takerReports(model_->store(), parts, reportRecords());
-    return takerReports(model_->store(), stats(), reportRecords());
+reports::PagedDocument MainWindow::takerDocument() {
+    const std::vector<reports::ClassPart> parts = classes();
+    if (!parts.empty()) return reports::takerReports(model_->store(), parts, reportRecords());
+    return reports::takerReports(model_->store(), stats(), reportRecords());
 }
 
-PagedDocument MainWindow::classDocument() {
-    const std::vector<ClassPart> parts = classes();
-    if (!parts.empty()) return classReports(model_->store(), parts, model_->visibleRecords());
-    return classReport(model_->store(), stats(), model_->visibleRecords());
+reports::PagedDocument MainWindow::classDocument() {
+    const std::vector<reports::ClassPart> parts = classes();
+    if (!parts.empty()) return reports::classReports(model_->store(), parts, model_->visibleRecords());
+    return reports::classReport(model_->store(), stats(), model_->visibleRecords());
 }
 
 QString MainWindow::exportCsv(const QString& path, bool selectionOnly) {
@@ -347,12 +347,12 @@ QStringList MainWindow::openPaths() const {
 QString MainWindow::takerReportsPdf(const QString& path) {
     if (reportRecords().empty()) return tr("There is no record to report on.");
     if (QString refused = openAsResults(path, openPaths()); !refused.isEmpty()) return refused;
-    return writePdf(path, takerDocument());
+    return reports::writePdf(path, takerDocument());
 }
 
 QString MainWindow::classReportPdf(const QString& path) {
     if (QString refused = openAsResults(path, openPaths()); !refused.isEmpty()) return refused;
-    return writePdf(path, classDocument());
+    return reports::writePdf(path, classDocument());
 }
 
 }  // namespace qvox::workbench

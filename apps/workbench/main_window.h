@@ -51,10 +51,10 @@ public:
     QTabWidget* tabs() const noexcept { return tabs_; }
     OpenFiles& followed() const noexcept { return *open_; }
     LiveTests& followedTests() const noexcept { return *tests_; }
-    const ClassStats& stats();
+    const results::ClassStats& stats();
     // Each open file's statistics apart, named as the Class column names it;
     // empty while only one file is open.
-    std::vector<ClassPart> classes();
+    std::vector<reports::ClassPart> classes();
     bool loading() const { return loader_.busy(); }
     // Every file the window reads: the results files and the item log. No
     // output of the window may go to one of them.
@@ -81,7 +81,7 @@ protected:
 private:
     void createActions();  // main_window_menus.cpp
     void loadFinished(const std::shared_ptr<LoadResult>& result);
-    void takeAppended(RecordStore&& records, std::vector<FileProblem>&& problems);
+    void takeAppended(results::RecordStore&& records, std::vector<FileProblem>&& problems);
     void refreshPages();
     void updateTitle();
     void showProgress();
@@ -94,8 +94,8 @@ private:
     void scorePaperFormDialog();
     QString lastFolder() const;
     void rememberFolder(const QString& file);
-    PagedDocument takerDocument();
-    PagedDocument classDocument();
+    reports::PagedDocument takerDocument();
+    reports::PagedDocument classDocument();
 
     ResultsModel* model_;
     ClassTable* table_;
@@ -110,8 +110,8 @@ private:
     FileLoader loader_;
     OpenFiles* open_;
     LiveTests* tests_;
-    ClassStats stats_;
-    StatsByClass byClass_;
+    results::ClassStats stats_;
+    results::StatsByClass byClass_;
     bool statsValid_ = false;
     bool leaveOutFlagged_ = false;
     QStringList paths_;

@@ -121,10 +121,10 @@ void MainWindow::createActions() {
         QString html;
         for (const results::ScoreExplanation& e : results::scoreGlossary()) {
             html += QStringLiteral("<h3>%1</h3><p>%2</p><p><b>%3</b> %4</p>")
-                        .arg(typeset(e.name).toHtmlEscaped(), QString::fromStdString(e.meaning).toHtmlEscaped(),
-                             tr("Formula:"), typeset(e.formula).toHtmlEscaped());
+                        .arg(reports::typeset(e.name).toHtmlEscaped(), QString::fromStdString(e.meaning).toHtmlEscaped(),
+                             tr("Formula:"), reports::typeset(e.formula).toHtmlEscaped());
             if (!e.undefined.empty())
-                html += QStringLiteral("<p><b>%1</b> %2</p>").arg(tr("Undefined"), typeset(e.undefined).toHtmlEscaped());
+                html += QStringLiteral("<p><b>%1</b> %2</p>").arg(tr("Undefined"), reports::typeset(e.undefined).toHtmlEscaped());
             html += QStringLiteral("<p><i>%1</i> %2</p>")
                         .arg(tr("Source:"), QString::fromStdString(e.source).toHtmlEscaped());
         }

@@ -86,7 +86,7 @@ void OpenFiles::takeBytes(Followed& f, const QByteArray& bytes) {
         });
         return;
     }
-    RecordStore records;
+    results::RecordStore records;
     std::vector<FileProblem> problems;
     f.feed->feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), records, problems);
     if (f.feed->tests) {

@@ -18,7 +18,7 @@ namespace qvox::workbench {
 class OpenFiles : public QObject {
 public:
     struct Callbacks {
-        std::function<void(RecordStore&& records, std::vector<FileProblem>&& problems)> appended;
+        std::function<void(results::RecordStore&& records, std::vector<FileProblem>&& problems)> appended;
         std::function<void()> reloadNeeded;
         std::function<void(const QString& path)> gone;
     };

@@ -99,7 +99,7 @@ PaperFormPdfDialog::PaperFormPdfDialog(const QString& folder, QWidget* parent, Q
     resize(560, sizeHint().height());
 }
 
-std::optional<PagedDocument> PaperFormPdfDialog::document(QString& error) const {
+std::optional<reports::PagedDocument> PaperFormPdfDialog::document(QString& error) const {
     try {
         const auto items = results::formItems(code_->value(), words_->text().toStdString());
         return reports::paperForm(code_->value(), items, key_->isChecked());
@@ -112,7 +112,7 @@ std::optional<PagedDocument> PaperFormPdfDialog::document(QString& error) const 
 QString PaperFormPdfDialog::save() {
     QString error = openAsResults(output_->text(), readOnly_);
     if (error.isEmpty())
-        if (const auto pages = document(error)) error = writePdf(output_->text(), *pages);
+        if (const auto pages = document(error)) error = reports::writePdf(output_->text(), *pages);
     outcome_->setText(error.isEmpty() ? tr("Saved %1").arg(output_->text()) : tr("Not saved: %1").arg(error));
     return error;
 }

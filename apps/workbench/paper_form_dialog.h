@@ -32,7 +32,7 @@ public:
     QLineEdit* output() const noexcept { return output_; }
 
 private:
-    std::optional<PagedDocument> document(QString& error) const;
+    std::optional<reports::PagedDocument> document(QString& error) const;
 
     QSpinBox* code_;
     QCheckBox* key_;

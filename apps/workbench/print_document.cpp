@@ -9,10 +9,10 @@
 
 namespace qvox::workbench {
 
-QString printDocument(QWidget* parent, const PagedDocument& document, const QStringList& readOnly) {
+QString printDocument(QWidget* parent, const reports::PagedDocument& document, const QStringList& readOnly) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(document.title);
-    printer.setPageLayout(documentPageLayout(document));
+    printer.setPageLayout(reports::documentPageLayout(document));
     // A document without margins places everything itself from the paper's corner.
     printer.setFullPage(document.marginsMm.isNull());
     printer.setFromTo(1, document.pages);
@@ -22,10 +22,10 @@ QString printDocument(QWidget* parent, const PagedDocument& document, const QStr
     return printTo(printer, document, readOnly);
 }
 
-QString printTo(QPrinter& printer, const PagedDocument& document, const QStringList& readOnly) {
+QString printTo(QPrinter& printer, const reports::PagedDocument& document, const QStringList& readOnly) {
     const QString target = printer.outputFileName();
     if (target.isEmpty()) {
-        if (!paintPages(printer, document, printer.resolution(), printer.fromPage(), printer.toPage()))
+        if (!reports::paintPages(printer, document, printer.resolution(), printer.fromPage(), printer.toPage()))
             return QObject::tr("the printer did not take the pages");
         return {};
     }
@@ -40,7 +40,7 @@ QString printTo(QPrinter& printer, const PagedDocument& document, const QStringL
         pdf.setCreator(QStringLiteral("q_vox_results"));
         pdf.setResolution(resolution);
         pdf.setPageLayout(layout);
-        return paintPages(pdf, document, pdf.resolution(), from, to);
+        return reports::paintPages(pdf, document, pdf.resolution(), from, to);
     });
 }
 

@@ -14,11 +14,11 @@ namespace qvox::workbench {
 
 // Asks for a printer with the system's print dialog, then prints (printTo).
 // Returns an empty text when printed or cancelled, or the reason it failed.
-QString printDocument(QWidget* parent, const PagedDocument& document, const QStringList& readOnly);
+QString printDocument(QWidget* parent, const reports::PagedDocument& document, const QStringList& readOnly);
 
 // Prints on a printer set up by the dialog. Printing to a file writes the
-// PDF whole or not at all, as writePdf does, and refuses a path in readOnly
+// PDF whole or not at all, as reports::writePdf does, and refuses a path in readOnly
 // (the files the window has open).
-QString printTo(QPrinter& printer, const PagedDocument& document, const QStringList& readOnly);
+QString printTo(QPrinter& printer, const reports::PagedDocument& document, const QStringList& readOnly);
 
 }  // namespace qvox::workbench

@@ -12,36 +12,32 @@
 class QLabel;
 class QScrollArea;
 
-namespace qvox::charts {
-class ChartView;
-}
-
 namespace qvox::workbench {
 
-class ClassStats;
-class RecordStore;
+class ChartView;
+
 
 class ProfilePage : public QWidget {
 public:
     explicit ProfilePage(QWidget* parent = nullptr);
-    void show(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records);
+    void show(const results::RecordStore& store, const results::ClassStats& stats, const std::vector<std::size_t>& records);
     // classes: one part per file, when several are open.
-    void show(const RecordStore& store, const std::vector<ClassPart>& classes, const std::vector<std::size_t>& records);
-    charts::ChartView* chart() const noexcept { return charts_.front(); }
+    void show(const results::RecordStore& store, const std::vector<reports::ClassPart>& classes, const std::vector<std::size_t>& records);
+    ChartView* chart() const noexcept { return charts_.front(); }
     int charts() const noexcept { return static_cast<int>(charts_.size()); }
-    charts::ChartView* chart(int k) const { return charts_.at(static_cast<std::size_t>(k)); }
+    ChartView* chart(int k) const { return charts_.at(static_cast<std::size_t>(k)); }
 
 private:
     void setCharts(std::size_t count);
-    void showScores(const RecordStore& store, const std::vector<std::size_t>& records);
+    void showScores(const results::RecordStore& store, const std::vector<std::size_t>& records);
 
     QScrollArea* scroll_;
     QWidget* row_;
-    std::vector<charts::ChartView*> charts_;
+    std::vector<ChartView*> charts_;
     QLabel* scores_;
 };
 
 // One taker's scores as one line of text: raw, adjusted, h, f, cfg, I_SDT, flags.
-QString scoresLine(const RecordStore& store, std::size_t record);
+QString scoresLine(const results::RecordStore& store, std::size_t record);
 
 }  // namespace qvox::workbench

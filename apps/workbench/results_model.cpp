@@ -16,6 +16,7 @@
 
 #include "database/connection.h"
 #include "engine/codepage.h"
+#include "reports/score_texts.h"
 #include "results/number_text.h"
 #include "results/record.h"
 #include "results/test_match.h"
@@ -92,7 +93,7 @@ ResultsModel::~ResultsModel() {
     stopSortJob();
 }
 
-PreparedTable prepareTable(const RecordStore& store, const CaseFolding& lower) {
+PreparedTable prepareTable(const results::RecordStore& store, const CaseFolding& lower) {
     PreparedTable table;
     table.attempts.add(store, 0, lower);
     for (std::size_t i = 0; i < store.size() && !table.hasTests; ++i) table.hasTests = store[i].code >= 0;
@@ -102,12 +103,12 @@ PreparedTable prepareTable(const RecordStore& store, const CaseFolding& lower) {
     return table;
 }
 
-void ResultsModel::resetRecords(RecordStore&& store) {
+void ResultsModel::resetRecords(results::RecordStore&& store) {
     PreparedTable table = prepareTable(store, lower_);
     resetRecords(std::move(store), std::move(table));
 }
 
-void ResultsModel::resetRecords(RecordStore&& store, PreparedTable&& table) {
+void ResultsModel::resetRecords(results::RecordStore&& store, PreparedTable&& table) {
     // The worker reads the store: it stops before the store changes.
     stopSortJob();
     pendingAppends_.clear();
@@ -256,7 +257,7 @@ void ResultsModel::exposeMore() {
     if (exposed_ < order_.size()) QTimer::singleShot(1, this, [this] { exposeMore(); });
 }
 
-void ResultsModel::appendRecords(RecordStore&& more) {
+void ResultsModel::appendRecords(results::RecordStore&& more) {
     if (job_) {
         // The worker reads the store: these wait for the sort to finish.
         pendingAppends_.append(std::move(more));
@@ -333,13 +334,13 @@ int ResultsModel::rowOf(std::size_t record) const {
 
 std::optional<double> ResultsModel::scoreValue(std::size_t i, results::Score score) const {
     const results::ScoreInfo& info = results::scoreInfo(score);
-    const StoredRecord& r = store_[i];
+    const results::StoredRecord& r = store_[i];
     // A stored score needs no scoring of the counts: sorting a million rows by one stays quick.
     return info.value(info.stored ? Scores{} : store_.scores(i), r.raw, r.adjusted);
 }
 
 double ResultsModel::numericKey(std::size_t i) const {
-    const StoredRecord& r = store_[i];
+    const results::StoredRecord& r = store_[i];
     const auto column = static_cast<Column>(sortColumn_);
     switch (column) {
     case Column::Line: return static_cast<double>(r.line);
@@ -548,7 +549,7 @@ void ResultsModel::finishSortJob(std::uint64_t job, const std::shared_ptr<SortRe
         showSorted(result->column, result->order, std::move(result->sorted), &result->visible);
     }
     if (pendingAppends_.size() > 0) {
-        RecordStore more;
+        results::RecordStore more;
         std::swap(more, pendingAppends_);
         appendRecords(std::move(more));
     }
@@ -565,7 +566,7 @@ int ResultsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultsModel::display(std::size_t i, Column column) const {
-    const StoredRecord& r = store_[i];
+    const results::StoredRecord& r = store_[i];
     switch (column) {
     case Column::File: return className(r.file);
     case Column::Line: return QString::number(r.line);
@@ -577,7 +578,7 @@ QVariant ResultsModel::display(std::size_t i, Column column) const {
         return attempts(i) > 1 ? tr("%1 of %2").arg(attempt(i)).arg(attempts(i)) : QString();
     case Column::WordList: return text1252(store_.label(i));
     case Column::C0: return QString::number(r.counts[0]);
-    case Column::Flags: return flagWords(store_.flags(i)).join(QStringLiteral(", "));
+    case Column::Flags: return reports::flagWords(store_.flags(i)).join(QStringLiteral(", "));
     default: break;
     }
     if (column >= Column::C1 && column <= Column::C5)
@@ -586,7 +587,7 @@ QVariant ResultsModel::display(std::size_t i, Column column) const {
     const auto score = columnInfo(column).score;
     if (!score) return {};
     const results::ScoreInfo& info = results::scoreInfo(*score);
-    return scoreCellText(info, info.stored ? Scores{} : store_.scores(i), r.raw, r.adjusted);
+    return reports::scoreCellText(info, info.stored ? Scores{} : store_.scores(i), r.raw, r.adjusted);
 }
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
@@ -601,7 +602,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
                                                               : Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ToolTipRole: {
         const unsigned flags = store_.flags(i);
-        if (column == Column::Flags) return flags ? flagExplanations(flags).join(QLatin1Char('\n')) : QVariant();
+        if (column == Column::Flags) return flags ? reports::flagExplanations(flags).join(QLatin1Char('\n')) : QVariant();
         if (column == Column::Raw && (flags & results::kFlagRawMismatch))
             return tr("The counts give %1").arg(store_.scores(i).raw);
         if (column == Column::Adjusted && (flags & results::kFlagAdjustedMismatch))

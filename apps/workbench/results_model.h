@@ -1,4 +1,4 @@
-// The class table's model: one row per record of a RecordStore, sorted and
+// The class table's model: one row per record of a results::RecordStore, sorted and
 // filtered through a permutation of record indices rather than a proxy
 // model, which would cost a million-row index map and a slow sort. Records
 // that arrive while the file is open go straight to their sorted place, so
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/score_texts.h"
+#include "workbench/columns.h"
 #include "results/huge_pages.h"
 #include "results/record_store.h"
 #include "workbench/attempt_index.h"
@@ -37,7 +37,7 @@ struct PreparedTable {
     RecordOrder everyRecord;  // 0, 1, .. n - 1: the files' own order
     RecordOrder rowsShown;    // the same again, for the rows on show
 };
-PreparedTable prepareTable(const RecordStore& store, const CaseFolding& lower);
+PreparedTable prepareTable(const results::RecordStore& store, const CaseFolding& lower);
 
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -60,10 +60,10 @@ public:
 
     // Takes the records of freshly read files, replacing what was shown:
     // with their table prepared (prepareTable), or preparing it here.
-    void resetRecords(RecordStore&& store);
-    void resetRecords(RecordStore&& store, PreparedTable&& table);
+    void resetRecords(results::RecordStore&& store);
+    void resetRecords(results::RecordStore&& store, PreparedTable&& table);
     // Adds records that were appended to an open file.
-    void appendRecords(RecordStore&& more);
+    void appendRecords(results::RecordStore&& more);
     // Every record taken so far, shown or waiting for a sort to end: the
     // index the next appended record will have.
     std::size_t recordsTaken() const noexcept { return store_.size() + pendingAppends_.size(); }
@@ -71,7 +71,7 @@ public:
     // (its item-log rows came later); its row shows them.
     void setTest(std::size_t record, std::int64_t finished, std::int32_t code);
 
-    const RecordStore& store() const noexcept { return store_; }
+    const results::RecordStore& store() const noexcept { return store_; }
     std::size_t recordAt(int row) const { return order_[static_cast<std::size_t>(row)]; }
     // The row that shows a record now, or -1 when the filter hides it.
     int rowOf(std::size_t record) const;
@@ -144,7 +144,7 @@ private:
 
     std::string_view shownIdentity(std::size_t record) const;
 
-    RecordStore store_;
+    results::RecordStore store_;
     AttemptIndex retakes_;
     Attempts attempts_ = Attempts::All;
     bool hasTests_ = false;
@@ -169,7 +169,7 @@ private:
     std::uint64_t sortJobs_ = 0;  // jobs started
     // Records appended to the open file while a sort job reads the store,
     // and tests found for records meanwhile.
-    RecordStore pendingAppends_;
+    results::RecordStore pendingAppends_;
     struct PendingTest {
         std::size_t record;
         std::int64_t finished;

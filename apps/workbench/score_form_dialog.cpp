@@ -175,7 +175,7 @@ QString ScorePaperFormDialog::submit() {
                 items[i].level[0] <= '5')
                 ++counts[static_cast<std::size_t>(items[i].level[0] - '0')];
         const Scores s = scoreCounts(counts);
-        const QStringList flags = flagWords(s.flags);
+        const QStringList flags = reports::flagWords(s.flags);
         const QString what =
             tr("Name: %1\nYes answers 6k–10k: %2 %3 %4 %5 %6\nYes to pseudo-words: %7\nRaw: %8   Adjusted: %9\n"
                "Flags: %10\n\nThe line goes at the end of\n%11")

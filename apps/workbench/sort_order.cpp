@@ -19,7 +19,7 @@ namespace qvox::workbench {
 namespace {
 
 // Names sort as people read them, without the blanks at either end.
-std::string_view shown(const RecordStore& store, std::size_t i) {
+std::string_view shown(const results::RecordStore& store, std::size_t i) {
     return results::trimmedIdentity(store.identity(i));
 }
 
@@ -38,7 +38,7 @@ bool cancelled(const std::atomic<bool>* cancel) {
 // Huge pages, and items left unset until written: a value-initialised
 // vector of ten million items would be written twice.
 template <class T>
-struct UnsetHugePages : HugePageAllocator<T> {
+struct UnsetHugePages : results::HugePageAllocator<T> {
     template <class U>
     struct rebind {
         using other = UnsetHugePages<U>;
@@ -140,7 +140,7 @@ struct NameKeys {
 // sixteen carried along, so that the runs of equal first bytes (most names
 // share them with some other) sort in place without looking a name up; only
 // names equal in 24 bytes are looked up, eight bytes at a time.
-RecordOrder identityOrder(const RecordStore& store, bool ascending, const CaseFolding& lower,
+RecordOrder identityOrder(const results::RecordStore& store, bool ascending, const CaseFolding& lower,
                           const std::atomic<bool>* cancel) {
     const std::uint64_t flip = ascending ? 0 : ~std::uint64_t{0};
     const std::size_t n = store.size();
@@ -259,7 +259,7 @@ std::vector<std::uint64_t> cellRanks(results::Score score) {
 // of the column's values, with its record: the pairs the radix sort takes,
 // made in one go (a separate array of values would be ten million more
 // numbers written and read again).
-ItemVector<KeyedRecord> columnValues(const RecordStore& store, Column column, const CaseFolding& lower,
+ItemVector<KeyedRecord> columnValues(const results::RecordStore& store, Column column, const CaseFolding& lower,
                                      const std::vector<std::uint16_t>* attempts, const std::atomic<bool>* cancel) {
     const std::size_t n = store.size();
     ItemVector<KeyedRecord> values(n);
@@ -297,13 +297,13 @@ ItemVector<KeyedRecord> columnValues(const RecordStore& store, Column column, co
     }
     // The scores with decimals follow from (h, f): records are ranked by
     // their cell, and no row is scored in full.
-    const auto score = columnInfo(column).score;
+    const auto score = columnScore(column);
     const bool byCell = score && !results::scoreInfo(*score).stored && results::scoreInfo(*score).decimals > 0;
     const std::vector<std::uint64_t> ranks = byCell ? cellRanks(*score) : std::vector<std::uint64_t>();
     for (std::size_t i = 0; i < n; ++i) {
         // A sort given up must leave the worker soon: the window waits for it.
         if (i % kCancelStride == 0 && cancelled(cancel)) return {};
-        const StoredRecord& r = store[i];
+        const results::StoredRecord& r = store[i];
         switch (column) {
         case Column::Line: put(i, r.line); continue;
         case Column::Raw: put(i, r.raw); continue;
@@ -350,7 +350,7 @@ CaseFolding caseFolding() {
     return lower;
 }
 
-RecordOrder sortedRecords(const RecordStore& store, Column column, bool ascending, const CaseFolding& lower,
+RecordOrder sortedRecords(const results::RecordStore& store, Column column, bool ascending, const CaseFolding& lower,
                           const std::atomic<bool>* cancel, const std::vector<std::uint16_t>* attempts) {
     if (column == Column::Identity) return identityOrder(store, ascending, lower, cancel);
     ItemVector<KeyedRecord> items = columnValues(store, column, lower, attempts, cancel);

@@ -16,13 +16,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "reports/score_texts.h"
+#include "workbench/columns.h"
 #include "results/huge_pages.h"
 #include "results/record_store.h"
 
 namespace qvox::workbench {
 
-using RecordOrder = HugeVector<std::uint32_t>;
+using RecordOrder = results::HugeVector<std::uint32_t>;
 using CaseFolding = std::array<unsigned char, 256>;
 
 // Case folding of the code page's letters (Qt's lower case, where the code
@@ -31,7 +31,7 @@ CaseFolding caseFolding();
 
 // attempts, where given, is every record's attempt of its name (the
 // Attempt column's values); otherwise that column counts them itself.
-RecordOrder sortedRecords(const RecordStore& store, Column column, bool ascending, const CaseFolding& lower,
+RecordOrder sortedRecords(const results::RecordStore& store, Column column, bool ascending, const CaseFolding& lower,
                           const std::atomic<bool>* cancel = nullptr,
                           const std::vector<std::uint16_t>* attempts = nullptr);
 

@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
     qvox::testing::ScopedWorkDir dir;
     qvox::testing::writeBytes(qvox::kWordFilePath, qvox::testing::numberedWordFile(120));
 
-    qvox::TForm1 form;
+    qvox::window::TForm1 form;
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) qFatal("window not exposed");
     QTest::mouseClick(control(form, "idok"), Qt::LeftButton);

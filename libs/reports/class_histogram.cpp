@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qvox::workbench {
+namespace qvox::reports {
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr double kAdjustedBin = 250;
 
 }  // namespace
 
-charts::HistogramData adjustedHistogram(const ClassStats& stats) {
+charts::HistogramData adjustedHistogram(const results::ClassStats& stats) {
     charts::HistogramData h;
     h.title = stats.leftOut().empty()
                   ? QObject::tr("Adjusted scores of the class")
@@ -73,4 +73,4 @@ void shareScale(std::vector<charts::HistogramData>& histograms) {
     }
 }
 
-}  // namespace qvox::workbench
+}  // namespace qvox::reports

@@ -7,13 +7,13 @@
 #include "reports/charts/histogram.h"
 #include "results/class_stats.h"
 
-namespace qvox::workbench {
+namespace qvox::reports {
 
-charts::HistogramData adjustedHistogram(const ClassStats& stats);
+charts::HistogramData adjustedHistogram(const results::ClassStats& stats);
 
 // Gives histograms of adjusted scores (as adjustedHistogram makes them) one
 // range of scores and one count axis, so that classes side by side compare
 // at a glance.
 void shareScale(std::vector<charts::HistogramData>& histograms);
 
-}  // namespace qvox::workbench
+}  // namespace qvox::reports

@@ -7,12 +7,12 @@
 
 #include "results/class_stats.h"
 
-namespace qvox::workbench {
+namespace qvox::reports {
 
 struct ClassPart {
     QString name;
     std::size_t file = 0;  // the store's index of its file
-    const ClassStats* stats = nullptr;
+    const results::ClassStats* stats = nullptr;
 };
 
-}  // namespace qvox::workbench
+}  // namespace qvox::reports

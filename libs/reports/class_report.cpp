@@ -16,7 +16,7 @@
 #include "reports/page_writer.h"
 #include "reports/profile_chart.h"
 
-namespace qvox::workbench {
+namespace qvox::reports {
 
 namespace {
 
@@ -40,13 +40,13 @@ QString isoToday() {
     return QDate::currentDate().toString(Qt::ISODate);
 }
 
-std::vector<QStringList> scoreRows(const ClassStats& stats) {
+std::vector<QStringList> scoreRows(const results::ClassStats& stats) {
     std::vector<QStringList> rows{{QObject::tr("Score"), QObject::tr("n"), QObject::tr("Mean"), QObject::tr("SD"),
                                    QObject::tr("Median"), QObject::tr("Min"), QObject::tr("Max")}};
     for (const results::ScoreInfo& info : results::scoreTable()) {
         const results::Distribution& d = stats.summary().distribution(info.score);
         const int decimals = results::statisticDecimals(info);
-        rows.push_back({columnInfo(scoreColumn(info.score)).header, QString::number(d.count()),
+        rows.push_back({scoreHeading(info.score).name, QString::number(d.count()),
                         numberText(d.mean(), decimals), numberText(d.sd(), decimals), numberText(d.median(), decimals),
                         numberText(d.min(), decimals), numberText(d.max(), decimals)});
     }
@@ -101,7 +101,7 @@ QString isoDate(std::int64_t t) {
 }
 
 // One class's pages: `className` is what its title calls it.
-std::shared_ptr<ClassPages> classPages(const RecordStore& store, const ClassStats& stats,
+std::shared_ptr<ClassPages> classPages(const results::RecordStore& store, const results::ClassStats& stats,
                                        const std::vector<std::uint32_t>& roster, const QString& className,
                                        const QStringList& fileNames) {
     auto c = std::make_shared<ClassPages>();
@@ -191,7 +191,7 @@ PagedDocument document(std::vector<std::shared_ptr<ClassPages>> sections, const 
 
 }  // namespace
 
-PagedDocument classReport(const RecordStore& store, const ClassStats& stats, const HugeVector<std::uint32_t>& roster) {
+PagedDocument classReport(const results::RecordStore& store, const results::ClassStats& stats, const results::HugeVector<std::uint32_t>& roster) {
     // The class is the folder its results file sits in.
     QStringList names, classes;
     for (const std::string& f : store.files()) {
@@ -205,8 +205,8 @@ PagedDocument classReport(const RecordStore& store, const ClassStats& stats, con
     return document({c}, title);
 }
 
-PagedDocument classReports(const RecordStore& store, const std::vector<ClassPart>& parts,
-                           const HugeVector<std::uint32_t>& roster) {
+PagedDocument classReports(const results::RecordStore& store, const std::vector<ClassPart>& parts,
+                           const results::HugeVector<std::uint32_t>& roster) {
     std::vector<std::shared_ptr<ClassPages>> sections;
     QStringList titles;
     for (const ClassPart& part : parts) {
@@ -227,4 +227,4 @@ PagedDocument classReports(const RecordStore& store, const std::vector<ClassPart
     return document(std::move(sections), QObject::tr("Class report: %1").arg(titles.join(QStringLiteral(", "))));
 }
 
-}  // namespace qvox::workbench
+}  // namespace qvox::reports

@@ -13,18 +13,18 @@
 #include "results/huge_pages.h"
 #include "results/record_store.h"
 
-namespace qvox::workbench {
+namespace qvox::reports {
 
 // roster: the records to list, in the order shown in the table.
-PagedDocument classReport(const RecordStore& store, const ClassStats& stats, const HugeVector<std::uint32_t>& roster);
+PagedDocument classReport(const results::RecordStore& store, const results::ClassStats& stats, const results::HugeVector<std::uint32_t>& roster);
 
 // Several classes in one report: a section for each part (its summary page,
 // titled with the class's name, and its own takers of the roster), then the
 // glossary once.
-PagedDocument classReports(const RecordStore& store, const std::vector<ClassPart>& parts,
-                           const HugeVector<std::uint32_t>& roster);
+PagedDocument classReports(const results::RecordStore& store, const std::vector<ClassPart>& parts,
+                           const results::HugeVector<std::uint32_t>& roster);
 
 // The roster lists at most this many takers; a class report is for a class.
 inline constexpr std::size_t kMostRosterRows = 5000;
 
-}  // namespace qvox::workbench
+}  // namespace qvox::reports

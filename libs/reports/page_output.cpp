@@ -8,7 +8,7 @@
 
 #include "reports/pdf_file.h"
 
-namespace qvox::workbench {
+namespace qvox::reports {
 
 QPageLayout documentPageLayout(const PagedDocument& document) {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, document.marginsMm, QPageLayout::Millimeter);
@@ -39,4 +39,4 @@ QString writePdf(const QString& path, const PagedDocument& document) {
     });
 }
 
-}  // namespace qvox::workbench
+}  // namespace qvox::reports

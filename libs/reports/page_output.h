@@ -11,7 +11,7 @@ class QPagedPaintDevice;
 class QPainter;
 class QRectF;
 
-namespace qvox::workbench {
+namespace qvox::reports {
 
 struct PagedDocument {
     QString title;
@@ -34,4 +34,4 @@ QPageLayout documentPageLayout(const PagedDocument& document);
 // whose resolution is dpi. Returns false if the device failed.
 bool paintPages(QPagedPaintDevice& device, const PagedDocument& document, double dpi, int from = 1, int to = 0);
 
-}  // namespace qvox::workbench
+}  // namespace qvox::reports

@@ -5,7 +5,7 @@
 
 #include "reports/charts/chart_style.h"
 
-namespace qvox::workbench {
+namespace qvox::reports {
 
 PageWriter::PageWriter(QPainter& p, const QRectF& page, double point)
     : p_(p), page_(page), point_(point), y_(page.top()), family_(charts::pageFontFamily()) {}
@@ -103,4 +103,4 @@ double PageWriter::remaining() const {
     return (page_.bottom() - y_) / point_;
 }
 
-}  // namespace qvox::workbench
+}  // namespace qvox::reports

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-namespace qvox::workbench {
+namespace qvox::reports {
 
 class PageWriter {
 public:
@@ -42,4 +42,4 @@ private:
     QString family_;
 };
 
-}  // namespace qvox::workbench
+}  // namespace qvox::reports

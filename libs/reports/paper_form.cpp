@@ -191,8 +191,8 @@ void drawKeyPage(QPainter& p, const Page& page, double width, double height, std
 
 }  // namespace
 
-workbench::PagedDocument paperForm(std::int32_t code, const std::vector<results::FormItem>& items, bool withKey) {
-    workbench::PagedDocument document;
+PagedDocument paperForm(std::int32_t code, const std::vector<results::FormItem>& items, bool withKey) {
+    PagedDocument document;
     document.title = QStringLiteral("Vocabulary test, form %1").arg(code);
     document.pages = withKey ? 2 : 1;
     document.marginsMm = QMarginsF(0, 0, 0, 0);

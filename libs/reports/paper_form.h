@@ -17,6 +17,6 @@
 
 namespace qvox::reports {
 
-workbench::PagedDocument paperForm(std::int32_t code, const std::vector<results::FormItem>& items, bool withKey);
+PagedDocument paperForm(std::int32_t code, const std::vector<results::FormItem>& items, bool withKey);
 
 }  // namespace qvox::reports

@@ -7,7 +7,7 @@
 #include "engine/codepage.h"
 #include "reports/score_texts.h"
 
-namespace qvox::workbench {
+namespace qvox::reports {
 
 namespace {
 
@@ -16,12 +16,12 @@ constexpr std::array<int, 6> kLevelOrder{1, 2, 3, 4, 5, 0};
 
 }  // namespace
 
-QString displayIdentity(const RecordStore& store, std::size_t record) {
+QString displayIdentity(const results::RecordStore& store, std::size_t record) {
     const QString name = QString::fromStdString(codepage::toUtf8(store.identity(record))).trimmed();
     return name.isEmpty() ? QObject::tr("(no name)") : name;
 }
 
-charts::BarChartData profileChart(const RecordStore& store, const ClassStats& stats,
+charts::BarChartData profileChart(const results::RecordStore& store, const results::ClassStats& stats,
                                   const std::vector<std::size_t>& records) {
     charts::BarChartData d;
     for (int level = 1; level < kLevels; ++level) d.categories << bandName(level);
@@ -36,7 +36,7 @@ charts::BarChartData profileChart(const RecordStore& store, const ClassStats& st
         s.name = displayIdentity(store, r);
         s.color = charts::seriesColor(static_cast<int>(k));
         const LevelCounts counts = store.counts(r);
-        for (const int level : kLevelOrder) s.values.push_back(ratePercent(counts[static_cast<std::size_t>(level)]));
+        for (const int level : kLevelOrder) s.values.push_back(results::ratePercent(counts[static_cast<std::size_t>(level)]));
         d.series.push_back(std::move(s));
     }
     if (records.size() == 1) {
@@ -47,7 +47,7 @@ charts::BarChartData profileChart(const RecordStore& store, const ClassStats& st
         s.color = charts::seriesColor(0).lighter(165);
         for (const int level : kLevelOrder)
             s.values.push_back(level == 0 ? std::numeric_limits<double>::quiet_NaN()
-                                          : ratePercent(adjusted[static_cast<std::size_t>(level)]));
+                                          : results::ratePercent(adjusted[static_cast<std::size_t>(level)]));
         d.series.push_back(std::move(s));
         d.valueLabels = true;
         d.title = QObject::tr("Profile of %1").arg(displayIdentity(store, r));
@@ -97,4 +97,4 @@ void shareScale(std::vector<charts::BarChartData>& list) {
     }
 }
 
-}  // namespace qvox::workbench
+}  // namespace qvox::reports

@@ -10,7 +10,7 @@
 #include "results/number_text.h"
 #include "results/record.h"
 
-namespace qvox::workbench {
+namespace qvox::reports {
 
 namespace {
 
@@ -71,57 +71,29 @@ QStringList flagExplanations(unsigned flags) {
     return lines;
 }
 
-const ColumnInfo& columnInfo(Column column) {
+ScoreHeading scoreHeading(results::Score score) {
     using results::Score;
-    const auto score = [](Score s, const QString& tooltip) {
-        const std::string_view name = results::scoreInfo(s).name;
-        return ColumnInfo{QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), tooltip, true, s};
-    };
-    static const std::array<ColumnInfo, kColumnCount> info{{
-        {QObject::tr("Class"), QObject::tr("The results file the record comes from: its folder and name"), false, {}},
-        {QObject::tr("Line"), QObject::tr("The record's line number in its file"), true, {}},
-        {QObject::tr("Identity"), QObject::tr("The name the taker typed"), false, {}},
-        score(Score::Raw,
-              QObject::tr("The raw score as stored: yes answers to real words (each band up to 20) times 50")),
-        score(Score::Adjusted, QObject::tr("The adjusted score as stored: each band's yes answers less the "
-                                           "pseudo-words answered yes, never below 0, times 50")),
-        {QObject::tr("Word list"), QObject::tr("The label of the word list the test used"), false, {}},
-        {bandName(1), QObject::tr("Yes answers to words of the %1 band (of 20)").arg(bandName(1)), true, {}},
-        {bandName(2), QObject::tr("Yes answers to words of the %1 band (of 20)").arg(bandName(2)), true, {}},
-        {bandName(3), QObject::tr("Yes answers to words of the %1 band (of 20)").arg(bandName(3)), true, {}},
-        {bandName(4), QObject::tr("Yes answers to words of the %1 band (of 20)").arg(bandName(4)), true, {}},
-        {bandName(5), QObject::tr("Yes answers to words of the %1 band (of 20)").arg(bandName(5)), true, {}},
-        {QObject::tr("Pseudo"), QObject::tr("Pseudo-words answered yes (false alarms, of 20)"), true, {}},
-        score(Score::Hits, QObject::tr("Yes answers to real words, all bands")),
-        score(Score::FalseAlarms, QObject::tr("Yes answers to pseudo-words")),
-        score(Score::H, QObject::tr("Hit rate: the share of real words answered yes")),
-        score(Score::F, QObject::tr("False-alarm rate: the share of pseudo-words answered yes")),
-        score(Score::HMinusF, QObject::tr("Hit rate less false-alarm rate")),
-        score(Score::Cfg, QObject::tr("Correction for guessing: (h − f) / (1 − f); undefined when f is 1")),
-        score(Score::DeltaM, QObject::tr("Meara's Δm; undefined when f is 1 or h is 0")),
-        score(Score::Isdt, QObject::tr("Huibregtse, Admiraal and Meara's I_SDT; undefined unless h ≥ f and h > 0")),
-        score(Score::CorrectAv, QObject::tr("Averaged percent correct: 50 (h + 1 − f)")),
-        {QObject::tr("Flags"), QObject::tr("What to look at in this record; hover a cell for the reasons"), false, {}},
-        {QObject::tr("Finished (UTC)"),
-         QObject::tr("When the test was finished, in UTC, from the item log beside the results file; empty where "
-                     "the log does not hold this test"),
-         false, {}},
-        {QObject::tr("Code"),
-         QObject::tr("The code the test was started with: the form; from the item log, empty where it does not "
-                     "hold this test"),
-         true, {}},
-        {QObject::tr("Attempt"),
-         QObject::tr("Which attempt of this name in its file this record is, when the name comes more than once "
-                     "(names compared without blanks at either end and without case)"),
-         true, {}},
-    }};
-    return info[static_cast<std::size_t>(column)];
-}
-
-Column scoreColumn(results::Score score) {
-    for (int c = 0; c < kColumnCount; ++c)
-        if (columnInfo(static_cast<Column>(c)).score == score) return static_cast<Column>(c);
-    throw std::logic_error("a score without a column");
+    static const std::array<QString, results::kScoreCount> tooltips = [] {
+        std::array<QString, results::kScoreCount> t;
+        const auto set = [&t](Score s, const QString& text) { t[static_cast<std::size_t>(s)] = text; };
+        set(Score::Raw, QObject::tr("The raw score as stored: yes answers to real words (each band up to 20) times 50"));
+        set(Score::Adjusted, QObject::tr("The adjusted score as stored: each band's yes answers less the "
+                                         "pseudo-words answered yes, never below 0, times 50"));
+        set(Score::Hits, QObject::tr("Yes answers to real words, all bands"));
+        set(Score::FalseAlarms, QObject::tr("Yes answers to pseudo-words"));
+        set(Score::H, QObject::tr("Hit rate: the share of real words answered yes"));
+        set(Score::F, QObject::tr("False-alarm rate: the share of pseudo-words answered yes"));
+        set(Score::HMinusF, QObject::tr("Hit rate less false-alarm rate"));
+        set(Score::Cfg, QObject::tr("Correction for guessing: (h − f) / (1 − f); undefined when f is 1"));
+        set(Score::DeltaM, QObject::tr("Meara's Δm; undefined when f is 1 or h is 0"));
+        set(Score::Isdt, QObject::tr("Huibregtse, Admiraal and Meara's I_SDT; undefined unless h ≥ f and h > 0"));
+        set(Score::CorrectAv, QObject::tr("Averaged percent correct: 50 (h + 1 − f)"));
+        for (const QString& text : t)
+            if (text.isEmpty()) throw std::logic_error("a score without its sentence");
+        return t;
+    }();
+    const std::string_view name = results::scoreInfo(score).name;
+    return {QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), tooltips[static_cast<std::size_t>(score)]};
 }
 
 QString bandName(int level) {
@@ -150,4 +122,4 @@ QString typeset(const std::string& formula) {
     return text;
 }
 
-}  // namespace qvox::workbench
+}  // namespace qvox::reports

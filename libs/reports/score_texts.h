@@ -1,5 +1,6 @@
-// The class table's columns, in the order of the command line's CSV, with
-// the headers and tooltips a teacher reads; and the flags as words.
+// The scores' headings and the sentences a teacher reads about them, band
+// names, numbers as the window and the reports show them, and the flags as
+// words.
 #pragma once
 
 #include <QString>
@@ -10,41 +11,15 @@
 
 #include "results/score_table.h"
 
-namespace qvox::workbench {
+namespace qvox::reports {
 
-enum class Column {
-    File,
-    Line,
-    Identity,
-    Raw,
-    Adjusted,
-    WordList,
-    C1,
-    C2,
-    C3,
-    C4,
-    C5,
-    C0,
-    // The scores counted from the yes counts follow here, in the order of
-    // results::Score (scoreColumn finds each), then the flags.
-    Hits,
-    Flags = Hits + static_cast<int>(results::kScoreCount) - 2,
-    Finished,
-    Code,
-    Attempt,
-};
-inline constexpr int kColumnCount = static_cast<int>(Column::Attempt) + 1;
-
-struct ColumnInfo {
-    QString header;
+// A score as every table and report names it, and the sentence that says
+// what it is (a column's tooltip, the taker report's third column).
+struct ScoreHeading {
+    QString name;
     QString tooltip;
-    bool numeric;
-    std::optional<results::Score> score;  // a column of the score table
 };
-const ColumnInfo& columnInfo(Column column);
-
-// The column that shows a score.
-Column scoreColumn(results::Score score);
+ScoreHeading scoreHeading(results::Score score);
 
 // A level's band as every table and chart names it: "pseudo", "6k".."10k".
 QString bandName(int level);
@@ -71,4 +46,4 @@ const std::vector<unsigned>& knownFlags();
 // comparisons as their own signs, as the table's headers have them.
 QString typeset(const std::string& formula);
 
-}  // namespace qvox::workbench
+}  // namespace qvox::reports

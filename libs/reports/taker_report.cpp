@@ -16,7 +16,7 @@
 #include "reports/page_writer.h"
 #include "reports/profile_chart.h"
 
-namespace qvox::workbench {
+namespace qvox::reports {
 
 namespace {
 
@@ -52,9 +52,9 @@ struct TakerPage {
 };
 
 // fileName: how the page names the taker's file (with several classes, the class's name).
-TakerPage takerPage(const RecordStore& store, const ClassStats& stats, std::size_t r, const QString& fileName) {
+TakerPage takerPage(const results::RecordStore& store, const results::ClassStats& stats, std::size_t r, const QString& fileName) {
     TakerPage t;
-    const StoredRecord& rec = store[r];
+    const results::StoredRecord& rec = store[r];
     const Scores s = store.scores(r);
     t.identity = displayIdentity(store, r);
     const QString list = QString::fromStdString(codepage::toUtf8(store.label(r)));
@@ -76,8 +76,8 @@ TakerPage takerPage(const RecordStore& store, const ClassStats& stats, std::size
     for (const results::ScoreInfo& info : results::scoreTable()) {
         // The counts table below gives the yes answers already.
         if (info.score == results::Score::Hits || info.score == results::Score::FalseAlarms) continue;
-        const ColumnInfo& column = columnInfo(scoreColumn(info.score));
-        t.scores.push_back({info.stored ? QObject::tr("%1 (stored)").arg(column.header) : column.header,
+        const ScoreHeading column = scoreHeading(info.score);
+        t.scores.push_back({info.stored ? QObject::tr("%1 (stored)").arg(column.name) : column.name,
                             scoreCellText(info, s, rec.raw, rec.adjusted, QObject::tr("undefined")),
                             column.tooltip});
     }
@@ -139,14 +139,14 @@ QString learnerSentenceText(std::int32_t raw, std::int32_t adjusted, std::int32_
     return parts.join(QLatin1Char(' '));
 }
 
-PagedDocument takerReports(const RecordStore& store, const ClassStats& stats, const std::vector<std::size_t>& records) {
+PagedDocument takerReports(const results::RecordStore& store, const results::ClassStats& stats, const std::vector<std::size_t>& records) {
     auto pages = std::make_shared<std::vector<TakerPage>>();
     for (const std::size_t r : records)
         pages->push_back(takerPage(store, stats, r, QFileInfo(QString::fromStdString(store.file(r))).fileName()));
     return takerDocument(pages);
 }
 
-PagedDocument takerReports(const RecordStore& store, const std::vector<ClassPart>& classes,
+PagedDocument takerReports(const results::RecordStore& store, const std::vector<ClassPart>& classes,
                            const std::vector<std::size_t>& records) {
     auto pages = std::make_shared<std::vector<TakerPage>>();
     for (const std::size_t r : records) {
@@ -158,4 +158,4 @@ PagedDocument takerReports(const RecordStore& store, const std::vector<ClassPart
     return takerDocument(pages);
 }
 
-}  // namespace qvox::workbench
+}  // namespace qvox::reports

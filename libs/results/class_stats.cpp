@@ -1,6 +1,6 @@
 #include "results/class_stats.h"
 
-namespace qvox::workbench {
+namespace qvox::results {
 
 double ratePercent(std::int64_t count) {
     return 100.0 * static_cast<double>(count) / static_cast<double>(kItemsPerLevel);
@@ -59,4 +59,4 @@ void ClassStats::addAll(const RecordStore& store, std::size_t from) {
     for (std::size_t i = from; i < store.size(); ++i) add(store, i);
 }
 
-}  // namespace qvox::workbench
+}  // namespace qvox::results

@@ -13,7 +13,7 @@
 #include "results/flat_counts.h"
 #include "results/record_store.h"
 
-namespace qvox::workbench {
+namespace qvox::results {
 
 class ClassStats {
 public:
@@ -57,4 +57,4 @@ private:
 // The yes rate in percent of a level's items on a standard form.
 double ratePercent(std::int64_t count);
 
-}  // namespace qvox::workbench
+}  // namespace qvox::results

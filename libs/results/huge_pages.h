@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-namespace qvox::workbench {
+namespace qvox::results {
 
 template <class T>
 struct HugePageAllocator {
@@ -48,4 +48,4 @@ struct HugePageAllocator {
 template <class T>
 using HugeVector = std::vector<T, HugePageAllocator<T>>;
 
-}  // namespace qvox::workbench
+}  // namespace qvox::results

@@ -4,7 +4,7 @@
 
 #include "results/record.h"
 
-namespace qvox::workbench {
+namespace qvox::results {
 
 std::uint16_t RecordStore::addFile(const std::string& path) {
     for (std::size_t i = 0; i < files_.size(); ++i)
@@ -87,4 +87,4 @@ std::size_t RecordStore::memoryBytes() const noexcept {
     return records_.capacity() * sizeof(StoredRecord) + arena_.capacity();
 }
 
-}  // namespace qvox::workbench
+}  // namespace qvox::results

@@ -13,7 +13,7 @@
 #include "engine/scoring.h"
 #include "results/huge_pages.h"
 
-namespace qvox::workbench {
+namespace qvox::results {
 
 struct StoredRecord {
     std::uint32_t identityOffset = 0;  // into the arena
@@ -70,4 +70,4 @@ private:
     std::vector<std::string> files_;
 };
 
-}  // namespace qvox::workbench
+}  // namespace qvox::results

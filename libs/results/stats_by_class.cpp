@@ -1,6 +1,6 @@
 #include "results/stats_by_class.h"
 
-namespace qvox::workbench {
+namespace qvox::results {
 
 void StatsByClass::clear() {
     byFile_.clear();
@@ -15,4 +15,4 @@ void StatsByClass::catchUp(const RecordStore& store) {
     for (; seen_ < store.size(); ++seen_) byFile_[store[seen_].file].add(store, seen_);
 }
 
-}  // namespace qvox::workbench
+}  // namespace qvox::results

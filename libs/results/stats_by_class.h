@@ -9,7 +9,7 @@
 #include "results/class_stats.h"
 #include "results/record_store.h"
 
-namespace qvox::workbench {
+namespace qvox::results {
 
 class StatsByClass {
 public:
@@ -32,4 +32,4 @@ private:
     bool leaveOutFlagged_ = false;
 };
 
-}  // namespace qvox::workbench
+}  // namespace qvox::results

@@ -97,7 +97,7 @@ private:
 
     // Large tables in huge pages: the slots are reached at random, and
     // with small pages nearly every look-up would also miss the TLB.
-    using Slots = workbench::HugeVector<Slot>;
+    using Slots = HugeVector<Slot>;
     Slots slots_;
     std::size_t used_ = 0;
 };

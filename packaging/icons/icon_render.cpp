@@ -77,7 +77,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: qvox_icon_render OUTDIR NAME...\n");
         return 2;
     }
-    const QImage art = qvox::artwork::icon();
+    const QImage art = qvox::window::artwork::icon();
     const QDir out(QString::fromLocal8Bit(argv[1]));
     for (int i = 2; i < argc; ++i) {
         const QString name = QString::fromLocal8Bit(argv[i]);

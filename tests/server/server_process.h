@@ -52,6 +52,9 @@ struct Reply {
 // target goes out exactly as given.
 Reply request(unsigned short port, const std::string& method, const std::string& target,
               const std::string& body = {}, const std::string& source = "127.0.0.1");
+// The same with more headers (Cookie, Origin, ...).
+Reply request(unsigned short port, const std::string& method, const std::string& target, const std::string& body,
+              const std::vector<std::pair<std::string, std::string>>& headers, const std::string& source = "127.0.0.1");
 
 // A connection that is open and sends nothing; -1 when it cannot connect.
 int openIdleConnection(unsigned short port, const std::string& source = "127.0.0.1");
@@ -68,6 +71,7 @@ struct RunResult {
     int exitCode = -1;
     std::string output;  // stdout and stderr together
 };
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args);
+// input goes to its standard input.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input = {});
 
 }  // namespace qvox::testing

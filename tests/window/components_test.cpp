@@ -13,6 +13,8 @@
 #include "window/components/symbol_codes.h"
 
 using namespace qvox;
+using namespace qvox::window;
+using namespace qvox::window::components;
 
 namespace {
 

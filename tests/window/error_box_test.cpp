@@ -4,11 +4,13 @@
 
 #include "box_catcher.h"
 #include "engine/errors.h"
-#include "window/components/codepage.h"
+#include "window/components/qt_text.h"
 #include "window/components/error_box.h"
 #include "window/components/guard.h"
 
 using namespace qvox;
+using namespace qvox::window;
+using namespace qvox::window::components;
 
 namespace {
 
@@ -50,16 +52,16 @@ void ErrorBoxTest::codepageConvertsBothWays() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     const std::string raw(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    QCOMPARE(codepage::toQString(raw), text);
-    QCOMPARE(codepage::fromQString(text), raw);
+    QCOMPARE(toQString(raw), text);
+    QCOMPARE(fromQString(text), raw);
 }
 
 void ErrorBoxTest::codepageKeepsEveryByte() {
     std::string all;
     for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-    QCOMPARE(codepage::fromQString(codepage::toQString(all)), all);
+    QCOMPARE(fromQString(toQString(all)), all);
     // Outside the code page: Greek, CJK and a character beyond the BMP, each one "?".
-    QCOMPARE(codepage::fromQString(QStringLiteral("a\u03A9b\u4E2D") + QString::fromUcs4(U"\U0001F600") + "c"),
+    QCOMPARE(fromQString(QStringLiteral("a\u03A9b\u4E2D") + QString::fromUcs4(U"\U0001F600") + "c"),
              std::string("a?b??c"));
 }
 

@@ -9,6 +9,8 @@
 #include "window/components/symbol_painter.h"
 
 using namespace qvox;
+using namespace qvox::window;
+using namespace qvox::window::components;
 
 namespace {
 

@@ -52,12 +52,12 @@ inline bool showActive(QWidget& form) {
     return QTest::qWaitForWindowActive(&form);
 }
 
-inline std::string shownWord(const TForm1& form) {
-    return child<TLabel>(form, "tword")->Caption();
+inline std::string shownWord(const window::TForm1& form) {
+    return child<window::components::TLabel>(form, "tword")->Caption();
 }
 
-inline std::string phaseCaption(const TForm1& form) {
-    return child<TLabel>(form, "phase")->Caption();
+inline std::string phaseCaption(const window::TForm1& form) {
+    return child<window::components::TLabel>(form, "phase")->Caption();
 }
 
 // The level digit of a shown numbered word, or '?' for any other text.
@@ -67,7 +67,7 @@ inline char levelOf(const std::string& word) {
 }
 
 // Shows the window, starts the test and takes the first item.
-inline bool startAndShowFirstItem(TForm1& form) {
+inline bool startAndShowFirstItem(window::TForm1& form) {
     if (!showActive(form)) return false;
     click(child(form, "idok"));
     click(child(form, "nextwd"));
@@ -75,7 +75,7 @@ inline bool startAndShowFirstItem(TForm1& form) {
 }
 
 // Answers n items, yes where yes(word) says so, by mouse clicks.
-inline void answer(TForm1& form, int n, const std::function<bool(const std::string&)>& yes) {
+inline void answer(window::TForm1& form, int n, const std::function<bool(const std::string&)>& yes) {
     for (int i = 0; i < n; ++i) click(child(form, yes(shownWord(form)) ? "YES" : "NO"));
 }
 

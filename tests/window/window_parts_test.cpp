@@ -9,6 +9,8 @@
 #include "window/response_clock.h"
 
 using namespace qvox;
+using namespace qvox::window;
+using namespace qvox::window::components;
 using namespace std::chrono_literals;
 
 namespace {
@@ -226,7 +228,7 @@ void WindowPartsTest::centredPosition() {
     QFETCH(QRect, screen);
     QFETCH(QSize, frame);
     QFETCH(QPoint, corner);
-    QCOMPARE(qvox::centredPosition(screen, frame), corner);
+    QCOMPARE(qvox::window::centredPosition(screen, frame), corner);
 }
 
 void WindowPartsTest::frameFromExtents_data() {
@@ -243,7 +245,7 @@ void WindowPartsTest::frameFromExtents_data() {
 void WindowPartsTest::frameFromExtents() {
     QFETCH(QList<quint32>, extents);
     QFETCH(QMargins, frame);
-    const std::optional<QMargins> read = qvox::frameFromExtents(extents.constData(), std::size_t(extents.size()));
+    const std::optional<QMargins> read = qvox::window::frameFromExtents(extents.constData(), std::size_t(extents.size()));
     QCOMPARE(read.value_or(QMargins()), frame);
     QCOMPARE(read.has_value(), !frame.isNull());
 }

@@ -14,6 +14,8 @@
 #include "window_driver.h"
 
 using namespace qvox;
+using namespace qvox::window;
+using namespace qvox::window::components;
 using namespace qvox::testing;
 
 namespace {

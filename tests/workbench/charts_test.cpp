@@ -9,7 +9,7 @@
 #include "reports/charts/bar_chart.h"
 #include "reports/charts/histogram.h"
 
-using namespace qvox::charts;
+using namespace qvox::reports::charts;
 
 class ChartsTest : public QObject {
     Q_OBJECT

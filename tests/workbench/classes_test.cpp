@@ -21,6 +21,8 @@
 #include "workbench/results_model.h"
 
 using namespace qvox::workbench;
+namespace reports = qvox::reports;
+namespace results = qvox::results;
 using qvox::testing::WorkDir;
 using qvox::results::Score;
 
@@ -44,7 +46,7 @@ struct Figures {
     bool operator==(const Figures&) const = default;
 };
 
-Figures figures(const ClassStats& s) {
+Figures figures(const results::ClassStats& s) {
     const auto& d = s.summary().distribution(Score::Adjusted);
     return {s.records(), d.count(), d.mean().value_or(-1), d.median().value_or(-1),
             s.summary().flagged(qvox::kFlagFalseAlarmsHigh)};
@@ -125,7 +127,7 @@ private slots:
 
         MainWindow w;
         open(w, {"7a/q_vox_dat.txt", "7b/q_vox_dat.txt"});
-        std::vector<ClassPart> parts = w.classes();
+        std::vector<reports::ClassPart> parts = w.classes();
         QCOMPARE(parts.size(), std::size_t{2});
         QCOMPARE(parts[0].name, QStringLiteral("7a/q_vox_dat.txt"));
         QCOMPARE(figures(*parts[0].stats), alone[0]);

@@ -17,6 +17,7 @@
 #include <map>
 
 using namespace qvox::workbench;
+namespace results = qvox::results;
 
 namespace {
 
@@ -24,7 +25,7 @@ namespace {
 // long), differ only in case, in blanks at either end or in a Windows-1252
 // letter, begin one another, differ only by a NUL byte, or are empty; two
 // files, two word lists, stored scores edited by hand.
-RecordStore mixedStore(std::size_t records, unsigned seed) {
+results::RecordStore mixedStore(std::size_t records, unsigned seed) {
     static const std::string kNames[] = {"Lena Fischer ",
                                          "lena fischer ",
                                          "LENA FISCHERIN",
@@ -44,7 +45,7 @@ RecordStore mixedStore(std::size_t records, unsigned seed) {
                                          "Lena Fischer-Holm-Berg-Lund-Moreau"};
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> name(0, std::size(kNames) - 1), number(0, 30), count(0, 22), rare(0, 15);
-    RecordStore store;
+    results::RecordStore store;
     const std::uint16_t files[] = {store.addFile("b/q_vox_dat.txt"), store.addFile("A/q_vox_dat.txt")};
     for (std::size_t i = 0; i < records; ++i) {
         std::string identity = kNames[name(random)];
@@ -61,7 +62,7 @@ RecordStore mixedStore(std::size_t records, unsigned seed) {
 }
 
 // The order by a plain comparison of each record's own values.
-RecordOrder referenceOrder(const RecordStore& store, Column column, bool ascending, const CaseFolding& lower) {
+RecordOrder referenceOrder(const results::RecordStore& store, Column column, bool ascending, const CaseFolding& lower) {
     auto text = [&](std::size_t i) -> std::string {
         const std::string_view t = column == Column::Identity   ? qvox::results::trimmedIdentity(store.identity(i))
                                    : column == Column::WordList ? store.label(i)
@@ -80,7 +81,7 @@ RecordOrder referenceOrder(const RecordStore& store, Column column, bool ascendi
         attempts[i] = ++seen[{store[i].file, name}];
     }
     auto number = [&](std::size_t i) -> double {
-        const StoredRecord& r = store[i];
+        const results::StoredRecord& r = store[i];
         const qvox::Scores s = store.scores(i);
         const double undefined = -std::numeric_limits<double>::infinity();
         using qvox::results::Score;
@@ -132,7 +133,7 @@ RecordOrder referenceOrder(const RecordStore& store, Column column, bool ascendi
 
 // Each record's attempt of its trimmed, case-folded name in its file, and
 // how many that name has, counted plainly.
-std::pair<std::vector<int>, std::vector<int>> referenceAttempts(const RecordStore& store, const CaseFolding& lower) {
+std::pair<std::vector<int>, std::vector<int>> referenceAttempts(const results::RecordStore& store, const CaseFolding& lower) {
     std::map<std::pair<std::size_t, std::string>, std::vector<std::size_t>> names;
     std::vector<int> attempt(store.size()), attempts(store.size());
     for (std::size_t i = 0; i < store.size(); ++i) {
@@ -184,7 +185,7 @@ class SortOrderTest : public QObject {
 
 private slots:
     void everyColumnBothWaysMatchesAComparisonSort() {
-        const RecordStore store = mixedStore(4000, 16);
+        const results::RecordStore store = mixedStore(4000, 16);
         const CaseFolding lower = caseFolding();
         for (int c = 0; c < kColumnCount; ++c) {
             for (const bool ascending : {true, false}) {
@@ -194,11 +195,11 @@ private slots:
                 QVERIFY2(got == want, qPrintable(QStringLiteral("column %1 %2").arg(c).arg(ascending ? "up" : "down")));
             }
         }
-        QVERIFY(sortedRecords(RecordStore(), Column::Identity, true, lower).empty());
+        QVERIFY(sortedRecords(results::RecordStore(), Column::Identity, true, lower).empty());
     }
 
     void aCancelledSortStopsEarly() {
-        const RecordStore store = mixedStore(2000, 3);
+        const results::RecordStore store = mixedStore(2000, 3);
         const std::atomic<bool> cancel{true};
         QVERIFY(sortedRecords(store, Column::Identity, true, caseFolding(), &cancel).empty());
         QVERIFY(sortedRecords(store, Column::Line, true, caseFolding(), &cancel).empty());
@@ -215,14 +216,14 @@ private slots:
         background.sort(static_cast<int>(Column::Identity), Qt::DescendingOrder);
         QVERIFY(background.sorting());
         QCOMPARE(background.rowCount(), 30000);  // still shown, in the old order
-        RecordStore more;
+        results::RecordStore more;
         more.add(more.addFile("b/q_vox_dat.txt"), 99, "aaa late", 0, 0, "English 10K", {});
         background.appendRecords(std::move(more));
         background.setIdentityFilter(QStringLiteral("FISCHER"));
         QVERIFY(finished.wait(30000));
         QVERIFY(!background.sorting());
 
-        RecordStore same;
+        results::RecordStore same;
         same.add(same.addFile("b/q_vox_dat.txt"), 99, "aaa late", 0, 0, "English 10K", {});
         onTheSpot.appendRecords(std::move(same));
         onTheSpot.setIdentityFilter(QStringLiteral("FISCHER"));
@@ -254,15 +255,15 @@ private slots:
     // Counted record by record as a live file grows (the table grows its
     // slots again and again) or all at once, the attempts are the same.
     void attemptsCountedInAnyStepsMatchAPlainCount() {
-        const RecordStore store = mixedStore(3000, 21);
+        const results::RecordStore store = mixedStore(3000, 21);
         const CaseFolding lower = caseFolding();
         const auto [attempt, attempts] = referenceAttempts(store, lower);
         AttemptIndex atOnce, stepByStep;
         atOnce.add(store, 0, lower);
         std::vector<std::uint32_t> superseded;
-        RecordStore growing;
+        results::RecordStore growing;
         for (std::size_t i = 0; i < store.size(); ++i) {
-            RecordStore one;
+            results::RecordStore one;
             one.add(one.addFile(store.file(i)), store[i].line, store.identity(i), store[i].raw, store[i].adjusted,
                     store.label(i), store.counts(i));
             growing.append(std::move(one));
@@ -326,9 +327,9 @@ private slots:
     // one by one or many at once; a retake takes the row of the attempt
     // before it when only the latest show. The same as reading them all.
     void appendsLandWhereAFreshReadPutsThem() {
-        const RecordStore all = mixedStore(6000, 30);
+        const results::RecordStore all = mixedStore(6000, 30);
         auto part = [&all](std::size_t from, std::size_t to) {
-            RecordStore store;
+            results::RecordStore store;
             for (std::size_t i = from; i < to; ++i)
                 store.add(store.addFile(all.file(i)), all[i].line, all.identity(i), all[i].raw, all[i].adjusted,
                           all.label(i), all.counts(i));
@@ -371,7 +372,7 @@ private slots:
         QCOMPARE(large.model.rowCount(), 1000);
         QCOMPARE(large.model.visibleRecords().size(), std::size_t{9000});
         QCOMPARE(large.model.rowOf(8999), -1);  // not known to the view yet
-        RecordStore more;
+        results::RecordStore more;
         more.add(more.addFile("b/q_vox_dat.txt"), 99, "late", 0, 0, "English 10K", {});
         large.model.appendRecords(std::move(more));
         QCOMPARE(large.model.rowCount(), 1000);
@@ -390,8 +391,8 @@ private slots:
         QCOMPARE(large.model.recordAt(selected.front().row()), chosen);
         QCOMPARE(large.view.selectionModel()->selectedIndexes().size(), kColumnCount);
         ResultsModel onTheSpot;
-        RecordStore same = mixedStore(9000, 4);
-        RecordStore late;
+        results::RecordStore same = mixedStore(9000, 4);
+        results::RecordStore late;
         late.add(late.addFile("b/q_vox_dat.txt"), 99, "late", 0, 0, "English 10K", {});
         same.append(std::move(late));
         onTheSpot.resetRecords(std::move(same));

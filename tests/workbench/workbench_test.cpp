@@ -39,6 +39,8 @@
 #include "workbench/results_model.h"
 
 using namespace qvox::workbench;
+namespace reports = qvox::reports;
+namespace results = qvox::results;
 using qvox::testing::WorkDir;
 
 class WorkbenchTest : public QObject {
@@ -92,7 +94,7 @@ private:
              [&w](const QString& p) {
                  QPrinter printer(QPrinter::HighResolution);
                  printer.setOutputFileName(p);
-                 return printTo(printer, classReport(w.model().store(), w.stats(), w.model().visibleRecords()),
+                 return printTo(printer, reports::classReport(w.model().store(), w.stats(), w.model().visibleRecords()),
                                 w.openPaths());
              }},
         };
@@ -416,7 +418,7 @@ private slots:
         };
         for (const Case& c : cases) {
             QVERIFY(!c.expected.startsWith(' ') && !c.expected.contains(QStringLiteral("{")));
-            QCOMPARE(qvox::workbench::learnerSentenceText(c.raw, c.adjusted, c.madeUp), c.expected);
+            QCOMPARE(qvox::reports::learnerSentenceText(c.raw, c.adjusted, c.madeUp), c.expected);
         }
     }
 

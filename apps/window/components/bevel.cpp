@@ -4,11 +4,11 @@
 
 #include "window/components/style.h"
 
-namespace qvox {
+namespace qvox::window::components {
 
 void TBevel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     style::drawLoweredEdge(p, rect());
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

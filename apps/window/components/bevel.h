@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-namespace qvox {
+namespace qvox::window::components {
 
 class TBevel : public QWidget {
     Q_OBJECT
@@ -15,4 +15,4 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window::components

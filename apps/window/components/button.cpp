@@ -8,7 +8,7 @@
 #include "window/components/style.h"
 #include "window/components/symbol_painter.h"
 
-namespace qvox {
+namespace qvox::window::components {
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
@@ -67,4 +67,4 @@ void TButton::keyReleaseEvent(QKeyEvent* e) {
     QPushButton::keyReleaseEvent(e);
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

@@ -4,7 +4,7 @@
 
 #include <QPushButton>
 
-namespace qvox {
+namespace qvox::window::components {
 
 class TButton : public QPushButton {
     Q_OBJECT
@@ -26,4 +26,4 @@ private:
     int symbolHeight_ = 0;  // 0: a text caption
 };
 
-}  // namespace qvox
+}  // namespace qvox::window::components

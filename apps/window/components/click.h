@@ -6,10 +6,10 @@
 
 #include <QAbstractButton>
 
-namespace qvox {
+namespace qvox::window::components {
 
 inline void clickInCode(QAbstractButton& button) {
     emit button.clicked(button.isChecked());
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

@@ -8,7 +8,7 @@
 
 #include "window/components/style.h"
 
-namespace qvox {
+namespace qvox::window::components {
 
 TComboBox::TComboBox(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
@@ -75,4 +75,4 @@ void TComboBox::popup() {
     menu_->popup(mapToGlobal(QPoint(0, height())));
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

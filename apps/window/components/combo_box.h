@@ -7,7 +7,7 @@
 
 class QMenu;
 
-namespace qvox {
+namespace qvox::window::components {
 
 class TComboBox : public QWidget {
     Q_OBJECT
@@ -35,4 +35,4 @@ private:
     QMenu* menu_ = nullptr;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window::components

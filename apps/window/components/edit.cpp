@@ -6,7 +6,7 @@
 
 #include "engine/identity.h"
 
-namespace qvox {
+namespace qvox::window::components {
 namespace {
 
 // Every path into the text (typing, pasting, input methods, setText) passes
@@ -49,4 +49,4 @@ bool TEdit::event(QEvent* e) {
     return FlatField::event(e);
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

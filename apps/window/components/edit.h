@@ -7,7 +7,7 @@
 
 #include "window/components/flat_field.h"
 
-namespace qvox {
+namespace qvox::window::components {
 
 class TEdit : public FlatField {
     Q_OBJECT
@@ -24,4 +24,4 @@ private:
     bool pressedInside_ = false;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window::components

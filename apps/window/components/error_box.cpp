@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "window/components/codepage.h"
+#include "window/components/qt_text.h"
 
-namespace qvox {
+namespace qvox::window::components {
 
 QString applicationTitle(const QString& executablePath) {
     QString name = executablePath;
@@ -27,7 +27,7 @@ QString applicationTitle() {
 }
 
 QString errorBoxText(const std::string& message) {
-    QString text = codepage::toQString(message);
+    QString text = toQString(message);
     if (!message.empty() && static_cast<unsigned char>(message.back()) > 0x2E) text.append(u'.');
     return text;
 }
@@ -51,4 +51,4 @@ void showErrorBox(QWidget* parent, const std::string& message) {
     else active->setFocus(Qt::OtherFocusReason);
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace qvox {
+namespace qvox::window::components {
 
 // The program's title from its executable's path: the name after the last
 // separator, cut at its first ".", every character after the first lower-cased.
@@ -22,4 +22,4 @@ QString errorBoxText(const std::string& message);
 // title, and returns when the taker has closed it.
 void showErrorBox(QWidget* parent, const std::string& message);
 
-}  // namespace qvox
+}  // namespace qvox::window::components

@@ -4,7 +4,7 @@
 
 #include "window/components/style.h"
 
-namespace qvox {
+namespace qvox::window::components {
 
 FlatField::FlatField(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);
@@ -16,4 +16,4 @@ void FlatField::paintEvent(QPaintEvent* e) {
     style::drawFlatBorder(p, rect());
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 
-namespace qvox {
+namespace qvox::window::components {
 
 class FlatField : public QLineEdit {
     Q_OBJECT
@@ -15,4 +15,4 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window::components

@@ -1,6 +1,6 @@
 #include "window/components/focus.h"
 
-namespace qvox::focus {
+namespace qvox::window::components::focus {
 
 void releaseFrom(QWidget& w) {
     QWidget* top = w.window();
@@ -18,4 +18,4 @@ void hide(QWidget& w) {
     w.setVisible(false);
 }
 
-}  // namespace qvox::focus
+}  // namespace qvox::window::components::focus

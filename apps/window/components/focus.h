@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-namespace qvox::focus {
+namespace qvox::window::components::focus {
 
 // Gives the focus to the window when w or a control inside it holds it.
 void releaseFrom(QWidget& w);
@@ -14,4 +14,4 @@ void releaseFrom(QWidget& w);
 void disable(QWidget& w);
 void hide(QWidget& w);
 
-}  // namespace qvox::focus
+}  // namespace qvox::window::components::focus

@@ -6,7 +6,7 @@
 #include "window/components/look.h"
 #include "window/components/style.h"
 
-namespace qvox {
+namespace qvox::window::components {
 
 TGauge::TGauge(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -51,4 +51,4 @@ void TGauge::paintEvent(QPaintEvent*) {
     if (filled > 0) p.fillRect(QRect(inner.left(), inner.bottom() - filled + 1, inner.width(), filled), foreColor_);
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QWidget>
 
-namespace qvox {
+namespace qvox::window::components {
 
 class TGauge : public QWidget {
     Q_OBJECT
@@ -39,4 +39,4 @@ private:
     QColor backColor_{Qt::white};
 };
 
-}  // namespace qvox
+}  // namespace qvox::window::components

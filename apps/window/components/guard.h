@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace qvox {
+namespace qvox::window::components {
 
 template <class Step>
 void guarded(QWidget* parent, Step&& step) noexcept {
@@ -32,4 +32,4 @@ void guarded(QWidget* parent, Step&& step) noexcept {
     }
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-namespace qvox {
+namespace qvox::window::components {
 
 void TImage::setPicture(const QPixmap& picture) {
     picture_ = picture;
@@ -14,4 +14,4 @@ void TImage::paintEvent(QPaintEvent*) {
     p.drawPixmap(0, 0, picture_);
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

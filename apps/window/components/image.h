@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-namespace qvox {
+namespace qvox::window::components {
 
 class TImage : public QWidget {
     Q_OBJECT
@@ -21,4 +21,4 @@ private:
     QPixmap picture_;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window::components

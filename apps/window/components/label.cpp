@@ -4,12 +4,12 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "window/components/codepage.h"
+#include "window/components/qt_text.h"
 #include "window/components/look.h"
 #include "window/components/symbol_codes.h"
 #include "window/components/symbol_painter.h"
 
-namespace qvox {
+namespace qvox::window::components {
 
 TLabel::TLabel(QWidget* parent) : QWidget(parent) {
     if (parent) color_ = parent->palette().color(QPalette::Window);
@@ -23,7 +23,7 @@ void TLabel::setCaption(std::string caption) {
 }
 
 QString TLabel::displayText() const {
-    return symbolHeight_ > 0 ? symbols::toQString(caption_) : codepage::toQString(caption_);
+    return symbolHeight_ > 0 ? symbols::toQString(caption_) : toQString(caption_);
 }
 
 void TLabel::setSymbolHeight(int height) {
@@ -76,4 +76,4 @@ void TLabel::paintEvent(QPaintEvent*) {
     emit painted();
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

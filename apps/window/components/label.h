@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <string>
 
-namespace qvox {
+namespace qvox::window::components {
 
 class TLabel : public QWidget {
     Q_OBJECT
@@ -47,4 +47,4 @@ private:
     bool autoSize_ = true;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window::components

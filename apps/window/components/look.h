@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <utility>
 
-namespace qvox {
+namespace qvox::window::components {
 
 template <class T>
 void changeLook(QWidget& control, T& look, T value) {
@@ -14,4 +14,4 @@ void changeLook(QWidget& control, T& look, T value) {
     control.update();
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

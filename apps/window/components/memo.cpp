@@ -4,7 +4,7 @@
 
 #include "window/components/style.h"
 
-namespace qvox {
+namespace qvox::window::components {
 
 TMemo::TMemo(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
@@ -21,4 +21,4 @@ void TMemo::paintEvent(QPaintEvent*) {
     }
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

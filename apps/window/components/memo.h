@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-namespace qvox {
+namespace qvox::window::components {
 
 class TMemo : public QWidget {
     Q_OBJECT
@@ -16,4 +16,4 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window::components

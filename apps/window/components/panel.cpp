@@ -4,7 +4,7 @@
 
 #include "window/components/look.h"
 
-namespace qvox {
+namespace qvox::window::components {
 
 TPanel::TPanel(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -31,4 +31,4 @@ void TPanel::paintEvent(QPaintEvent*) {
     }
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

@@ -8,7 +8,7 @@
 
 #include "window/components/style.h"
 
-namespace qvox {
+namespace qvox::window::components {
 
 class TPanel : public QWidget {
     Q_OBJECT
@@ -28,4 +28,4 @@ private:
     Qt::Alignment alignment_ = Qt::AlignLeft;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window::components

@@ -4,7 +4,7 @@
 
 #include "window/components/style.h"
 
-namespace qvox {
+namespace qvox::window::components {
 
 SpinButton::SpinButton(bool up, QWidget* parent) : QAbstractButton(parent), up_(up) {
     setFocusPolicy(Qt::NoFocus);
@@ -27,4 +27,4 @@ void SpinButton::paintEvent(QPaintEvent*) {
         QPolygon({QPoint(c.x() - 3, c.y() - dy), QPoint(c.x() + 3, c.y() - dy), QPoint(c.x(), c.y() + 2 * dy)}));
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

@@ -4,7 +4,7 @@
 
 #include <QAbstractButton>
 
-namespace qvox {
+namespace qvox::window::components {
 
 class SpinButton : public QAbstractButton {
     Q_OBJECT
@@ -18,4 +18,4 @@ private:
     bool up_;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window::components

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace qvox {
+namespace qvox::window::components {
 
 bool textToInt(const QString& text, int& value) {
     qsizetype i = 0;
@@ -113,4 +113,4 @@ void TSpinEdit::step(int delta) {
                                                     std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
 }
 
-}  // namespace qvox
+}  // namespace qvox::window::components

@@ -6,7 +6,7 @@
 #include "window/components/flat_field.h"
 #include "window/components/spin_button.h"
 
-namespace qvox {
+namespace qvox::window::components {
 
 // The runtime's text-to-integer rule that the field reads by: leading blanks,
 // an optional sign and decimal digits, within 32 bits. Returns false when the
@@ -56,4 +56,4 @@ private:
     SpinButton* down_;
 };
 
-}  // namespace qvox
+}  // namespace qvox::window::components

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-namespace qvox::style {
+namespace qvox::window::components::style {
 namespace {
 
 void drawEdge(QPainter& p, const QRect& r, QRgb topLeft, QRgb bottomRight) {
@@ -46,4 +46,4 @@ void drawFlatBorder(QPainter& painter, const QRect& r) {
     painter.drawRect(r.adjusted(0, 0, -1, -1));
 }
 
-}  // namespace qvox::style
+}  // namespace qvox::window::components::style

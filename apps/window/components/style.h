@@ -9,7 +9,7 @@
 
 class QPainter;
 
-namespace qvox::style {
+namespace qvox::window::components::style {
 
 inline constexpr QRgb kNavy = qRgb(0, 0, 128);
 inline constexpr QRgb kSilver = qRgb(192, 192, 192);
@@ -42,4 +42,4 @@ void drawSunkenEdge(QPainter& painter, const QRect& r);
 // The thin one-pixel border of a flat field.
 void drawFlatBorder(QPainter& painter, const QRect& r);
 
-}  // namespace qvox::style
+}  // namespace qvox::window::components::style

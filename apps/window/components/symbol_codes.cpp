@@ -1,6 +1,6 @@
 #include "window/components/symbol_codes.h"
 
-namespace qvox::symbols {
+namespace qvox::window::components::symbols {
 namespace {
 
 // Thousandths of a height, rounded to whole pixels as the font engine does.
@@ -25,4 +25,4 @@ QSize captionSize(std::string_view codes, int height) {
     return size;
 }
 
-}  // namespace qvox::symbols
+}  // namespace qvox::window::components::symbols

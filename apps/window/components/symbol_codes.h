@@ -15,7 +15,7 @@
 #include <array>
 #include <string_view>
 
-namespace qvox::symbols {
+namespace qvox::window::components::symbols {
 
 inline constexpr char kSmile = '\x4A';            // YES
 inline constexpr char kFrown = '\x4C';            // NO
@@ -73,4 +73,4 @@ QSize cellSize(char code, int height);
 // The cells of a caption side by side.
 QSize captionSize(std::string_view codes, int height);
 
-}  // namespace qvox::symbols
+}  // namespace qvox::window::components::symbols

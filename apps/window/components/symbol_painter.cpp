@@ -10,7 +10,7 @@
 
 #include "window/components/symbol_codes.h"
 
-namespace qvox::symbols {
+namespace qvox::window::components::symbols {
 
 QString toQString(std::string_view codes) {
     QString out;
@@ -116,4 +116,4 @@ void drawCaption(QPainter& painter, const QRect& box, std::string_view codes, in
     painter.restore();
 }
 
-}  // namespace qvox::symbols
+}  // namespace qvox::window::components::symbols

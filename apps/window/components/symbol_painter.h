@@ -10,7 +10,7 @@
 
 class QPainter;
 
-namespace qvox::symbols {
+namespace qvox::window::components::symbols {
 
 // The codes as the characters with the same pictures; a code the window never
 // draws shows as the replacement character, so a wrong code is seen.
@@ -27,4 +27,4 @@ bool hasPicture(char code);
 void drawCaption(QPainter& painter, const QRect& box, std::string_view codes, int height, const QColor& color,
                  bool centred);
 
-}  // namespace qvox::symbols
+}  // namespace qvox::window::components::symbols

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qvox::charts {
+namespace qvox::reports::charts {
 
 Ticks niceTicks(double lo, double hi, int target, bool integerOnly) {
     Ticks t;
@@ -155,4 +155,4 @@ void paintCategoryTitle(QPainter& p, const QRectF& plot, qreal y, const ChartFon
                fm.elidedText(title, Qt::ElideRight, plot.width()));
 }
 
-}  // namespace qvox::charts
+}  // namespace qvox::reports::charts

@@ -10,7 +10,7 @@
 
 #include "reports/charts/chart_style.h"
 
-namespace qvox::charts {
+namespace qvox::reports::charts {
 
 struct Ticks {
     double min = 0;
@@ -55,4 +55,4 @@ inline qreal yOf(const QRectF& plot, const Ticks& t, double value) {
 // The horizontal axis title, centred under plot at the given y.
 void paintCategoryTitle(QPainter& p, const QRectF& plot, qreal y, const ChartFonts& fonts, const QString& title);
 
-}  // namespace qvox::charts
+}  // namespace qvox::reports::charts

@@ -7,7 +7,7 @@
 
 #include "reports/charts/axes.h"
 
-namespace qvox::charts {
+namespace qvox::reports::charts {
 
 namespace {
 
@@ -187,4 +187,4 @@ void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& d, const
     p.restore();
 }
 
-}  // namespace qvox::charts
+}  // namespace qvox::reports::charts

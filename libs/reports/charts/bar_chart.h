@@ -14,7 +14,7 @@
 
 #include "reports/charts/chart_style.h"
 
-namespace qvox::charts {
+namespace qvox::reports::charts {
 
 struct Series {
     QString name;
@@ -50,4 +50,4 @@ int legendRows(const BarChartData& data, const ChartFonts& fonts, qreal width);
 
 void paintBarChart(QPainter& p, const QRectF& area, const BarChartData& data, const ChartFonts& fonts);
 
-}  // namespace qvox::charts
+}  // namespace qvox::reports::charts

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-namespace qvox::charts {
+namespace qvox::reports::charts {
 
 QColor seriesColor(int n) {
     // Yellow is left out: it vanishes on white paper and projector screens.
@@ -31,4 +31,4 @@ QString tickText(double value) {
     return text;
 }
 
-}  // namespace qvox::charts
+}  // namespace qvox::reports::charts

@@ -7,7 +7,7 @@
 #include <QFont>
 #include <QString>
 
-namespace qvox::charts {
+namespace qvox::reports::charts {
 
 // The colour of the n-th series (takers, forms), cycling after six.
 QColor seriesColor(int n);
@@ -38,4 +38,4 @@ struct ChartFonts {
 // Compact number text for tick labels: no trailing zeros.
 QString tickText(double value);
 
-}  // namespace qvox::charts
+}  // namespace qvox::reports::charts

@@ -6,7 +6,7 @@
 
 #include "reports/charts/axes.h"
 
-namespace qvox::charts {
+namespace qvox::reports::charts {
 
 HistogramData binValues(const std::vector<double>& values, double binWidth) {
     HistogramData h;
@@ -86,4 +86,4 @@ void paintHistogram(QPainter& p, const QRectF& area, const HistogramData& d, con
     p.restore();
 }
 
-}  // namespace qvox::charts
+}  // namespace qvox::reports::charts

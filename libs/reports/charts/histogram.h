@@ -10,7 +10,7 @@
 
 #include "reports/charts/chart_style.h"
 
-namespace qvox::charts {
+namespace qvox::reports::charts {
 
 struct Marker {
     QString name;
@@ -39,4 +39,4 @@ HistogramData binValues(const std::vector<double>& values, double binWidth);
 
 void paintHistogram(QPainter& p, const QRectF& area, const HistogramData& data, const ChartFonts& fonts);
 
-}  // namespace qvox::charts
+}  // namespace qvox::reports::charts

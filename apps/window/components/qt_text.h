@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace qvox::codepage {
+namespace qvox::window::components {
 
 // Every byte maps to one character. The five bytes that Windows-1252 leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 control of the same
@@ -17,4 +17,4 @@ QString toQString(std::string_view bytes);
 // pair counts as one character).
 std::string fromQString(const QString& text);
 
-}  // namespace qvox::codepage
+}  // namespace qvox::window::components
