@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <chrono>
+#include <iostream>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -40,6 +43,27 @@ Json gaugesJson(const std::array<std::int32_t, 6>& gauges) {
                 {"9k", gauges[4]}, {"10k", gauges[5]}, {"err", gauges[0]}};
 }
 
+// The server's log: one line each, and the same line at most once a second,
+// so that a database away for a minute does not flood it.
+void logLine(const std::string& line) {
+    static std::mutex mutex;
+    static std::string last;
+    static std::chrono::steady_clock::time_point lastAt;
+    std::lock_guard lock(mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (line == last && now - lastAt < std::chrono::seconds(1)) return;
+    last = line;
+    lastAt = now;
+    std::cerr << "q_vox_server: " << line << std::endl;
+}
+
+// The taker is told in plain words; the technical reason (a file's name and
+// an error number) is for the server's log and the teachers.
+std::string reasonForTaker(const SaveOutcome& outcome) {
+    if (outcome.reason.empty() || outcome.reason == kSavePending) return "the result is still being saved";
+    return "the result could not be written to the results files just now";
+}
+
 void addOutcome(Json& body, const ReplayedTest& replayed, const SaveOutcome& outcome) {
     body["raw"] = replayed.raw;
     body["adjusted"] = replayed.adjusted;
@@ -49,11 +73,13 @@ void addOutcome(Json& body, const ReplayedTest& replayed, const SaveOutcome& out
         sentence.push_back(std::string(key));
     body["sentence"] = std::move(sentence);
     body["saved"] = outcome.saved;
-    if (!outcome.saved) body["reason"] = outcome.reason;
+    if (!outcome.saved) body["reason"] = reasonForTaker(outcome);
 }
 
 std::optional<int> setNumber(std::string_view text) {
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string_view::npos)
+    // One spelling per set: "01" is not set 1.
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string_view::npos ||
+        (text.size() > 1 && text.front() == '0'))
         return std::nullopt;
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
@@ -108,9 +134,12 @@ ApiResponse Api::handle(const Request& request) {
     try {
         return routes_.dispatch(request);
     } catch (const StoreUnavailable& failure) {
-        return error(503, std::string("the test store is not available: ") + failure.what());
+        logLine(std::string("the test store is not available: ") + failure.what());
+        return error(503, "the server cannot store answers just now; please wait a moment and try again")
+            .with("Retry-After", "5");
     } catch (const EngineError& failure) {
-        return error(500, codepage::toUtf8(failure.what()));
+        logLine(request.method + " " + request.path + ": " + codepage::toUtf8(failure.what()));
+        return error(500, "the server cannot give the test just now; please tell the person giving the test");
     }
 }
 
@@ -235,7 +264,7 @@ ApiResponse Api::show(const std::string& token) {
     }
     // A look-up only reports: a save cut short or failed is the retry's to
     // complete, which this answer shows once it has.
-    const SaveOutcome outcome = test->outcome.value_or(SaveOutcome{false, "the result is being saved"});
+    const SaveOutcome outcome = test->outcome.value_or(SaveOutcome{false, kSavePending});
     body["finished"] = true;
     body["gauges"] = gaugesJson(replayed.gauges);
     addOutcome(body, replayed, outcome);
@@ -271,7 +300,10 @@ ApiResponse Api::answer(const std::string& token, int set, std::string_view body
         return reply(200, response);
     }
     SaveOutcome outcome = test->outcome.value_or(SaveOutcome{});
-    if (!outcome.saved) outcome = store_.finish(token, replayed.saved);
+    if (!outcome.saved) {
+        outcome = store_.finish(token, replayed.saved);
+        if (!outcome.saved) logLine("test " + token + " not saved yet: " + outcome.reason);
+    }
     addOutcome(response, replayed, outcome);
     if (const std::string url = returnUrl(*test); !url.empty()) response["return_url"] = url;
     return reply(200, response);

@@ -69,7 +69,7 @@ PgStore::PgStore(std::string url, int maxConnections) : url_(std::move(url)), ma
         idle_.push_back(std::move(first));
         open_ = 1;
     } catch (const DatabaseError& error) {
-        if (error.unavailable()) throw StoreUnavailable(database::redactedUrl(url_) + ": " + error.what());
+        if (error.unavailable()) throw StoreUnavailable(database::describeDatabase(url_) + ": " + error.what());
         throw;
     }
 }

@@ -55,6 +55,9 @@ struct SetAnswers {
     bool sameBody(const SetAnswers& other) const { return answers == other.answers && rtMs == other.rtMs; }
 };
 
+// The reason of a save not yet tried.
+inline constexpr const char* kSavePending = "the result is being saved";
+
 // What happened to a finished test's save.
 struct SaveOutcome {
     bool saved = false;  // both the result line and the item rows are in their files

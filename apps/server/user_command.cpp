@@ -164,7 +164,7 @@ int runUserCommand(int argc, char** argv) {
         }
         return 0;
     } catch (const std::exception& error) {
-        std::cerr << "q_vox_server: " << (url.empty() ? "" : database::redactedUrl(url) + ": ") << error.what() << "\n";
+        std::cerr << "q_vox_server: " << (url.empty() ? "" : database::describeDatabase(url) + ": ") << error.what() << "\n";
         return 1;
     }
 }

@@ -71,7 +71,11 @@ TEST_F(ServerApi, RequestsAndTheirStatuses) {
         std::string target;  // {T} stands for the token of a test at set 1
         std::string body;
         unsigned status;
+        // Headers instead of the client's own (Host: 127.0.0.1, and
+        // Content-Type: application/json with a body); an empty value drops one.
+        Headers headers = {};
     };
+    const std::string newTest = R"({"identity":"Bo","code":1})";
     const Case cases[] = {
         {"GET", "/", "", 200},
         {"GET", "/?class=abc&id=P042", "", 200},
@@ -148,12 +152,37 @@ TEST_F(ServerApi, RequestsAndTheirStatuses) {
         {"POST", "/api/tests/{T}/sets/3", kSet, 409},
         {"GET", "/api/tests/{T}", "", 200},
         {"POST", "/api/tests", std::string(16 * 1024 + 1, ' '), 413},
+        // Identities that show nothing, response times that are none, one spelling per set.
+        {"POST", "/api/tests", "{\"identity\":\"\\u0000\\u000b\",\"code\":1}", 400},
+        {"POST", "/api/tests", "{\"identity\":\"\u00a0\u200b\u2060\ufeff\u3000\",\"code\":1}", 400},
+        {"POST", "/api/tests", "{\"identity\":\"\u00a0B\u200b\",\"code\":1}", 201},
+        {"POST", "/api/tests/{T}/sets/2", R"({"answers":"yynyny","rt_ms":[1,2,3,4,5,1e308]})", 400},
+        {"POST", "/api/tests/{T}/sets/2", R"({"answers":"yynyny","rt_ms":[1,2,3,4,5,86400001]})", 400},
+        {"POST", "/api/tests/{T}/sets/02", kSet, 404},
+        {"POST", "/api/tests/{T}/sets/00", kSet, 404},
+        // Only this server's host names; HTTP/1.1 needs one.
+        {"GET", "/", "", 421, {{"Host", "evil.example"}}},
+        {"POST", "/api/tests", newTest, 421, {{"Host", "evil.example:80"}}},
+        {"GET", "/", "", 400, {{"Host", ""}}},
+        {"GET", "/", "", 200, {{"Host", "localhost:8080"}}},
+        {"GET", "/", "", 200, {{"Host", "127.0.0.1:1"}}},
+        {"GET", "/", "", 421, {{"Host", "127.0.0.1.evil.example"}}},
+        // Other sites' pages may not write, nor send bodies a form can.
+        {"POST", "/api/tests", newTest, 403, {{"Origin", "http://evil.example"}}},
+        {"POST", "/api/tests", newTest, 403, {{"Origin", "null"}}},
+        {"POST", "/api/tests", newTest, 403, {{"Origin", "http://127.0.0.1.evil.example:80"}}},
+        {"POST", "/api/tests", newTest, 201, {{"Origin", "http://127.0.0.1:8080"}}},
+        {"POST", "/api/tests", newTest, 415, {{"Content-Type", "text/plain"}}},
+        {"POST", "/api/tests", newTest, 415, {{"Content-Type", ""}}},
+        {"POST", "/api/tests", newTest, 415, {{"Content-Type", "application/x-www-form-urlencoded"}}},
+        {"POST", "/api/tests", newTest, 201, {{"Content-Type", "Application/JSON; charset=utf-8"}}},
+        {"POST", "/api/tests/{T}/sets/2", kSet, 415, {{"Content-Type", "text/plain"}}},
     };
     for (const Case& c : cases) {
         std::string target = c.target;
         for (std::size_t at; (at = target.find("{T}")) != std::string::npos;) target.replace(at, 3, token);
         SCOPED_TRACE(std::string(c.method) + " " + target + " " + c.body.substr(0, 80));
-        Reply reply = request(server->port(), c.method, target, c.body);
+        Reply reply = request(server->port(), c.method, target, c.body, c.headers);
         EXPECT_EQ(reply.status, c.status) << reply.body;
         EXPECT_EQ(reply.headers["content-security-policy"], "default-src 'self'; frame-ancestors 'none'");
         EXPECT_EQ(reply.headers["x-content-type-options"], "nosniff");
@@ -226,7 +255,11 @@ TEST_F(ServerApi, AFailedSaveIsReportedAndCompletedByTheServerOnItsOwn) {
     std::filesystem::create_directory(dir.file("q_vox_dat.txt"));
     const json failed = json::parse(request(server->port(), "POST", "/api/tests/" + token + "/sets/20", kSet).body);
     EXPECT_EQ(failed["saved"], false);
-    EXPECT_NE(failed["reason"].get<std::string>().find("q_vox_dat.txt"), std::string::npos) << failed;
+    // Plain words for the taker: no file names, no error numbers.
+    const std::string reason = failed["reason"];
+    EXPECT_EQ(reason.find("q_vox_dat.txt"), std::string::npos) << failed;
+    EXPECT_EQ(reason.find_first_of("0123456789"), std::string::npos) << failed;
+    EXPECT_FALSE(reason.empty());
     EXPECT_TRUE(failed.contains("raw"));
     EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), "");
 

@@ -145,9 +145,12 @@ Reply request(unsigned short port, const std::string& method, const std::string&
     http::request<http::string_body> req{http::string_to_verb(method), target, 11};
     req.set(http::field::host, "127.0.0.1");
     if (!body.empty()) req.set(http::field::content_type, "application/json");
-    for (const auto& [name, value] : headers) req.set(name, value);
     req.body() = body;
     req.prepare_payload();
+    for (const auto& [name, value] : headers) {
+        if (value.empty()) req.erase(name);
+        else req.set(name, value);
+    }
     http::write(stream, req);
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
