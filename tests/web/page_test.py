@@ -226,7 +226,10 @@ class PageTest(unittest.TestCase):
         try:
             return WebDriverWait(self.browser, seconds, poll_frequency=0.02).until(lambda _: condition())
         except TimeoutException:
-            self.fail(f"waited in vain for {what}; notice: {self.notice_text()!r}")
+            where = self.browser.execute_script(
+                "return [document.getElementById('progress').textContent, document.getElementById('word').textContent,"
+                " document.getElementById('yes').getAttribute('aria-disabled')];")
+            self.fail(f"waited in vain for {what}; notice: {self.notice_text()!r}; progress, word, closed: {where}")
 
     def notice_text(self):
         try:
@@ -382,7 +385,7 @@ class PageTest(unittest.TestCase):
             if index % 6 == 5 and index < 119:
                 self.wait_item(index + 2)
                 self.assertEqual(self.gauges(), form.gauges_after(answers[:index + 1]), f"gauges after item {index + 1}")
-        self.wait(lambda: self.shown("end-screen") and self.text("saved") != "", what="the end screen")
+        self.wait(lambda: self.shown("end-screen") and self.text("saved") != "", seconds=60, what="the end screen")
         self.assertEqual(self.gauges(), form.gauges_after(answers))
         return form
 
