@@ -580,11 +580,12 @@ class PageTest(unittest.TestCase):
 
     # ----- classes -------------------------------------------------------
 
-    def fake_class(self, info):
+    def fake_class(self, info, refusal=None):
         """The page's class look-up answered with INFO (None: 404), whatever
-        the server would say."""
+        the server would say; with REFUSAL (status, body), starting a test
+        is refused so."""
         script = """
-const info = %s;
+const info = %s, refusal = %s;
 const realFetch = window.fetch.bind(window);
 window.fetch = (input, init) => {
   const url = String(input instanceof Request ? input.url : input);
@@ -592,6 +593,9 @@ window.fetch = (input, init) => {
     return Promise.resolve(new Response(info === null ? '{"error":"no such class"}' : JSON.stringify(info),
       {status: info === null ? 404 : 200, headers: {'Content-Type': 'application/json'}}));
   // The test itself is a plain one on the server: this checks the page.
+  if (url.endsWith('/api/tests') && refusal)
+    return Promise.resolve(new Response(JSON.stringify(refusal[1]),
+      {status: refusal[0], headers: {'Content-Type': 'application/json'}}));
   if (url.endsWith('/api/tests') && init && init.body) {
     const body = JSON.parse(init.body);
     window.__sentClass = [body.class, body.id];
@@ -599,8 +603,13 @@ window.fetch = (input, init) => {
     delete body.id;
     init = Object.assign({}, init, {body: JSON.stringify(body)});
   }
+  // The last set's answer with the class's way back, when it has one.
+  if (url.endsWith('/sets/20') && info && info.return_link)
+    return realFetch(input, init).then(r => r.json().then(body => new Response(
+      JSON.stringify(Object.assign(body, {return_url: 'https://example.org/back?id=P042'})),
+      {status: r.status, headers: {'Content-Type': 'application/json'}})));
   return realFetch(input, init);
-};""" % json.dumps(info)
+};""" % (json.dumps(info), json.dumps(refusal))
         # For this tab only: the next case's tab is a new one.
         self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})
 
@@ -613,15 +622,17 @@ window.fetch = (input, init) => {
 
         self.open_page(PHONE, "", touch=True)
         self.fake_class({"name": "Year 9 — English", "open": True, "code": "taker", "id_from_link": True,
-                         "show_scores": False, "return_link": False})
+                         "show_scores": False, "return_link": True})
         self.load("?class=k7Yq&id=P042&practice=0")
         self.assertEqual(self.text("class-line"), fill(texts["start.class"], name="Year 9 — English"))
+        # The ID from the link is the name the test is recorded under.
         self.assertEqual(self.text("id-line"), fill(texts["start.id"], id="P042"))
-        self.by_id("identity").send_keys("Ana")
+        self.assertFalse(self.shown("name-field"))
         self.by_id("code").send_keys("9")
         self.tap("start")
         self.wait_item(1)
         self.assertEqual(self.browser.execute_script("return window.__sentClass;"), ["k7Yq", "P042"])
+        self.assertEqual(self.text("taker").translate(ISOLATES), "P042 · test code 9")
         self.assertFalse(self.shown("gauges"), "gauges for a class that shows no scores")
         self.fast_forward("Ana", 9, "?class=k7Yq&id=P042&practice=0")
         for item in range(115, 121):
@@ -631,7 +642,9 @@ window.fetch = (input, init) => {
         self.assertEqual(self.text("sentence"), texts["end.no_scores"])
         self.assertFalse(self.shown("scores"))
         self.assertFalse(self.shown("gauges"))
-        self.assertNotIn("0", self.browser.find_element(By.ID, "end-screen").text)
+        self.assertNotIn("0", self.text("sentence") + self.text("saved"))
+        self.assertEqual((self.by_id("return").get_attribute("href"), self.text("return")),
+                         ("https://example.org/back?id=P042", texts["end.return"]))
         self.assert_screen("end-no-scores")
 
         self.open_page(DESKTOP)
@@ -641,6 +654,18 @@ window.fetch = (input, init) => {
         self.assertTrue(self.shown("closed"))
         self.assertFalse(self.shown("start-form"))
         self.assert_screen("closed")
+
+        # A second attempt the class does not allow is said in plain words.
+        self.open_page(DESKTOP, languages="es")
+        self.fake_class({"name": "Grupo B", "open": True, "code": "class", "id_from_link": False,
+                         "show_scores": True, "return_link": False},
+                        refusal=(409, {"error": "You have already taken this test.", "reason": "attempt_used"}))
+        self.load("?class=b2&practice=0")
+        self.assertFalse(self.shown("code-field"))
+        self.by_id("identity").send_keys("Ana", Keys.ENTER)
+        self.wait(lambda: self.shown("start-error"), what="the refusal")
+        self.assertEqual(self.text("start-error"), messages("es")["start.error.attempt_used"])
+        self.assert_screen("attempt-used")
 
     # ----- languages -----------------------------------------------------
 

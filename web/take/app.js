@@ -40,6 +40,7 @@ const link = new URLSearchParams(location.search);
 // showScores, returnLink}; a plain test when there is no class.
 let join = { token: null, showScores: true, code: 'taker', open: true };
 let fixedCode = null; // a code the link sets
+let linkId = null; // the taker's ID from a class link that takes it as the name
 const practiceWanted = link.get('practice') !== '0';
 let practiceItems = [];
 
@@ -223,7 +224,7 @@ function showStart(messageKey, forget = true) {
   startButton.disabled = false;
   if (messageKey) showNotice(messageKey, {}, { bad: true });
   else clearNotice();
-  if (join.open) (identityField.value === '' ? identityField : startButton).focus();
+  if (join.open) (identityField.value === '' && linkId === null ? identityField : startButton).focus();
 }
 
 function showWord(text, progressKey, number) {
@@ -487,7 +488,10 @@ async function createTest(identity, code) {
   } catch (error) {
     practice = null;
     show('start');
-    startFailed('start.error.refused', { reason: error.message }, null);
+    const reason = error.data && error.data.reason;
+    if (reason === 'closed') startFailed('start.closed', {}, null);
+    else if (reason === 'attempt_used') startFailed('start.error.attempt_used', {}, null);
+    else startFailed('start.error.refused', { reason: error.message }, null);
   }
 }
 
@@ -497,7 +501,7 @@ form.addEventListener('submit', (event) => {
   startError.hidden = true;
   identityField.removeAttribute('aria-invalid');
   codeField.removeAttribute('aria-invalid');
-  const identity = identityField.value;
+  const identity = linkId ?? identityField.value;
   let code = fixedCode;
   if (identity.trim() === '') return startFailed('start.error.name', {}, identityField);
   if (codeAsked()) {
@@ -600,10 +604,14 @@ async function readClass() {
     byId('closed').hidden = false;
     form.hidden = true;
   }
+  // A class that takes the taker's ID from the link records the test under
+  // it: no name is asked for.
   const id = link.get('id');
-  if (info.id_from_link && id !== null && id !== '') {
+  if (info.id_from_link && id !== null && id.trim() !== '') {
+    linkId = id;
     say(byId('id-line'), 'start.id', { id });
     byId('id-line').hidden = false;
+    byId('name-field').hidden = true;
   }
 }
 
