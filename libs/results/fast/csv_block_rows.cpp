@@ -1,4 +1,4 @@
-#include "results/csv_rows.h"
+#include "results/fast/csv_block_rows.h"
 
 #include <array>
 #include <atomic>
@@ -12,14 +12,15 @@
 #include "engine/csv.h"
 #include "results/byte_scan.h"
 #include "results/file_input.h"
-#include "results/line_blocks.h"
-#include "results/record_lines.h"
+#include "results/fast/line_blocks.h"
+#include "results/fast/record_lines.h"
 #include "results/results_reader.h"
 #include "results/number_text.h"
 #include "results/whole_scores.h"
+#include "results/csv_rows.h"
 #include "results/score_table.h"
 
-namespace qvox::results {
+namespace qvox::results::fast {
 namespace {
 
 // Bytes of the row beside its texts: the line number, eight numbers, the
@@ -316,39 +317,6 @@ const bool kHitsThenFalseAlarms = kWholeColumns == std::vector<Score>{Score::Hit
 
 }  // namespace
 
-void appendCsvHeader(std::string& out) {
-    static const std::string header = [] {
-        std::string h = "file,line,identity";
-        for (const ScoreInfo& info : scoreTable())
-            if (info.stored) h.append(",").append(info.csvName);
-        h.append(",word_list");
-        for (const int level : {1, 2, 3, 4, 5, 0}) h.append(",c").append(std::to_string(level));
-        for (const ScoreInfo& info : scoreTable())
-            if (!info.stored) h.append(",").append(info.csvName);
-        return h.append(",flags,finished_utc,code\r\n");
-    }();
-    out.append(header);
-}
-
-void appendCsvText(std::string& out, std::string_view bytes) {
-    if (isPlain(bytes)) out.append(bytes);
-    else csv::appendField(out, codepage::toUtf8(bytes));
-}
-
-std::string csvTextField(std::string_view utf8) {
-    std::string field;
-    csv::appendField(field, utf8);
-    return field;
-}
-
-std::string testFieldsText(std::string_view finishedUtc, std::int32_t code) {
-    std::string text;
-    csv::appendField(text, finishedUtc);
-    text.push_back(',');
-    text.append(std::to_string(code));
-    return text;
-}
-
 std::size_t csvRowBound(std::string_view fileField, const RecordFields& record, std::string_view testFields) {
     return fileField.size() + testFields.size() + csvTextBound(record.identity) + record.rawText.size() + record.adjustedText.size() +
            csvTextBound(record.label) + kRowNumbersBound;
@@ -374,14 +342,6 @@ char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const 
     *p++ = '\r';
     *p++ = '\n';
     return p;
-}
-
-void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line, const RecordFields& record,
-                  std::string_view testFields) {
-    const std::size_t start = out.size();
-    out.resize(start + csvRowBound(fileField, record, testFields));
-    char* const end = writeCsvRow(out.data() + start, fileField, line, record, testFields);
-    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 namespace {
@@ -438,4 +398,4 @@ void appendCsvRowsOfLines(std::string_view bytes, std::int64_t firstLine, std::s
         [&](const Problem& problem) { out.problems.push_back(problem); });
 }
 
-}  // namespace qvox::results
+}  // namespace qvox::results::fast
