@@ -98,6 +98,7 @@ int runCommandLine(int argc, char** argv, const Seam& seam) {
     }
     if (seam.handOver && needsHandOver(parsed, seam)) return seam.handOver(argv);
     current = &seam;
+    selectClass(parsed.className);
     return runCommand(parsed);
 }
 

@@ -1,5 +1,6 @@
 #include "cli/database_input.h"
 
+#include "cli/inputs.h"
 #include "database/connection.h"
 #include "database/results_table.h"
 #include "results/file_input.h"
@@ -20,18 +21,24 @@ void fromDatabase(const std::string& url, const std::function<void(database::Con
     }
 }
 
+// The class --class names, or all results.
+database::ResultScope scope(database::Connection& db) {
+    const std::string& name = selectedClassName();
+    return name.empty() ? database::ResultScope{} : database::classNamed(db, name);
+}
+
 }  // namespace
 
 void addDatabaseInput(Seam& seam) {
     seam.databaseResults = [](const std::string& url, results::ResultsReader& reader) {
         fromDatabase(url, [&reader](database::Connection& db) {
-            database::readResultBytes(db, [&reader](std::string_view bytes) { reader.feed(bytes); });
+            database::readResultBytes(db, [&reader](std::string_view bytes) { reader.feed(bytes); }, scope(db));
         });
         reader.finish();
     };
     seam.databaseItemLog = [](const std::string& url, results::ItemLogReader& reader) {
         fromDatabase(url, [&reader](database::Connection& db) {
-            database::readItemLogBytes(db, [&reader](std::string_view bytes) { reader.feed(bytes); });
+            database::readItemLogBytes(db, [&reader](std::string_view bytes) { reader.feed(bytes); }, scope(db));
         });
         reader.finish();
     };

@@ -23,7 +23,17 @@ bool isStandardOutput(const std::string& path) {
 }
 
 
+std::string selectedClass;  // set once, before any input is read
+
 }  // namespace
+
+void selectClass(const std::string& name) {
+    selectedClass = name;
+}
+
+const std::string& selectedClassName() {
+    return selectedClass;
+}
 
 // The two schemes libpq takes; anything else, "postgres.txt" too, is a file.
 bool isDatabaseInput(const std::string& input) {

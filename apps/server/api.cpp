@@ -5,11 +5,15 @@
 #include <cerrno>
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <chrono>
+#include <iostream>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
 #include "engine/codepage.h"
 #include "engine/errors.h"
+#include "server/classes.h"
 #include "server/replay.h"
 #include "server/request_body.h"
 
@@ -38,15 +42,38 @@ Json gaugesJson(const std::array<std::int32_t, 6>& gauges) {
                 {"9k", gauges[4]}, {"10k", gauges[5]}, {"err", gauges[0]}};
 }
 
+// The server's log: one line each, and the same line at most once a second,
+// so that a database away for a minute does not flood it.
+void logLine(const std::string& line) {
+    static std::mutex mutex;
+    static std::string last;
+    static std::chrono::steady_clock::time_point lastAt;
+    std::lock_guard lock(mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (line == last && now - lastAt < std::chrono::seconds(1)) return;
+    last = line;
+    lastAt = now;
+    std::cerr << "q_vox_server: " << line << std::endl;
+}
+
+// The taker is told in plain words; the technical reason (a file's name and
+// an error number) is for the server's log and the teachers.
+std::string reasonForTaker(const SaveOutcome& outcome) {
+    if (outcome.reason.empty() || outcome.reason == kSavePending) return "the result is still being saved";
+    return "the result could not be written to the results files just now";
+}
+
 void addOutcome(Json& body, const ReplayedTest& replayed, const SaveOutcome& outcome) {
     body["raw"] = replayed.raw;
     body["adjusted"] = replayed.adjusted;
     body["saved"] = outcome.saved;
-    if (!outcome.saved) body["reason"] = outcome.reason;
+    if (!outcome.saved) body["reason"] = reasonForTaker(outcome);
 }
 
 std::optional<int> setNumber(std::string_view text) {
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string_view::npos)
+    // One spelling per set: "01" is not set 1.
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string_view::npos ||
+        (text.size() > 1 && text.front() == '0'))
         return std::nullopt;
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
@@ -101,9 +128,12 @@ ApiResponse Api::handle(const Request& request) {
     try {
         return routes_.dispatch(request);
     } catch (const StoreUnavailable& failure) {
-        return error(503, std::string("the test store is not available: ") + failure.what());
+        logLine(std::string("the test store is not available: ") + failure.what());
+        return error(503, "the server cannot store answers just now; please wait a moment and try again")
+            .with("Retry-After", "5");
     } catch (const EngineError& failure) {
-        return error(500, codepage::toUtf8(failure.what()));
+        logLine(request.method + " " + request.path + ": " + codepage::toUtf8(failure.what()));
+        return error(500, "the server cannot give the test just now; please tell the person giving the test");
     }
 }
 
@@ -111,10 +141,103 @@ ApiResponse Api::handle(std::string_view method, std::string_view path, std::str
     return handle(Request::make(std::string(method), std::string(path), std::string(body)));
 }
 
+void Api::useClasses(AccountStore& accounts) {
+    accounts_ = &accounts;
+    routes_.add({"GET", "/api/join/{class}", Access::Anyone, [this](const RouteCall& call) { return join(call.params[0]); }});
+}
+
+ApiResponse Api::join(const std::string& classToken) {
+    const auto found = isTokenShape(classToken) ? accounts_->classByToken(classToken) : std::nullopt;
+    if (!found) return error(404, "no such class");
+    const ClassSettings& settings = found->settings;
+    return reply(200, Json{{"name", settings.name},
+                           {"open", found->open},
+                           {"code", codeChoiceName(settings.code)},
+                           {"id_from_link", settings.idFromLink},
+                           {"show_scores", settings.showScores},
+                           {"return_link", !settings.returnLink.empty()}});
+}
+
+ApiResponse Api::createInClass(const std::string& classToken, const Json& body) {
+    const auto found =
+        accounts_ && isTokenShape(classToken) ? accounts_->classByToken(classToken) : std::nullopt;
+    if (!found) return error(404, "no such class");
+    const ClassRecord& cls = *found;
+    if (!cls.open) {
+        Json refusal{{"error", "This class is closed: no new test can be started."}, {"reason", "closed"}};
+        return reply(403, refusal);
+    }
+    std::string linkId;
+    if (const auto id = body.find("id"); id != body.end() && cls.settings.idFromLink) {
+        if (!id->is_string() || !isLinkId(id->get<std::string>())) return error(400, "id must be 1 to 100 printable characters");
+        linkId = id->get<std::string>();
+    }
+    std::string identity = linkId;
+    if (identity.empty()) {
+        const auto typed = body.find("identity");
+        if (typed == body.end() || !typed->is_string()) return error(400, "identity must be a string");
+        identity = typed->get<std::string>();
+        if (takerKey(identity).empty()) return error(400, "identity is empty");
+    }
+    std::int32_t code = 0;
+    switch (cls.settings.code) {
+    case CodeChoice::Class:
+        code = cls.settings.classCode;
+        break;
+    case CodeChoice::Random:
+        code = static_cast<std::int32_t>(std::stoul(newToken_().substr(0, 7), nullptr, 16) % (kMaxCode + 1));
+        break;
+    case CodeChoice::Taker: {
+        const auto typed = body.find("code");
+        const bool valid = typed != body.end() && typed->is_number_integer() &&
+                           (typed->is_number_unsigned() ? typed->get<std::uint64_t>() <= kMaxCode
+                                                        : typed->get<std::int64_t>() >= 0 &&
+                                                              typed->get<std::int64_t>() <= kMaxCode);
+        if (!valid) return error(400, "code must be a whole number from 0 to 9999");
+        code = static_cast<std::int32_t>(typed->get<std::int64_t>());
+        break;
+    }
+    }
+    ClassTest inClass{cls.id, takerKey(identity), linkId, cls.folder, 0};
+    if (cls.settings.oneAttempt) inClass.attemptsAllowed = 1 + accounts_->extraAttempts(cls.id, inClass.takerKey);
+    StoredTest test;
+    test.token = newToken_();
+    test.identity = identity;
+    test.code = code;
+    test.classId = cls.id;
+    test.linkId = linkId;
+    test.folder = cls.folder;
+    const ReplayedTest replayed = replay(words_, test);
+    if (store_.createTest(test.token, test.identity, test.code, inClass) == StartResult::AttemptUsed) {
+        Json refusal{{"error", "You have already taken this test. Ask your teacher if you may take it again."},
+                     {"reason", "attempt_used"}};
+        return reply(409, refusal);
+    }
+    return reply(201, Json{{"test", test.token}, {"set", replayed.nextSet}, {"words", replayed.words}, {"code", code}});
+}
+
+std::string Api::returnUrl(const StoredTest& test) {
+    if (!accounts_ || test.classId == 0) return {};
+    const auto cls = accounts_->classById(test.classId);
+    if (!cls || cls->settings.returnLink.empty()) return {};
+    return fillReturnLink(cls->settings.returnLink, test.linkId.empty() ? test.identity : test.linkId);
+}
+
 ApiResponse Api::create(std::string_view body) {
+    if (accounts_) {
+        const Json object = Json::parse(body, nullptr, false);
+        if (object.is_object() && object.contains("class")) {
+            const auto& cls = object["class"];
+            if (!cls.is_string()) return error(404, "no such class");
+            return createInClass(cls.get<std::string>(), object);
+        }
+    }
     const Parsed<NewTest> parsed = parseNewTest(body);
     if (!parsed.value) return error(400, parsed.error);
-    StoredTest test{newToken_(), parsed.value->identity, parsed.value->code, {}, std::nullopt};
+    StoredTest test;
+    test.token = newToken_();
+    test.identity = parsed.value->identity;
+    test.code = parsed.value->code;
     // Replayed before it is stored, so that a word file that cannot be read
     // leaves no test behind.
     const ReplayedTest replayed = replay(words_, test);
@@ -135,10 +258,11 @@ ApiResponse Api::show(const std::string& token) {
     }
     // A look-up only reports: a save cut short or failed is the retry's to
     // complete, which this answer shows once it has.
-    const SaveOutcome outcome = test->outcome.value_or(SaveOutcome{false, "the result is being saved"});
+    const SaveOutcome outcome = test->outcome.value_or(SaveOutcome{false, kSavePending});
     body["finished"] = true;
     body["gauges"] = gaugesJson(replayed.gauges);
     addOutcome(body, replayed, outcome);
+    if (const std::string url = returnUrl(*test); !url.empty()) body["return_url"] = url;
     return reply(200, body);
 }
 
@@ -170,8 +294,12 @@ ApiResponse Api::answer(const std::string& token, int set, std::string_view body
         return reply(200, response);
     }
     SaveOutcome outcome = test->outcome.value_or(SaveOutcome{});
-    if (!outcome.saved) outcome = store_.finish(token, replayed.saved);
+    if (!outcome.saved) {
+        outcome = store_.finish(token, replayed.saved);
+        if (!outcome.saved) logLine("test " + token + " not saved yet: " + outcome.reason);
+    }
     addOutcome(response, replayed, outcome);
+    if (const std::string url = returnUrl(*test); !url.empty()) response["return_url"] = url;
     return reply(200, response);
 }
 

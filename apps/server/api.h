@@ -12,9 +12,11 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
+#include "server/account_store.h"
 #include "server/request.h"
 #include "server/routes.h"
 #include "server/store.h"
@@ -42,15 +44,24 @@ public:
     // The table, for guards and the teachers' routes to join.
     Routes& routes() noexcept { return routes_; }
 
+    // Classes: tests started from a class's link (POST /api/tests with
+    // "class"), GET /api/join/TOKEN, and the return link at the end.
+    void useClasses(AccountStore& accounts);
+
 private:
     ApiResponse create(std::string_view body);
     ApiResponse show(const std::string& token);
     ApiResponse answer(const std::string& token, int set, std::string_view body);
+    ApiResponse createInClass(const std::string& classToken, const nlohmann::ordered_json& body);
+    ApiResponse join(const std::string& classToken);
+    // The class's return link for a finished test, or empty.
+    std::string returnUrl(const StoredTest& test);
 
     Store& store_;
     WordFileCache words_;
     std::function<std::string()> newToken_;
     Routes routes_;
+    AccountStore* accounts_ = nullptr;
 };
 
 }  // namespace qvox::server

@@ -21,6 +21,7 @@
 
 #include "server/api.h"
 #include "server/request.h"
+#include "server/request_policy.h"
 #include "server/static_files.h"
 
 namespace qvox::server {
@@ -93,8 +94,12 @@ struct HttpServer::Impl {
     net::signal_set signals{control, SIGINT, SIGTERM};
     net::thread_pool workers;
 
+    std::optional<RequestPolicy> policy;
+
     Impl(Api& a, const StaticFiles& f, ServerOptions o)
-        : api(a), files(f), options(std::move(o)), workers(static_cast<std::size_t>(std::max(1, options.workers))) {}
+        : api(a), files(f), options(std::move(o)), workers(static_cast<std::size_t>(std::max(1, options.workers))) {
+        policy.emplace(options.hostNames.empty() ? serverHostNames(options.address, {}) : options.hostNames);
+    }
 
     enum class Slot { Taken, AddressFull, ServerFull };
     Slot takeSlot(const net::ip::address& address, Session* session, const std::shared_ptr<Session>& owner);
@@ -258,6 +263,8 @@ void HttpServer::Impl::releaseSlot(const std::optional<net::ip::address>& addres
 
 namespace {
 
+std::string_view view(beast::string_view text) noexcept { return {text.data(), text.size()}; }
+
 // What the API sees of a request: no Beast types, header names in lower case.
 server::Request apiRequest(const HttpRequest& req, std::string_view target, const std::string& peer) {
     server::Request out;
@@ -286,12 +293,21 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
     const std::string_view path = target.substr(0, target.find('?'));
     const bool head = req.method() == http::verb::head;
 
+    const bool api = Api::owns(path);
+    const Request request = apiRequest(req, target, peer);
+    if (auto refused = policy->check(request, api, version == 11)) {
+        Response res = errorResponse(refused->status, "", version, keepAlive);
+        res.body() = std::move(refused->body);
+        res.prepare_payload();
+        if (head) res.body().clear();
+        return res;
+    }
+
     Response res = baseResponse(200, version, keepAlive);
-    if (Api::owns(path)) {
-        ApiResponse answer = api.handle(apiRequest(req, target, peer));
+    if (api) {
+        ApiResponse answer = this->api.handle(request);
         res.result(answer.status);
         if (!answer.allow.empty()) res.set(http::field::allow, answer.allow);
-        if (answer.status == 503) res.set(http::field::retry_after, "5");
         res.set(http::field::content_type, answer.contentType);
         res.set(http::field::cache_control, "no-store");
         for (const auto& [name, value] : answer.headers) res.insert(name, value);
@@ -308,9 +324,22 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
             return errorResponse(503, "the server is busy; please wait a moment and try again", version, keepAlive);
         }
         if (file) {
-            res.set(http::field::content_type, file->contentType);
-            res.set(http::field::cache_control, "no-cache");
-            res.body() = std::move(file->body);
+            // A teacher's pages are kept in no cache, a shared computer's
+            // included; the taker's are asked after on every load, and an
+            // unchanged one is answered by its tag alone.
+            res.set(http::field::cache_control, path.substr(0, 7) == "/teach/" ? "no-store" : "no-cache");
+            const bool gzip = file->gzipped && StaticFiles::acceptsGzip(view(req[http::field::accept_encoding]));
+            const std::string& tag = gzip ? file->gzipEtag : file->etag;
+            res.set(http::field::etag, tag);
+            if (file->gzipped) res.set(http::field::vary, "Accept-Encoding");
+            const auto ifNoneMatch = req.find(http::field::if_none_match);
+            if (ifNoneMatch != req.end() && StaticFiles::matches(view(ifNoneMatch->value()), tag)) {
+                res.result(http::status::not_modified);
+                return res;
+            }
+            res.set(http::field::content_type, std::string(file->contentType));
+            if (gzip) res.set(http::field::content_encoding, "gzip");
+            res.body() = gzip ? *file->gzipped : *file->body;
         } else {
             res = errorResponse(404, "not found", version, keepAlive);
         }

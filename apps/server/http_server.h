@@ -34,6 +34,9 @@ struct ServerOptions {
     std::size_t bodyLimit = 16 * 1024;
     int ioThreads = 2;
     int workers = 8;
+    // The host names requests may carry (see request_policy.h); empty: those
+    // of address alone.
+    std::vector<std::string> hostNames;
     // How long a stop waits for the requests under way before it cuts them off.
     std::chrono::milliseconds drainTime{5000};
 };

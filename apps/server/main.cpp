@@ -1,6 +1,7 @@
 // q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections-per-address N] [--idle-timeout S]
 // q_vox_server [DIR] --database postgresql://... [options]
 // q_vox_server export --database postgresql://... DIR [--replace]
+// q_vox_server user add|list|remove|password ...
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +10,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -28,8 +32,14 @@
 #include "server/http_server.h"
 #include "server/pg_store.h"
 #include "server/replay.h"
+#include "server/request_policy.h"
+#include "server/routes.h"
 #include "server/save_retry.h"
+#include "server/pg_accounts.h"
+#include "server/sqlite_accounts.h"
 #include "server/sqlite_store.h"
+#include "server/teach_api.h"
+#include "server/user_command.h"
 #include "server/static_files.h"
 
 namespace {
@@ -38,9 +48,13 @@ using namespace qvox::server;
 
 constexpr const char* kUsage =
     "usage: q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections N]\n"
-    "                      [--max-connections-per-address N] [--idle-timeout SECONDS]\n"
+    "                      [--max-connections-per-address N] [--idle-timeout SECONDS] [--behind-https]\n"
+    "                      [--public-name HOST]... [--new-tests-per-minute N]\n"
     "       q_vox_server [DIR] --database postgresql://... [--listen ADDR:PORT] [...]\n"
-    "       q_vox_server export --database postgresql://... DIR [--replace]\n"
+    "       q_vox_server export --database postgresql://... DIR [--replace] [--class NAME]\n"
+    "       q_vox_server user add|list|remove|password ... (q_vox_server user --help)\n"
+    "       (--database-file FILE reads the URL from a file; with neither, the\n"
+    "       QVOX_DATABASE_URL environment variable names the database)\n"
     "\n"
     "Gives the Q_Vox test to browsers and appends finished tests to DIR/q_vox_dat.txt\n"
     "and DIR/q_vox_items.csv (created when missing). Tests in progress are kept in\n"
@@ -49,14 +63,30 @@ constexpr const char* kUsage =
     "With --database, tests in progress and finished results are kept in PostgreSQL\n"
     "instead, shared by any number of server processes; DIR then only supplies a word\n"
     "file. export writes DIR/q_vox_dat.txt and DIR/q_vox_items.csv from the database,\n"
-    "in finish order (--replace: replace files already there).\n";
+    "in finish order (--replace: replace files already there; --class: only that class's,\n"
+    "named NAME or TEACHER/NAME).\n"
+    "\n"
+    "Teachers sign in at /teach/ (accounts: q_vox_server user add NAME DIR) and make\n"
+    "classes there; each class's results go to DIR/classes/NAME/. --behind-https marks\n"
+    "the sign-in cookie Secure, for a server behind an HTTPS proxy.\n";
 
 struct Options {
     std::string folder;
     std::string database;
     ServerOptions server;
     std::string web;
+    std::vector<std::string> publicNames;
+    unsigned newTestsPerMinute = 120;
+    bool behindHttps = false;
 };
+
+// A whole number of at least 1, the whole text.
+std::optional<unsigned long> positiveNumber(const std::string& text) {
+    unsigned long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
+    return value;
+}
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -102,18 +132,56 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-// q_vox_server export --database URL DIR [--replace]
+constexpr const char* kUrlEnvironment = "QVOX_DATABASE_URL";
+
+// The database URL from --database URL, --database-file FILE or, with
+// neither, the environment; i is moved past the option's value. Returns an
+// error for people, or empty.
+std::string takeDatabaseOption(int argc, char** argv, int& i, std::string& url) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return arg + " needs a value";
+    std::string value = argv[++i];
+    if (arg == "--database-file") {
+        std::ifstream in(value);
+        if (!in) return value + ": cannot read the database address from it";
+        std::getline(in, value);
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+    } else if (qvox::database::isDatabaseUrl(value)) {
+        // The process list shows the command line to every user of the
+        // machine: the password is blotted out of it here, and the start
+        // line says where it belongs instead.
+        const std::string shown = qvox::database::redactedUrl(value);
+        if (shown != value) {
+            std::cerr << "q_vox_server: warning: a password on the command line can be read by other users of this "
+                         "machine; use --database-file, the "
+                      << kUrlEnvironment << " environment variable or a PostgreSQL password file" << std::endl;
+            const std::size_t length = std::strlen(argv[i]);
+            std::memset(argv[i], 0, length);
+            std::memcpy(argv[i], shown.data(), std::min(length, shown.size()));
+        }
+    }
+    if (!qvox::database::isDatabaseUrl(value)) return "--database needs a postgresql:// URL";
+    if (!qvox::database::readableUrl(value))
+        return "the database address cannot be read (characters such as / ? @ # % in the user name or password "
+               "must be percent-encoded: %2F %3F %40 %23 %25)";
+    url = value;
+    return {};
+}
+
+// q_vox_server export --database URL DIR [--replace] [--class NAME]
 int runExport(int argc, char** argv) {
-    std::string url, folder;
+    std::string url, folder, className;
     bool replace = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--database") {
-            if (i + 1 >= argc || !qvox::database::isDatabaseUrl(argv[i + 1]))
-                return usageError("--database needs a postgresql:// URL");
-            url = argv[++i];
+        if (arg == "--database" || arg == "--database-file") {
+            if (const std::string error = takeDatabaseOption(argc, argv, i, url); !error.empty())
+                return usageError(error);
         } else if (arg == "--replace") {
             replace = true;
+        } else if (arg == "--class") {
+            if (i + 1 >= argc || std::string(argv[i + 1]).empty()) return usageError("--class needs a class's name");
+            className = argv[++i];
         } else if (!arg.empty() && arg[0] == '-') {
             return usageError("unknown option " + arg);
         } else if (folder.empty()) {
@@ -122,11 +190,13 @@ int runExport(int argc, char** argv) {
             return usageError("one folder only");
         }
     }
+    if (url.empty() && std::getenv(kUrlEnvironment)) url = std::getenv(kUrlEnvironment);
     if (url.empty()) return usageError("export needs --database URL");
+    if (!qvox::database::readableUrl(url)) return usageError(qvox::database::describeDatabase(url));
     if (folder.empty()) return usageError("export needs the folder to write into");
     try {
-        const auto counts = qvox::database::exportResults(url, folder, replace);
-        std::cout << "Exported " << counts.results << " results from " << qvox::database::redactedUrl(url) << " to "
+        const auto counts = qvox::database::exportResults(url, folder, replace, className);
+        std::cout << "Exported " << counts.results << " results from " << qvox::database::describeDatabase(url) << " to "
                   << folder << "/q_vox_dat.txt and q_vox_items.csv" << std::endl;
         return 0;
     } catch (const std::system_error& error) {
@@ -135,7 +205,7 @@ int runExport(int argc, char** argv) {
         else
             std::cerr << "q_vox_server: " << error.what() << "\n";
     } catch (const std::exception& error) {
-        std::cerr << "q_vox_server: " << qvox::database::redactedUrl(url) << ": " << error.what() << "\n";
+        std::cerr << "q_vox_server: " << qvox::database::describeDatabase(url) << ": " << error.what() << "\n";
     }
     return 1;
 }
@@ -144,6 +214,7 @@ int runExport(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "export") return runExport(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "user") return runUserCommand(argc, argv);
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -157,10 +228,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--listen") {
             if (!hasValue || !parseListen(argv[++i], options.server))
                 return usageError("--listen needs ADDR:PORT, such as 127.0.0.1:8080 or [::1]:8080");
-        } else if (arg == "--database") {
-            if (!hasValue || !qvox::database::isDatabaseUrl(argv[i + 1]))
-                return usageError("--database needs a postgresql:// URL");
-            options.database = argv[++i];
+        } else if (arg == "--database" || arg == "--database-file") {
+            if (const std::string error = takeDatabaseOption(argc, argv, i, options.database); !error.empty())
+                return usageError(error);
         } else if (arg == "--idle-timeout") {
             unsigned value = 0;
             const std::string text = hasValue ? argv[++i] : "";
@@ -168,9 +238,20 @@ int main(int argc, char** argv) {
             if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0)
                 return usageError("--idle-timeout needs a whole number of seconds, at least 1");
             options.server.idleTimeout = std::chrono::seconds(value);
+        } else if (arg == "--behind-https") {
+            options.behindHttps = true;
         } else if (arg == "--web") {
             if (!hasValue) return usageError("--web needs a folder");
             options.web = argv[++i];
+        } else if (arg == "--public-name") {
+            const std::string name = hasValue ? argv[++i] : "";
+            if (RequestPolicy::hostOf(name).empty())
+                return usageError("--public-name needs a host name, such as tests.school.example");
+            options.publicNames.push_back(name);
+        } else if (arg == "--new-tests-per-minute") {
+            const auto value = positiveNumber(hasValue ? argv[++i] : "");
+            if (!value || *value > 1000000) return usageError("--new-tests-per-minute needs a whole number of at least 1");
+            options.newTestsPerMinute = static_cast<unsigned>(*value);
         } else if (arg == "--max-connections") {
             unsigned long value = 0;
             const std::string text = hasValue ? argv[++i] : "";
@@ -193,6 +274,11 @@ int main(int argc, char** argv) {
             return usageError("one working folder only");
         }
     }
+    if (options.database.empty() && std::getenv(kUrlEnvironment)) {
+        options.database = std::getenv(kUrlEnvironment);
+        if (!qvox::database::isDatabaseUrl(options.database) || !qvox::database::readableUrl(options.database))
+            return usageError(std::string(kUrlEnvironment) + " holds no readable postgresql:// URL");
+    }
     if (options.folder.empty() && options.database.empty()) return usageError("the working folder is missing");
     // Whoever started the server may stop reading its output; a message
     // written then must not end it.
@@ -212,16 +298,34 @@ int main(int argc, char** argv) {
         std::unique_ptr<Store> stored;
         if (!options.folder.empty() && !isFolder(options.folder))
             throw std::runtime_error(options.folder + ": no such folder (create it, or name the folder that holds the results)");
-        if (options.database.empty())
+        std::unique_ptr<AccountStore> accounts;
+        if (options.database.empty()) {
             stored = std::make_unique<SqliteStore>(options.folder);
-        else
-            stored = std::make_unique<PgStore>(options.database, options.server.workers);
+            accounts = std::make_unique<SqliteAccounts>(options.folder);
+        } else {
+            auto pg = std::make_unique<PgStore>(options.database, options.server.workers);
+            accounts = std::make_unique<PgAccounts>(*pg);
+            stored = std::move(pg);
+        }
         Store& store = *stored;
         Api api(store, wordFile);
+        TeachApi teach(api, *accounts,
+                       TeachOptions{options.database.empty() ? options.folder : std::string(), options.behindHttps});
 
+        // One address may start this many tests a minute (twice as many at
+        // once): a class behind one router starts one each, and a page that
+        // retries a few more.
+        auto newTests = std::make_shared<RateLimit>(options.newTestsPerMinute, 2.0 * options.newTestsPerMinute);
+        api.routes().addGuard([newTests](const Request& request, const Route& route) -> std::optional<ApiResponse> {
+            if (route.method != "POST" || route.pattern != "/api/tests" || newTests->allow(request.peer))
+                return std::nullopt;
+            return errorReply(429, "too many new tests from this address; please wait a minute and try again")
+                .with("Retry-After", "60");
+        });
+        options.server.hostNames = serverHostNames(options.server.address, options.publicNames);
         HttpServer server(api, files, options.server);
         const std::string place =
-            options.database.empty() ? options.folder : qvox::database::redactedUrl(options.database);
+            options.database.empty() ? options.folder : qvox::database::describeDatabase(options.database);
         const std::vector<std::string> urls = server.urlsToOpen();
         std::cout << "Q_Vox server for " << place << ": open " << urls.front() << std::endl;
         for (std::size_t i = 1; i < urls.size(); ++i) std::cout << "  or " << urls[i] << std::endl;

@@ -69,7 +69,7 @@ PgStore::PgStore(std::string url, int maxConnections) : url_(std::move(url)), ma
         idle_.push_back(std::move(first));
         open_ = 1;
     } catch (const DatabaseError& error) {
-        if (error.unavailable()) throw StoreUnavailable(database::redactedUrl(url_) + ": " + error.what());
+        if (error.unavailable()) throw StoreUnavailable(database::describeDatabase(url_) + ": " + error.what());
         throw;
     }
 }
@@ -131,18 +131,53 @@ void PgStore::createTest(const std::string& token, const std::string& identity, 
     });
 }
 
+StartResult PgStore::createTest(const std::string& token, const std::string& identity, std::int32_t code,
+                               const ClassTest& inClass) {
+    StartResult result = StartResult::Created;
+    transaction([&](Connection& tx) {
+        result = StartResult::Created;
+        // One taker's starts in one class take turns, in every process, so
+        // that the count and the insert are one step.
+        tx.query("SELECT pg_advisory_xact_lock(hashtextextended($1, $2))",
+                 {inClass.takerKey, static_cast<long long>(inClass.classId)});
+        const Rows earlier = tx.query("SELECT identity, code::text FROM tests WHERE token = $1", {token}, true);
+        if (earlier.size() == 1) {
+            // A retry whose first reply was lost.
+            if (earlier.value(0, 0) == identity && earlier.text(0, 1) == std::to_string(code)) return;
+            throw std::logic_error("a test with this token exists already");
+        }
+        if (inClass.attemptsAllowed > 0 &&
+            tx.query("SELECT count(*) FROM tests WHERE class_id = $1 AND taker_key = $2",
+                     {static_cast<long long>(inClass.classId), inClass.takerKey})
+                    .number(0, 0) >= inClass.attemptsAllowed) {
+            result = StartResult::AttemptUsed;
+            return;
+        }
+        tx.query("INSERT INTO tests (token, identity, code, class_id, taker_key, link_id) VALUES ($1, $2, $3, $4, $5, $6)",
+                 {token, Param::bytes(identity), static_cast<int>(code), static_cast<long long>(inClass.classId),
+                  inClass.takerKey, inClass.linkId.empty() ? Param(nullptr) : Param(inClass.linkId)});
+    });
+    return result;
+}
+
 std::optional<StoredTest> PgStore::loadTest(const std::string& token) {
     std::optional<StoredTest> test;
     transaction([&](Connection& tx) {
         test.reset();
-        const Rows row = tx.query("SELECT identity, code::text, saved::text, save_reason FROM tests WHERE token = $1",
-                                  {token}, true);
+        const Rows row = tx.query(
+            "SELECT identity, code::text, saved::text, save_reason, coalesce(class_id, 0)::text, "
+            "coalesce(link_id, ''), ((extract(epoch FROM started_at) * 1000000)::bigint)::text "
+            "FROM tests WHERE token = $1",
+            {token}, true);
         if (row.size() == 0) return;
         test.emplace();
         test->token = token;
         test->identity = row.text(0, 0);
         test->code = std::atoi(row.text(0, 1).c_str());
         if (!row.isNull(0, 2)) test->outcome = SaveOutcome{row.value(0, 2) == "true", row.text(0, 3)};
+        test->classId = std::atoll(row.text(0, 4).c_str());
+        test->linkId = row.text(0, 5);
+        test->started = momentOf(std::atoll(row.text(0, 6).c_str()));
         const Rows sets = tx.query(
             "SELECT answers, rt_ms::text, ((extract(epoch FROM answered_at) * 1000000)::bigint)::text "
             "FROM answered_sets WHERE token = $1 ORDER BY set_number",

@@ -34,16 +34,18 @@ public:
     ~PgStore() override;
 
     void createTest(const std::string& token, const std::string& identity, std::int32_t code) override;
+    StartResult createTest(const std::string& token, const std::string& identity, std::int32_t code,
+                           const ClassTest& inClass) override;
     std::optional<StoredTest> loadTest(const std::string& token) override;
     RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) override;
     SaveOutcome finish(const std::string& token, const FinishedTest& test) override;
     std::vector<std::string> unfinishedSaves() override;
 
-private:
     // Runs body in a transaction on a pooled connection; DatabaseError that
-    // means "not now" becomes StoreUnavailable.
+    // means "not now" becomes StoreUnavailable. The accounts' store shares the pool.
     void transaction(const std::function<void(database::Connection&)>& body);
 
+private:
     std::string url_;
     int maxConnections_;
     std::mutex mutex_;

@@ -22,8 +22,28 @@ std::optional<json> parseObject(std::string_view body, std::string& error) {
     return value;
 }
 
+// Characters that show nothing: controls, every kind of space, the
+// zero-width and direction marks, the soft hyphen, variation selectors and
+// the byte-order mark.
+bool invisible(char32_t c) {
+    return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x34F || c == 0x115F || c == 0x1160 ||
+           c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+           (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) ||
+           c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// Whether a name (valid UTF-8, as the JSON parser leaves it) shows nothing.
 bool onlyBlanks(const std::string& text) {
-    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length && i + static_cast<std::size_t>(k) < text.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+        if (!invisible(c)) return false;
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
 }
 
 }  // namespace
@@ -86,8 +106,8 @@ Parsed<SetAnswers> parseSetAnswers(std::string_view body) {
             return out;
         }
         const double ms = value.get<double>();
-        if (!std::isfinite(ms) || ms < 0) {
-            out.error = "rt_ms values must not be negative";
+        if (!std::isfinite(ms) || ms < 0 || ms > kMaxResponseMs) {
+            out.error = "rt_ms values must be from 0 to 86400000 (a day)";
             return out;
         }
         set.rtMs[i] = ms + 0.0;  // -0 is written as 0

@@ -23,11 +23,13 @@ struct NewTest {
 };
 
 inline constexpr std::int32_t kMaxCode = 9999;
+// A response time longer than a day is no response time.
+inline constexpr double kMaxResponseMs = 86'400'000;
 
 // {"identity": "...", "code": 0..9999}
 Parsed<NewTest> parseNewTest(std::string_view body);
 
-// {"answers": "yynyny", "rt_ms": [six numbers >= 0 or null]}; answeredAt is
+// {"answers": "yynyny", "rt_ms": [six numbers 0..kMaxResponseMs or null]}; answeredAt is
 // left for the caller.
 Parsed<SetAnswers> parseSetAnswers(std::string_view body);
 

@@ -28,6 +28,30 @@ constexpr SqliteMigration kMigrations[] = {
      " token TEXT NOT NULL, n INTEGER NOT NULL, answers TEXT NOT NULL,"
      " rt1 REAL, rt2 REAL, rt3 REAL, rt4 REAL, rt5 REAL, rt6 REAL, answered_ms INTEGER NOT NULL,"
      " PRIMARY KEY (token, n)) WITHOUT ROWID;"},
+    // Teachers, their sessions and classes; each test's class, its taker's
+    // key for the one-attempt rule, the ID from the link and the folder its
+    // results go to.
+    {2,
+     "CREATE TABLE teachers ("
+     " id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL,"
+     " created_ms INTEGER NOT NULL);"
+     "CREATE TABLE sessions ("
+     " hash TEXT PRIMARY KEY, teacher INTEGER NOT NULL, created_ms INTEGER NOT NULL,"
+     " used_ms INTEGER NOT NULL) WITHOUT ROWID;"
+     "CREATE TABLE classes ("
+     " id INTEGER PRIMARY KEY, teacher INTEGER, name TEXT NOT NULL, token TEXT NOT NULL UNIQUE,"
+     " code_choice TEXT NOT NULL, class_code INTEGER NOT NULL, one_attempt INTEGER NOT NULL,"
+     " return_link TEXT NOT NULL, id_from_link INTEGER NOT NULL, show_scores INTEGER NOT NULL,"
+     " open INTEGER NOT NULL, folder TEXT NOT NULL, created_ms INTEGER NOT NULL,"
+     " UNIQUE (teacher, name));"
+     "CREATE TABLE extra_attempts ("
+     " class INTEGER NOT NULL, taker_key TEXT NOT NULL, extra INTEGER NOT NULL,"
+     " PRIMARY KEY (class, taker_key)) WITHOUT ROWID;"
+     "ALTER TABLE tests ADD COLUMN class INTEGER;"
+     "ALTER TABLE tests ADD COLUMN taker_key TEXT;"
+     "ALTER TABLE tests ADD COLUMN link_id TEXT;"
+     "ALTER TABLE tests ADD COLUMN folder TEXT NOT NULL DEFAULT '';"
+     "CREATE INDEX tests_by_class ON tests (class, taker_key) WHERE class IS NOT NULL;"},
 };
 
 void exec(sqlite3* db, const std::string& sql) {

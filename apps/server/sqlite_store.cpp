@@ -19,93 +19,16 @@
 #include "engine/locked_append.h"
 #include "engine/results_file.h"
 #include "server/sqlite_schema.h"
+#include "server/sqlite_statement.h"
 
 namespace qvox::server {
 namespace {
 
+using sqlite::Statement;
+using sqlite::Transaction;
+using sqlite::unavailable;
+
 enum FileState { kNotBegun = 0, kPending = 1, kDone = 2 };
-
-[[noreturn]] void unavailable(sqlite3* db, const char* what) {
-    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
-    throw StoreUnavailable(std::string(file && *file ? file : "the test store") + ": " + what + ": " +
-                           (db ? sqlite3_errmsg(db) : "no database"));
-}
-
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) unavailable(db, "prepare");
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int i, const std::string& text) {
-        check(sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    Statement& bind(int i, long long value) {
-        check(sqlite3_bind_int64(stmt_, i, value));
-        return *this;
-    }
-    Statement& bind(int i, const std::optional<double>& value) {
-        check(value ? sqlite3_bind_double(stmt_, i, *value) : sqlite3_bind_null(stmt_, i));
-        return *this;
-    }
-    // True while there is a row.
-    bool step() {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        unavailable(db_, "step");
-    }
-    long long integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-    bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-    std::optional<double> real(int column) const {
-        if (isNull(column)) return std::nullopt;
-        return sqlite3_column_double(stmt_, column);
-    }
-    std::string text(int column) const {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
-    }
-
-private:
-    void check(int rc) {
-        if (rc != SQLITE_OK) unavailable(db_, "bind");
-    }
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-// BEGIN .. COMMIT, rolled back when left by a throw or when the COMMIT
-// itself fails (a full disk): SQLite may leave the transaction open then,
-// and every later BEGIN on the connection would fail with it. A writing
-// transaction takes the write lock at once, so that its check and its write
-// see the same state.
-class Transaction {
-public:
-    enum Kind { Read, Write };
-    Transaction(sqlite3* db, Kind kind) : db_(db) {
-        // Whatever an earlier failure left open is over.
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        run(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
-    }
-    ~Transaction() {
-        if (!done_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    void commit() {
-        run("COMMIT");
-        done_ = true;
-    }
-
-private:
-    void run(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) unavailable(db_, sql);
-    }
-    sqlite3* db_;
-    bool done_ = false;
-};
 
 // Creates the file when no entry of that name exists; never truncates.
 // Returns 0 or the errno.
@@ -153,7 +76,8 @@ struct SqliteStore::FileStep {
 };
 
 SqliteStore::SqliteStore(const std::string& folder)
-    : resultsPath_(folder + "/" + kResultsFilePath),
+    : folder_(folder),
+      resultsPath_(folder + "/" + kResultsFilePath),
       itemLogPath_(folder + "/" + kItemLogPath),
       dbPath_(folder + "/" + kDatabaseName) {
     open();
@@ -305,10 +229,37 @@ void SqliteStore::createTest(const std::string& token, const std::string& identi
     write.commit();
 }
 
+StartResult SqliteStore::createTest(const std::string& token, const std::string& identity, std::int32_t code,
+                                   const ClassTest& inClass) {
+    const auto lock = use();
+    Transaction write(db_, Transaction::Write);
+    if (inClass.attemptsAllowed > 0) {
+        Statement count(db_, "SELECT count(*) FROM tests WHERE class = ? AND taker_key = ?");
+        count.bind(1, inClass.classId).bind(2, inClass.takerKey);
+        count.step();
+        if (count.integer(0) >= inClass.attemptsAllowed) return StartResult::AttemptUsed;
+    }
+    Statement insert(db_, "INSERT INTO tests (token, identity, code, created_ms, class, taker_key, link_id, folder)"
+                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    insert.bind(1, token).bind(2, identity).bind(3, static_cast<long long>(code)).bind(4, now.count());
+    insert.bind(5, inClass.classId).bind(6, inClass.takerKey).bind(7, inClass.linkId).bind(8, inClass.folder);
+    try {
+        insert.step();
+    } catch (const StoreUnavailable&) {
+        if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw std::logic_error("createTest: the token is already taken");
+        throw;
+    }
+    write.commit();
+    return StartResult::Created;
+}
+
 std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
     const auto lock = use();
     Transaction read(db_, Transaction::Read);  // the test and its sets as of one moment
-    Statement test(db_, "SELECT identity, code, saved, reason FROM tests WHERE token = ?");
+    Statement test(db_, "SELECT identity, code, saved, reason, class, link_id, folder, created_ms FROM tests WHERE token = ?");
     test.bind(1, token);
     if (!test.step()) return std::nullopt;
     StoredTest out;
@@ -316,6 +267,10 @@ std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
     out.identity = test.text(0);
     out.code = static_cast<std::int32_t>(test.integer(1));
     if (!test.isNull(2)) out.outcome = SaveOutcome{test.integer(2) != 0, test.text(3)};
+    out.classId = test.integer(4);
+    out.linkId = test.text(5);
+    out.folder = test.text(6);
+    out.started = std::chrono::system_clock::time_point(std::chrono::milliseconds(test.integer(7)));
     Statement sets(db_,
                    "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6, answered_ms FROM sets WHERE token = ? ORDER BY n");
     sets.bind(1, token);
@@ -417,21 +372,26 @@ bool SqliteStore::saveFile(const std::string& token, const FileStep& step, const
 
 SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& test) {
     std::lock_guard finishing(finishMutexes_[std::hash<std::string>{}(token) % finishMutexes_.size()]);
+    std::string folder;
     {
         const auto lock = use();
-        Statement saved(db_, "SELECT saved, reason FROM tests WHERE token = ?");
+        Statement saved(db_, "SELECT saved, reason, folder FROM tests WHERE token = ?");
         saved.bind(1, token);
         if (!saved.step()) throw std::logic_error("finish: no such test");
         if (!saved.isNull(0) && saved.integer(0) != 0) return SaveOutcome{true, {}};
+        folder = saved.text(2);
     }
+    // A class's test goes to the class's own files.
+    const std::string resultsPath = folder.empty() ? resultsPath_ : folder_ + "/" + folder + "/" + kResultsFilePath;
+    const std::string itemLogPath = folder.empty() ? itemLogPath_ : folder_ + "/" + folder + "/" + kItemLogPath;
     std::string reason;
     // The desktop writes the item rows even when the result line failed, lest
     // their data be lost; here the database keeps both, so a failure leaves
     // both files as they were and the next finish tries again.
-    const bool line = saveFile(token, FileStep{"results_state", "results_offset", resultsPath_, {}}, test.resultLine,
+    const bool line = saveFile(token, FileStep{"results_state", "results_offset", resultsPath, {}}, test.resultLine,
                                reason);
     const bool rows = line && saveFile(token,
-                               FileStep{"items_state", "items_offset", itemLogPath_,
+                               FileStep{"items_state", "items_offset", itemLogPath,
                                         std::string(kItemLogHeader) + "\r\n"},
                                test.itemRows, reason);
     SaveOutcome outcome{line && rows, reason};

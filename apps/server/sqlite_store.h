@@ -36,6 +36,8 @@ public:
     SqliteStore& operator=(const SqliteStore&) = delete;
 
     void createTest(const std::string& token, const std::string& identity, std::int32_t code) override;
+    StartResult createTest(const std::string& token, const std::string& identity, std::int32_t code,
+                           const ClassTest& inClass) override;
     std::optional<StoredTest> loadTest(const std::string& token) override;
     RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) override;
     SaveOutcome finish(const std::string& token, const FinishedTest& test) override;
@@ -61,6 +63,7 @@ private:
     void checkFile();
     bool backupTo(const std::string& path);
 
+    std::string folder_;
     std::string resultsPath_;
     std::string itemLogPath_;
     std::string dbPath_;

@@ -55,16 +55,37 @@ struct SetAnswers {
     bool sameBody(const SetAnswers& other) const { return answers == other.answers && rtMs == other.rtMs; }
 };
 
+// The reason of a save not yet tried.
+inline constexpr const char* kSavePending = "the result is being saved";
+
 // What happened to a finished test's save.
 struct SaveOutcome {
     bool saved = false;  // both the result line and the item rows are in their files
     std::string reason;  // empty when saved; otherwise the failure, for people
 };
 
+// A test started from a class's link.
+struct ClassTest {
+    long long classId = 0;
+    std::string takerKey;  // the identity trimmed and case-folded, or the ID from the link
+    std::string linkId;    // the ID from the link, as given; empty without one
+    std::string folder;    // where its results go, relative to the working folder (file store)
+    int attemptsAllowed = 0;  // tests this taker may have in the class; 0: any number
+};
+
+enum class StartResult {
+    Created,
+    AttemptUsed,  // the taker has had every attempt the class allows
+};
+
 struct StoredTest {
     std::string token;
     std::string identity;  // UTF-8, as the client sent it
     std::int32_t code = 0;
+    long long classId = 0;  // 0: a test without a class
+    std::string linkId;
+    std::string folder;
+    std::chrono::system_clock::time_point started;
     std::vector<SetAnswers> sets;        // sets 1..n in order
     std::optional<SaveOutcome> outcome;  // set once finish has run (saved or not)
 };
@@ -92,6 +113,15 @@ public:
 
     // A new test with no sets. A token already present throws std::logic_error.
     virtual void createTest(const std::string& token, const std::string& identity, std::int32_t code) = 0;
+
+    // A new test in a class, unless the taker has had their attempts: the
+    // count and the insert are one atomic step, so two tests started at once
+    // by one taker leave one Created and one AttemptUsed.
+    virtual StartResult createTest(const std::string& token, const std::string& identity, std::int32_t code,
+                                   const ClassTest& inClass) {
+        (void)token, (void)identity, (void)code, (void)inClass;
+        throw std::logic_error("this store keeps no classes");
+    }
 
     // The test as stored, or empty for an unknown token.
     virtual std::optional<StoredTest> loadTest(const std::string& token) = 0;

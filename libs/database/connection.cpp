@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include <cstdlib>
 
@@ -38,28 +40,86 @@ bool isDatabaseUrl(std::string_view text) {
     return text.starts_with("postgresql://") || text.starts_with("postgres://");
 }
 
+namespace {
+
+// The URL's options as libpq reads them; empty when it cannot read it.
+std::optional<std::map<std::string, std::string>> parsedOptions(std::string_view url) {
+    // An '@' libpq would not take as the end of the user information (one
+    // after a '/', or a second one) is a password written unencoded: libpq
+    // would read part of it as a host or database name, and show it.
+    if (const std::size_t scheme = url.find("://"); scheme != std::string_view::npos) {
+        const std::size_t at = url.find('@', scheme + 3);
+        const std::size_t slash = url.find('/', scheme + 3);
+        if (at != std::string_view::npos && (url.find('@', at + 1) != std::string_view::npos || slash < at))
+            return std::nullopt;
+    }
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(std::string(url).c_str(), &error);
+    // libpq's message may quote a piece of the URL, password and all.
+    PQfreemem(error);
+    if (!options) return std::nullopt;
+    std::map<std::string, std::string> out;
+    for (const PQconninfoOption* option = options; option->keyword; ++option)
+        if (option->val) out[option->keyword] = option->val;
+    PQconninfoFree(options);
+    return out;
+}
+
+constexpr const char* kUnreadableUrl =
+    "the database address cannot be read (characters such as / ? @ # % in the user name or password must be "
+    "percent-encoded: %2F %3F %40 %23 %25)";
+
+}  // namespace
+
 std::string redactedUrl(std::string_view url) {
+    if (!isDatabaseUrl(url)) return std::string(url);
+    const std::size_t scheme = url.find("://");
+    const auto options = parsedOptions(url);
+    if (!options) return std::string(url.substr(0, scheme + 3)) + "(unreadable address)";
     std::string out(url);
-    const std::size_t scheme = out.find("://");
-    if (scheme == std::string::npos) return out;
-    // user:password@host: the password is what lies between the first ':'
-    // and the last '@' of the part before the path.
+    // The user information runs, as libpq reads it, to the first '@' unless
+    // a '/' comes first; the password is what follows its first ':'.
     const std::size_t start = scheme + 3;
-    const std::size_t stop = std::min(out.find_first_of("/?", start), out.size());
-    const std::string authority = out.substr(start, stop - start);
-    const std::size_t at = authority.rfind('@');
-    const std::size_t colon = authority.find(':');
-    if (at != std::string::npos && colon < at) out.replace(start + colon + 1, at - colon - 1, "***");
+    const std::size_t stop = std::min(out.find_first_of("@/", start), out.size());
+    std::size_t hostStart = start;
+    if (stop < out.size() && out[stop] == '@') {
+        const std::size_t colon = out.find(':', start);
+        if (colon < stop) out.replace(colon + 1, stop - colon - 1, "***");
+        hostStart = out.find('@', start) + 1;
+    }
     // ...?password=secret&...
-    const std::size_t query = out.find('?');
+    const std::size_t query = out.find('?', hostStart);
     for (std::size_t key = query; key != std::string::npos && key < out.size(); key = out.find('&', key + 1)) {
         if (out.compare(key + 1, 9, "password=") != 0) continue;
         const std::size_t value = key + 10;
         const std::size_t end = std::min(out.find('&', value), out.size());
         out.replace(value, end - value, "***");
     }
+    // Whatever the spelling, the password itself never shows.
+    const auto password = options->find("password");
+    if (password != options->end() && password->second.size() >= 4 && out.find(password->second) != std::string::npos)
+        return describeDatabase(url);
     return out;
 }
+
+std::string describeDatabase(std::string_view url) {
+    const auto options = parsedOptions(url);
+    if (!options) return "the database (unreadable address)";
+    const auto value = [&options](const char* key, const char* fallback) {
+        const auto it = options->find(key);
+        return it == options->end() || it->second.empty() ? std::string(fallback) : it->second;
+    };
+    std::string host = value("host", "");
+    if (host.empty()) host = value("hostaddr", "localhost");
+    const std::string port = value("port", "5432");
+    const std::string user = value("user", "");
+    std::string text = "database " + value("dbname", user.empty() ? "(default)" : user.c_str()) + " on ";
+    text += host.front() == '/' ? host + " (port " + port + ")" : host + ":" + port;
+    if (!user.empty()) text += " as " + user;
+    return text;
+}
+
+bool readableUrl(std::string_view url) { return parsedOptions(url).has_value(); }
 
 long long Rows::number(int row, int column) const { return std::atoll(std::string(value(row, column)).c_str()); }
 
@@ -71,6 +131,8 @@ Connection::~Connection() {
 
 void Connection::connect() {
     if (connection_) PQfinish(connection_);
+    connection_ = nullptr;
+    if (!readableUrl(url_)) throw DatabaseError(kUnreadableUrl, false);
     // Ours come first, so that the URL's own settings win. The timeouts make
     // a database that went away (not just refused) an error within seconds
     // instead of a request that hangs.

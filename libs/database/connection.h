@@ -44,8 +44,16 @@ private:
 // "postgresql://" or "postgres://": a connection URL rather than a file name.
 bool isDatabaseUrl(std::string_view text);
 
-// The URL with any password replaced by "***", for messages and output.
+// The URL with any password replaced by "***", for output that lists
+// sources (a URL libpq cannot read shows only its scheme).
 std::string redactedUrl(std::string_view url);
+
+// "database qvox on db.example:5432 as qvox": the database a URL names, for
+// messages, without the URL or its password (read by libpq's own parser).
+std::string describeDatabase(std::string_view url);
+
+// Whether libpq can read the URL at all.
+bool readableUrl(std::string_view url);
 
 // Rows of one result, values as raw bytes (binary for bytea, text otherwise).
 class Rows {

@@ -94,14 +94,40 @@ StoredResult storeResult(Connection& tx, const std::string& token, std::chrono::
     return {next, true, resultLine};
 }
 
-void readResultBytes(Connection& db, const std::function<void(std::string_view)>& onChunk) {
-    db.eachRow("SELECT result_line FROM results ORDER BY finish_seq",
-               [&](const Rows& row) { onChunk(row.value(0, 0)); });
+namespace {
+
+// The results of the scope, column by column, in finish order.
+std::string scopedSelect(const char* column, ResultScope scope) {
+    if (scope.classId == 0) return std::string("SELECT ") + column + " FROM results ORDER BY finish_seq";
+    // A number, never text from outside: safe to write into the statement.
+    return std::string("SELECT r.") + column + " FROM results r JOIN tests t ON t.token = r.token WHERE t.class_id = " +
+           std::to_string(scope.classId) + " ORDER BY r.finish_seq";
 }
 
-void readItemLogBytes(Connection& db, const std::function<void(std::string_view)>& onChunk) {
+}  // namespace
+
+void readResultBytes(Connection& db, const std::function<void(std::string_view)>& onChunk, ResultScope scope) {
+    db.eachRow(scopedSelect("result_line", scope), [&](const Rows& row) { onChunk(row.value(0, 0)); });
+}
+
+ResultScope classNamed(Connection& db, const std::string& name) {
+    Rows rows = db.query("SELECT id::text FROM classes WHERE name = $1", {name});
+    if (rows.size() == 0) {
+        const std::size_t slash = name.find('/');
+        if (slash != std::string::npos)
+            rows = db.query("SELECT c.id::text FROM classes c JOIN teachers t ON t.id = c.teacher "
+                            "WHERE t.name = $1 AND c.name = $2",
+                            {name.substr(0, slash), name.substr(slash + 1)});
+    }
+    if (rows.size() == 0) throw DatabaseError("no class named " + name, false);
+    if (rows.size() > 1)
+        throw DatabaseError("several teachers have a class named " + name + ": name it as TEACHER/" + name, false);
+    return ResultScope{std::atoll(rows.text(0, 0).c_str())};
+}
+
+void readItemLogBytes(Connection& db, const std::function<void(std::string_view)>& onChunk, ResultScope scope) {
     bool first = true;
-    db.eachRow("SELECT item_rows FROM results ORDER BY finish_seq", [&](const Rows& row) {
+    db.eachRow(scopedSelect("item_rows", scope), [&](const Rows& row) {
         if (first) onChunk(kItemLogHeaderLine);
         first = false;
         onChunk(row.value(0, 0));
@@ -139,7 +165,7 @@ std::string_view itemLogHeaderLine() {
     return kItemLogHeaderLine;
 }
 
-ExportCounts exportResults(const std::string& url, const fs::path& dir, bool replace) {
+ExportCounts exportResults(const std::string& url, const fs::path& dir, bool replace, const std::string& className) {
     const fs::path results = dir / "q_vox_dat.txt", items = dir / "q_vox_items.csv";
     if (!replace) {
         for (const fs::path& path : {results, items}) {
@@ -149,6 +175,8 @@ ExportCounts exportResults(const std::string& url, const fs::path& dir, bool rep
         }
     }
     Connection db(url);
+    // Before any file is begun: a wrong name leaves nothing behind.
+    const ResultScope scope = className.empty() ? ResultScope{} : classNamed(db, className);
     PendingFile resultsFile(results), itemsFile(items);
     ExportCounts counts;
     // One snapshot for both files, so that they hold the same tests even
@@ -158,11 +186,14 @@ ExportCounts exportResults(const std::string& url, const fs::path& dir, bool rep
             counts = {};
             resultsFile.reset();
             itemsFile.reset();
-            readResultBytes(tx, [&](std::string_view line) {
-                resultsFile.write(line);
-                ++counts.results;
-            });
-            readItemLogBytes(tx, [&](std::string_view rows) { itemsFile.write(rows); });
+            readResultBytes(
+                tx,
+                [&](std::string_view line) {
+                    resultsFile.write(line);
+                    ++counts.results;
+                },
+                scope);
+            readItemLogBytes(tx, [&](std::string_view rows) { itemsFile.write(rows); }, scope);
         },
         "REPEATABLE READ READ ONLY");
     resultsFile.sync();

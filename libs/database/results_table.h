@@ -28,13 +28,23 @@ struct StoredResult {
 StoredResult storeResult(Connection& tx, const std::string& token, std::chrono::system_clock::time_point finished,
                          const std::string& resultLine, const std::string& itemRows);
 
+// Which results to read: every one (0), or one class's (its id; see classNamed).
+struct ResultScope {
+    long long classId = 0;
+};
+
 // The bytes of the results file, in finish order, in chunks (one a result).
-void readResultBytes(Connection& db, const std::function<void(std::string_view)>& onChunk);
+void readResultBytes(Connection& db, const std::function<void(std::string_view)>& onChunk, ResultScope scope = {});
 
 // The bytes of the item log: the header line and the rows of every result in
 // finish order; nothing at all when there is no result, as an item log that
 // no test has written to yet.
-void readItemLogBytes(Connection& db, const std::function<void(std::string_view)>& onChunk);
+void readItemLogBytes(Connection& db, const std::function<void(std::string_view)>& onChunk, ResultScope scope = {});
+
+// The class a teacher made by that name: "NAME", or "TEACHER/NAME" when
+// several teachers have one of that name. Throws DatabaseError (not
+// unavailable) when there is none, or more than one.
+ResultScope classNamed(Connection& db, const std::string& name);
 
 // The results stored after finish number `after`, in order, at most `limit`:
 // what a live view has not seen yet. Returns the last number delivered, or
@@ -58,6 +68,8 @@ std::string_view itemLogHeaderLine();
 struct ExportCounts {
     long long results = 0;
 };
-ExportCounts exportResults(const std::string& url, const std::filesystem::path& dir, bool replace);
+// With a class's name, only that class's results (see classNamed).
+ExportCounts exportResults(const std::string& url, const std::filesystem::path& dir, bool replace,
+                           const std::string& className = {});
 
 }  // namespace qvox::database

@@ -43,11 +43,55 @@ CREATE TABLE results (
 CREATE INDEX tests_unsaved ON tests (token) WHERE saved IS NOT TRUE;
 )sql";
 
+// Teachers, their sessions (only a hash of each cookie) and classes; the
+// extra attempts a teacher allowed; each test's class, its taker's key for
+// the one-attempt rule and the ID from the link.
+constexpr std::string_view kVersion2 = R"sql(
+CREATE TABLE teachers (
+    id            bigserial PRIMARY KEY,
+    name          text NOT NULL UNIQUE,
+    password_hash text NOT NULL,
+    created_at    timestamptz NOT NULL DEFAULT now()
+);
+CREATE TABLE sessions (
+    hash        text PRIMARY KEY,
+    teacher     bigint NOT NULL REFERENCES teachers ON DELETE CASCADE,
+    created_at  timestamptz NOT NULL,
+    used_at     timestamptz NOT NULL
+);
+CREATE TABLE classes (
+    id           bigserial PRIMARY KEY,
+    teacher      bigint REFERENCES teachers ON DELETE SET NULL,
+    name         text NOT NULL,
+    token        text NOT NULL UNIQUE,
+    code_choice  text NOT NULL CHECK (code_choice IN ('class', 'random', 'taker')),
+    class_code   integer NOT NULL CHECK (class_code BETWEEN 0 AND 9999),
+    one_attempt  boolean NOT NULL,
+    return_link  text NOT NULL DEFAULT '',
+    id_from_link boolean NOT NULL,
+    show_scores  boolean NOT NULL,
+    open         boolean NOT NULL DEFAULT true,
+    created_at   timestamptz NOT NULL DEFAULT now(),
+    UNIQUE (teacher, name)
+);
+CREATE TABLE extra_attempts (
+    class_id    bigint NOT NULL REFERENCES classes ON DELETE CASCADE,
+    taker_key   text NOT NULL,
+    extra       integer NOT NULL,
+    PRIMARY KEY (class_id, taker_key)
+);
+ALTER TABLE tests ADD COLUMN class_id bigint REFERENCES classes ON DELETE SET NULL;
+ALTER TABLE tests ADD COLUMN taker_key text;
+ALTER TABLE tests ADD COLUMN link_id text;
+CREATE INDEX tests_by_class ON tests (class_id, taker_key) WHERE class_id IS NOT NULL;
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& migrations() {
     static const std::vector<Migration> all = {
         {1, "tests in progress, answered sets, finished results in finish order", kVersion1},
+        {2, "teachers, sessions, classes, extra attempts; each test's class", kVersion2},
     };
     return all;
 }

@@ -83,12 +83,33 @@ TEST(DatabaseUrl, IsToldFromAFileAndNeverShowsItsPassword) {
         {"postgresql:///qvox?host=/run/postgresql&password=s3cret&sslmode=require", true,
          "postgresql:///qvox?host=/run/postgresql&password=***&sslmode=require"},
         {"postgresql://a:b@c/d?password=e", true, "postgresql://a:***@c/d?password=***"},
+        // Passwords written unencoded: shown as nothing, never in part.
+        {"postgresql://qvox:pa?ss@db.example/qvox", true, "postgresql://qvox:***@db.example/qvox"},
+        {"postgresql://qvox:pa/ss@db.example/qvox", true, "postgresql://(unreadable address)"},
+        {"postgresql://qvox:p@ss@db.example/qvox", true, "postgresql://(unreadable address)"},
+        {"postgresql://qvox:pa%zzss@db.example/qvox", true, "postgresql://(unreadable address)"},
+        {"postgresql://qvox:pa%3Fss@db.example/qvox", true, "postgresql://qvox:***@db.example/qvox"},
         {"q_vox_dat.txt", false, "q_vox_dat.txt"},
         {"postgresql:notaurl.txt", false, "postgresql:notaurl.txt"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(database::isDatabaseUrl(c.text), c.url) << c.text;
         EXPECT_EQ(database::redactedUrl(c.text), c.shown) << c.text;
+        if (!c.url) continue;
+        const std::string described = database::describeDatabase(c.text);
+        for (const char* secret : {"s3cret", "pa?ss", "pa/ss", "p@ss", "zz", ":b@", "=e"})
+            EXPECT_EQ(described.find(secret), std::string::npos) << described;
+    }
+    EXPECT_EQ(database::describeDatabase("postgresql://qvox:s3cret@db.example:5433/results"),
+              "database results on db.example:5433 as qvox");
+    EXPECT_EQ(database::describeDatabase("postgresql:///qvox?host=/run/postgresql"),
+              "database qvox on /run/postgresql (port 5432)");
+    // A connection to an unreadable address says so without quoting it.
+    try {
+        database::Connection("postgresql://qvox:pa%zzss@127.0.0.1:1/qvox");
+        ADD_FAILURE() << "connected";
+    } catch (const database::DatabaseError& error) {
+        EXPECT_EQ(std::string(error.what()).find("zz"), std::string::npos) << error.what();
     }
 }
 

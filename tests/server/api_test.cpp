@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include <zlib.h>
+
+#include "server/static_files.h"
 #include "tests/server/server_process.h"
 #include "tests/support/work_dir.h"
 
@@ -71,7 +74,11 @@ TEST_F(ServerApi, RequestsAndTheirStatuses) {
         std::string target;  // {T} stands for the token of a test at set 1
         std::string body;
         unsigned status;
+        // Headers instead of the client's own (Host: 127.0.0.1, and
+        // Content-Type: application/json with a body); an empty value drops one.
+        Headers headers = {};
     };
+    const std::string newTest = R"({"identity":"Bo","code":1})";
     const Case cases[] = {
         {"GET", "/", "", 200},
         {"GET", "/?class=abc&id=P042", "", 200},
@@ -148,12 +155,37 @@ TEST_F(ServerApi, RequestsAndTheirStatuses) {
         {"POST", "/api/tests/{T}/sets/3", kSet, 409},
         {"GET", "/api/tests/{T}", "", 200},
         {"POST", "/api/tests", std::string(16 * 1024 + 1, ' '), 413},
+        // Identities that show nothing, response times that are none, one spelling per set.
+        {"POST", "/api/tests", "{\"identity\":\"\\u0000\\u000b\",\"code\":1}", 400},
+        {"POST", "/api/tests", "{\"identity\":\"\u00a0\u200b\u2060\ufeff\u3000\",\"code\":1}", 400},
+        {"POST", "/api/tests", "{\"identity\":\"\u00a0B\u200b\",\"code\":1}", 201},
+        {"POST", "/api/tests/{T}/sets/2", R"({"answers":"yynyny","rt_ms":[1,2,3,4,5,1e308]})", 400},
+        {"POST", "/api/tests/{T}/sets/2", R"({"answers":"yynyny","rt_ms":[1,2,3,4,5,86400001]})", 400},
+        {"POST", "/api/tests/{T}/sets/02", kSet, 404},
+        {"POST", "/api/tests/{T}/sets/00", kSet, 404},
+        // Only this server's host names; HTTP/1.1 needs one.
+        {"GET", "/", "", 421, {{"Host", "evil.example"}}},
+        {"POST", "/api/tests", newTest, 421, {{"Host", "evil.example:80"}}},
+        {"GET", "/", "", 400, {{"Host", ""}}},
+        {"GET", "/", "", 200, {{"Host", "localhost:8080"}}},
+        {"GET", "/", "", 200, {{"Host", "127.0.0.1:1"}}},
+        {"GET", "/", "", 421, {{"Host", "127.0.0.1.evil.example"}}},
+        // Other sites' pages may not write, nor send bodies a form can.
+        {"POST", "/api/tests", newTest, 403, {{"Origin", "http://evil.example"}}},
+        {"POST", "/api/tests", newTest, 403, {{"Origin", "null"}}},
+        {"POST", "/api/tests", newTest, 403, {{"Origin", "http://127.0.0.1.evil.example:80"}}},
+        {"POST", "/api/tests", newTest, 201, {{"Origin", "http://127.0.0.1:8080"}}},
+        {"POST", "/api/tests", newTest, 415, {{"Content-Type", "text/plain"}}},
+        {"POST", "/api/tests", newTest, 415, {{"Content-Type", ""}}},
+        {"POST", "/api/tests", newTest, 415, {{"Content-Type", "application/x-www-form-urlencoded"}}},
+        {"POST", "/api/tests", newTest, 201, {{"Content-Type", "Application/JSON; charset=utf-8"}}},
+        {"POST", "/api/tests/{T}/sets/2", kSet, 415, {{"Content-Type", "text/plain"}}},
     };
     for (const Case& c : cases) {
         std::string target = c.target;
         for (std::size_t at; (at = target.find("{T}")) != std::string::npos;) target.replace(at, 3, token);
         SCOPED_TRACE(std::string(c.method) + " " + target + " " + c.body.substr(0, 80));
-        Reply reply = request(server->port(), c.method, target, c.body);
+        Reply reply = request(server->port(), c.method, target, c.body, c.headers);
         EXPECT_EQ(reply.status, c.status) << reply.body;
         EXPECT_EQ(reply.headers["content-security-policy"], "default-src 'self'; frame-ancestors 'none'");
         EXPECT_EQ(reply.headers["x-content-type-options"], "nosniff");
@@ -216,6 +248,84 @@ TEST_F(ServerApi, FilesGoOutWithTheirTypes) {
     }
 }
 
+std::string gunzip(const std::string& packed) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return "(inflateInit2 failed)";
+    std::string out(1 << 20, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? out : "(not a whole gzip stream)";
+}
+
+TEST_F(ServerApi, APageFileIsSentGzippedWithATagAndAnUnchangedOneIsAnsweredByItsTag) {
+    std::string script;
+    for (int i = 0; i < 200; ++i) script += "export const line" + std::to_string(i) + " = 'the same words again';\n";
+    write(web + "/take/big.js", script);
+    const Reply plain = request(server->port(), "GET", "/big.js");
+    ASSERT_EQ(plain.status, 200u);
+    EXPECT_EQ(plain.body, script);
+    EXPECT_EQ(plain.headers.count("content-encoding"), 0u);
+    EXPECT_EQ(plain.headers.at("vary"), "Accept-Encoding");
+    const std::string tag = plain.headers.at("etag");
+    EXPECT_EQ(tag.front(), '"');
+
+    const Reply packed = request(server->port(), "GET", "/big.js", "", {{"Accept-Encoding", "br, gzip, deflate"}});
+    ASSERT_EQ(packed.status, 200u);
+    EXPECT_EQ(packed.headers.at("content-encoding"), "gzip");
+    EXPECT_LT(packed.body.size(), script.size() / 4);
+    EXPECT_EQ(gunzip(packed.body), script);
+    const std::string packedTag = packed.headers.at("etag");
+    EXPECT_NE(packedTag, tag);  // another representation, another strong tag
+
+    // A reload: the tag alone, with every header that guards the page.
+    for (const auto& [encoding, sent] : {std::pair{"gzip", packedTag}, {"", tag}}) {
+        const Reply again = request(server->port(), "GET", "/big.js", "",
+                                    {{"Accept-Encoding", encoding}, {"If-None-Match", "\"other\", " + sent}});
+        EXPECT_EQ(again.status, 304u) << encoding;
+        EXPECT_EQ(again.body, "");
+        EXPECT_EQ(again.headers.at("etag"), sent);
+        EXPECT_EQ(again.headers.at("cache-control"), "no-cache");
+        EXPECT_EQ(again.headers.at("x-content-type-options"), "nosniff");
+        EXPECT_NE(again.headers.at("content-security-policy").find("frame-ancestors 'none'"), std::string::npos);
+    }
+    // A changed file is sent whole under a new tag, even to an old one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    write(web + "/take/big.js", script + "// changed\n");
+    const Reply changed = request(server->port(), "GET", "/big.js", "", {{"If-None-Match", tag}});
+    EXPECT_EQ(changed.status, 200u);
+    EXPECT_EQ(changed.body, script + "// changed\n");
+    EXPECT_NE(changed.headers.at("etag"), tag);
+    // A tiny file is not worth compressing; a refused gzip is not sent.
+    const Reply tiny = request(server->port(), "GET", "/app.js", "", {{"Accept-Encoding", "gzip"}});
+    EXPECT_EQ(tiny.body, "let x;");
+    EXPECT_EQ(tiny.headers.count("content-encoding"), 0u);
+    const Reply refused = request(server->port(), "GET", "/big.js", "", {{"Accept-Encoding", "gzip;q=0, *"}});
+    EXPECT_EQ(refused.headers.count("content-encoding"), 0u);
+    // Outside the root stays outside, tag or not.
+    EXPECT_EQ(request(server->port(), "GET", "/link.js", "", {{"If-None-Match", "*"}}).status, 404u);
+}
+
+TEST(StaticFileHeaders, AcceptEncodingAndIfNoneMatchAreReadAsHttpMeansThem) {
+    using server::StaticFiles;
+    const std::pair<const char*, bool> encodings[] = {
+        {"gzip", true},          {"GZIP", true},        {"deflate, gzip;q=0.5", true}, {"x-gzip", true},
+        {"*", true},             {"", false},           {"br", false},                 {"gzip;q=0", false},
+        {"gzip; q=0.000", false}, {"*;q=0", false},     {"gzip;q=0, *", false},        {"identity", false},
+        {"gzipped", false},      {" br , gzip ", true},
+    };
+    for (const auto& [value, accepted] : encodings) EXPECT_EQ(StaticFiles::acceptsGzip(value), accepted) << value;
+    const std::pair<const char*, bool> tags[] = {
+        {"\"a\"", true},  {"W/\"a\"", true}, {"\"b\", \"a\"", true}, {"*", true},
+        {"\"ab\"", false}, {"a", false},        {"", false},             {"\"b\"", false},
+    };
+    for (const auto& [value, matched] : tags) EXPECT_EQ(StaticFiles::matches(value, "\"a\""), matched) << value;
+}
+
 TEST_F(ServerApi, AFailedSaveIsReportedAndCompletedByTheServerOnItsOwn) {
     const std::string token = create();
     for (int set = 1; set < 20; ++set)
@@ -226,7 +336,11 @@ TEST_F(ServerApi, AFailedSaveIsReportedAndCompletedByTheServerOnItsOwn) {
     std::filesystem::create_directory(dir.file("q_vox_dat.txt"));
     const json failed = json::parse(request(server->port(), "POST", "/api/tests/" + token + "/sets/20", kSet).body);
     EXPECT_EQ(failed["saved"], false);
-    EXPECT_NE(failed["reason"].get<std::string>().find("q_vox_dat.txt"), std::string::npos) << failed;
+    // Plain words for the taker: no file names, no error numbers.
+    const std::string reason = failed["reason"];
+    EXPECT_EQ(reason.find("q_vox_dat.txt"), std::string::npos) << failed;
+    EXPECT_EQ(reason.find_first_of("0123456789"), std::string::npos) << failed;
+    EXPECT_FALSE(reason.empty());
     EXPECT_TRUE(failed.contains("raw"));
     EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), "");
 

@@ -35,7 +35,11 @@ TEST(Api, AStoreThatCannotBeReachedAnswers503) {
         const ApiResponse response = api.handle(method, path, body);
         EXPECT_EQ(response.status, 503u) << path;
         const auto json = nlohmann::json::parse(response.body);
-        EXPECT_NE(json.at("error").get<std::string>().find("database is locked"), std::string::npos);
+        // The taker is told to wait; where the store is and what it said is for the log.
+        const std::string text = json.at("error");
+        EXPECT_EQ(text.find("database is locked"), std::string::npos) << text;
+        EXPECT_NE(text.find("wait"), std::string::npos) << text;
+        EXPECT_EQ(response.headers, (decltype(response.headers){{"Retry-After", "5"}}));
     }
 }
 

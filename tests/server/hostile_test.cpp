@@ -148,6 +148,20 @@ TEST(ServerLimits, ConnectionsAreCappedInAllAndPerAddressWithAnAnswerThatSaysWhy
     for (const int fd : held) ::close(fd);
 }
 
+TEST(ServerLimits, NewTestsPerAddressAreLimitedAndOtherAddressesAreNot) {
+    TempDir dir;
+    // 3 a minute: 6 at once, then one each 20 s.
+    ServerProcess server(QVOX_SERVER_PROGRAM, dir.path().string(), {"--new-tests-per-minute", "3"});
+    const std::string body = R"({"identity":"Flood","code":1})";
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(request(server.port(), "POST", "/api/tests", body).status, 201u);
+    const Reply refused = request(server.port(), "POST", "/api/tests", body);
+    EXPECT_EQ(refused.status, 429u);
+    EXPECT_EQ(refused.headers.at("retry-after"), "60");
+    // Answering the tests already started goes on; so do other addresses.
+    EXPECT_EQ(request(server.port(), "GET", "/").status, 200u);
+    EXPECT_EQ(request(server.port(), "POST", "/api/tests", body, "127.0.0.2").status, 201u);
+}
+
 TEST(StaticFilesOutOfDescriptors, AFileThatIsThereIsNotReportedMissing) {
     TempDir web;
     std::filesystem::create_directory(web.file("take"));

@@ -30,7 +30,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 
 pid_t spawn(const std::string& program, const std::vector<std::string>& args, int outFd,
-            unsigned long long addressSpace = 0) {
+            unsigned long long addressSpace = 0, int inFd = -1) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -39,6 +39,7 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, in
     if (pid == 0) {
         ::dup2(outFd, 1);
         ::dup2(outFd, 2);
+        if (inFd >= 0) ::dup2(inFd, 0);
         if (addressSpace) {
             const rlimit limit{addressSpace, addressSpace};
             ::setrlimit(RLIMIT_AS, &limit);
@@ -130,6 +131,11 @@ bool ServerProcess::running() const {
 
 Reply request(unsigned short port, const std::string& method, const std::string& target, const std::string& body,
               const std::string& source) {
+    return request(port, method, target, body, {}, source);
+}
+
+Reply request(unsigned short port, const std::string& method, const std::string& target, const std::string& body,
+              const std::vector<std::pair<std::string, std::string>>& headers, const std::string& source) {
     net::io_context ioc;
     beast::tcp_stream stream(ioc);
     stream.expires_after(std::chrono::seconds(30));
@@ -141,6 +147,10 @@ Reply request(unsigned short port, const std::string& method, const std::string&
     if (!body.empty()) req.set(http::field::content_type, "application/json");
     req.body() = body;
     req.prepare_payload();
+    for (const auto& [name, value] : headers) {
+        if (value.empty()) req.erase(name);
+        else req.set(name, value);
+    }
     http::write(stream, req);
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
@@ -215,11 +225,16 @@ bool closedByServer(int fd, int limitSeconds) {
     return closed;
 }
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args) {
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    const pid_t pid = spawn(program, args, fds[1]);
+    int in[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    const pid_t pid = spawn(program, args, fds[1], 0, in[0]);
     ::close(fds[1]);
+    ::close(in[0]);
+    // Small enough for the pipe's buffer: no wait for the reader.
+    if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) {}
+    ::close(in[1]);
     RunResult result;
     result.output = readFor(fds[0], std::chrono::seconds(20), false);
     ::close(fds[0]);

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/work_dir.h"
@@ -48,10 +49,18 @@ struct Reply {
     std::string body;
 };
 
-// One request on its own connection from source (a loopback address).
+// Header fields to set instead of the client's own; an empty value drops one.
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// One request on its own connection from source (a loopback address), with
+// Host: 127.0.0.1 and, with a body, Content-Type: application/json.
 // target goes out exactly as given.
 Reply request(unsigned short port, const std::string& method, const std::string& target,
               const std::string& body = {}, const std::string& source = "127.0.0.1");
+// The same with more headers (Cookie, Origin, ...), set instead of the
+// client's own; an empty value drops one.
+Reply request(unsigned short port, const std::string& method, const std::string& target, const std::string& body,
+              const Headers& headers, const std::string& source = "127.0.0.1");
 
 // A connection that is open and sends nothing; -1 when it cannot connect.
 int openIdleConnection(unsigned short port, const std::string& source = "127.0.0.1");
@@ -68,6 +77,7 @@ struct RunResult {
     int exitCode = -1;
     std::string output;  // stdout and stderr together
 };
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args);
+// input goes to its standard input.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input = {});
 
 }  // namespace qvox::testing

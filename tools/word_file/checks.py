@@ -10,6 +10,7 @@ from .pseudo import near_profanity, word_plus_suffix
 from .ranking import base_candidates, has_own_plural, is_plain
 from .settings import BANDS, INNER_WORD, ITEM_WIDTH, LEVEL_ORDER, LINES, MAX_LEN, \
     MIN_LEN, PSEUDO_SUFFIXES, TYPICAL
+from .second_ranking import TOO_FAR, SecondRanking, band_medians
 from .similarity import edit_distance
 from .spelling import SpellingModel
 from .stats import band_table
@@ -19,6 +20,15 @@ from .stats import band_table
 MATCH_SD = 0.2
 
 LEVEL_DIGITS = {str(level) for level in LEVEL_ORDER}
+
+# How far each band's median must lie beyond the easier band's: in SUBTLEX-US
+# ranks, and in SCOWL level classes (the interpolated median of classes
+# 1, 2, 3 ... for levels 10, 20, 35 ...).
+MARGIN_RANKS = 500
+MARGIN_CLASSES = 0.02
+# How far apart, in percentage points, a language's cognate shares of the
+# five bands may be.
+COGNATE_SPREAD = 5.0
 
 
 class Checks:
@@ -115,6 +125,47 @@ def check_real_words(c: Checks, picks, ranking, am_lower, br_lower, names,
     c.check(not [w for w in real if is_taboo(w)], "no real word is on the taboo list")
 
 
+def check_second_ranking(c: Checks, picks, second: SecondRanking) -> None:
+    """Item 2: every word agrees with the second ranking; the medians fall."""
+    far = [f"{w} ({rank}, level {second.level(w)})" for level in BANDS
+           for rank, w in picks[level] if not second.agrees(w, rank)]
+    c.check(not far, f"no real word is {TOO_FAR} bands or more from where its SCOWL size "
+            "level puts it" + (f": {far}" if far else ""))
+    medians = band_medians(picks, second)
+    for level in list(BANDS)[1:]:
+        (rank_before, class_before), (rank, klass) = medians[level - 1], medians[level]
+        c.check(rank - rank_before >= MARGIN_RANKS and klass - class_before >= MARGIN_CLASSES,
+                f"level {level}: median SUBTLEX-US rank {rank} and SCOWL class {klass:.3f}, "
+                f"beyond level {level - 1}'s {rank_before} and {class_before:.3f} by at "
+                f"least {MARGIN_RANKS} and {MARGIN_CLASSES}")
+
+
+def cognate_shares(picks, cognates, languages) -> dict[str, dict[int, float]]:
+    """Per language and band: the percentage of the band's words that are
+    cognates in that language."""
+    return {language: {level: 100.0 * sum(language in cognates(w) for _, w in picks[level])
+                       / len(picks[level]) for level in BANDS} for language in languages}
+
+
+def check_cognates(c: Checks, picks, cognates, languages) -> None:
+    """Item 3: every language's cognate share about equal across the bands."""
+    for language, shares in cognate_shares(picks, cognates, languages).items():
+        spread = max(shares.values()) - min(shares.values())
+        c.check(spread <= COGNATE_SPREAD,
+                f"cognates in {language}: " + " ".join(f"{shares[level]:.1f}%"
+                                                       for level in BANDS)
+                + f" of the bands' words, {spread:.1f} points apart (at most {COGNATE_SPREAD})")
+
+
+def check_foreign(c: Checks, pseudo_by_band, known) -> None:
+    """Item 1: no pseudo-word is a word a learner knows from home."""
+    pseudo = [w for level in sorted(pseudo_by_band) for w in pseudo_by_band[level]]
+    for language, words in known.foreign.items():
+        hits = [w for w in pseudo if w in words]
+        c.check(not hits, f"no pseudo-word is a word of {language}"
+                + (f": {hits}" if hits else ""))
+
+
 def check_pseudo_words(c: Checks, pseudo_by_band, picks, forbidden_sets, known,
                        model_words, bigrams) -> None:
     real = [w for level in BANDS for _, w in picks[level]]
@@ -175,10 +226,14 @@ def check_pseudo_words(c: Checks, pseudo_by_band, picks, forbidden_sets, known,
 
 
 def run_checks(lines, picks, pseudo_by_band, ranking, am_lower, br_lower, names, clippings,
-               forbidden_sets, known, model_words, bigrams) -> Checks:
+               forbidden_sets, known, model_words, bigrams, second, cognates,
+               cognate_languages) -> Checks:
     c = Checks()
     check_format(c, lines)
     check_bands(c, picks, ranking)
+    check_second_ranking(c, picks, second)
     check_real_words(c, picks, ranking, am_lower, br_lower, names, clippings)
+    check_cognates(c, picks, cognates, cognate_languages)
     check_pseudo_words(c, pseudo_by_band, picks, forbidden_sets, known, model_words, bigrams)
+    check_foreign(c, pseudo_by_band, known)
     return c

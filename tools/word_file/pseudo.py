@@ -37,6 +37,12 @@ class Known:
     # Words of the lexicon found only in the largest lists, told apart so
     # that the build can say how many candidates those lists alone caught.
     largest_only: set[str] = field(default_factory=set)
+    # The words of the languages learners speak at home, by language.
+    foreign: dict[str, set[str]] = field(default_factory=dict)
+
+    def foreign_language(self, word: str) -> str | None:
+        """The first language, in the order given, that has this word."""
+        return next((name for name, words in self.foreign.items() if word in words), None)
 
 
 def word_plus_suffix(word: str, lexicon: set[str]) -> str | None:
@@ -75,6 +81,9 @@ def quick_problem(word: str, known: Known, model: SpellingModel) -> str | None:
         return "is a word"
     if word in known.names:
         return "is a first name"
+    language = known.foreign_language(word)
+    if language:
+        return "is a word of " + language
     if word in ABBREVIATIONS:
         return "is an abbreviation"
     if word in KNOWN_STRINGS:

@@ -1,6 +1,7 @@
 import unittest
 
-from word_file.bands import Clippings, capitalised_words, easier_base, pick_bands
+from word_file.bands import Clippings, balance, capitalised_words, easier_base, pick_bands
+from word_file.second_ranking import SecondRanking
 from word_file.settings import BANDS, LINES, BuildError
 
 from .fixtures import subtlex, word
@@ -82,6 +83,47 @@ class PickBandsTest(unittest.TestCase):
         entries = subtlex(("Legion", 126), ("Lam", 175), ("cologne", 161), ("Zorp", 9))
         self.assertEqual(capitalised_words(entries, {"Legion", "legion", "Lam", "cologne",
                                                      "Cologne"}), {"legion", "lam"})
+
+    def test_a_word_far_from_its_scowl_level_is_left_out(self):
+        ranked = ranking()
+        # Every made-up word is of level 35 but two per band, of level 10,
+        # whose span (the top of the ranking) lies bands away.
+        levels = {w: 35 for w, _ in ranked}
+        levels.update({w: 10 for w, _ in ranked[:3000]})
+        outliers = {ranked[first + k][0] for first, _ in BANDS.values() for k in (10, 500)}
+        levels.update({w: 10 for w in outliers})
+        picks, dropped = pick_bands(ranked, {w for w, _ in ranked}, set(),
+                                    second=SecondRanking(levels, ranked), report=lambda l: None)
+        (reason, words), = dropped.items()
+        self.assertIn("SCOWL size level", reason)
+        self.assertEqual(sorted(words), sorted(f"{w}: 10" for w in outliers))
+        self.assertFalse(outliers & {w for level in picks for _, w in picks[level]})
+
+    def test_cognate_shares_are_evened_out_within_each_stretch_of_the_band(self):
+        ranked = ranking()
+        # Band 1's words are cognates in "es" one in 10, band 5's one in 2:
+        # left alone band 5 has far more of them.
+        cognate = {ranked[r][0] for level, step in ((1, 10), (5, 2))
+                   for r in range(BANDS[level][0] - 1, BANDS[level][1], step)}
+        cognates = lambda w: frozenset({"es"}) if w in cognate else frozenset()
+        plain, _ = pick_bands(ranked, {w for w, _ in ranked}, set(), report=lambda l: None)
+        picks, _ = pick_bands(ranked, {w for w, _ in ranked}, set(), cognates=cognates,
+                              report=lambda l: None)
+        share = lambda level, chosen: sum(w in cognate for _, w in chosen[level])
+        self.assertGreater(share(5, plain) - share(1, plain), 30)
+        self.assertLessEqual(abs(share(1, picks) - share(5, picks)), 1)
+        # Each pick stays inside its stretch: the band stays evenly covered.
+        for level in BANDS:
+            for i, ((rank, _), (plain_rank, _)) in enumerate(zip(picks[level], plain[level])):
+                self.assertLess(abs(rank - plain_rank), 1000 / LINES)
+
+    def test_balance_leaves_picks_alone_when_no_move_helps(self):
+        stretches = [[(1, "a"), (2, "b")], [(3, "c"), (4, "d")]]
+        picks = [(2, "b"), (4, "d")]
+        moved = balance(picks, stretches, lambda w: ["x"] if w in "bd" else [], {"x": 1.0})
+        self.assertEqual((picks, moved), ([(2, "b"), (4, "d")], 0))
+        moved = balance(picks, stretches, lambda w: ["x"] if w in "bd" else [], {"x": 0.5})
+        self.assertEqual(moved, 1)
 
     def test_a_band_with_too_few_eligible_words_is_an_error(self):
         ranked = ranking()

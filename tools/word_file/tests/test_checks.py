@@ -2,7 +2,9 @@ import unittest
 
 from word_file.build import lay_out
 from word_file.bands import Clippings
-from word_file.checks import Checks, check_format, check_pseudo_words, check_real_words
+from word_file.checks import Checks, check_cognates, check_foreign, check_format, \
+    check_pseudo_words, check_real_words, check_second_ranking
+from word_file.second_ranking import SecondRanking
 from word_file.pseudo import Known
 from word_file.settings import BANDS, LEVEL_ORDER, LINES
 from word_file.similarity import CommonWords
@@ -116,6 +118,56 @@ class WordChecksTest(unittest.TestCase):
         # Reversed made-up words start with letters no real word starts with,
         # so their letter pairs are rarer: the side-by-side check catches it.
         self.assertIn("bigram log-frequency of its pseudo-words", failures)
+
+
+class LearnerChecksTest(WordChecksTest):
+    """The checks for learners of any first language: the second ranking,
+    the cognate shares and the words of other languages."""
+
+    def levels(self):
+        # Levels by thousand of the ranking: 10 up to 5k, then one level a
+        # band: each band's median class rises.
+        by_thousand = [10] * 5 + [20, 35, 40, 50, 55] + [60] * 10
+        return {w: by_thousand[i // 1000] for i, (w, _) in enumerate(self.ranking)}
+
+    def second_failures(self, levels):
+        checks = Checks()
+        check_second_ranking(checks, self.picks, SecondRanking(levels, self.ranking))
+        return failed_texts(checks)
+
+    def test_bands_that_agree_and_fall_on_both_rankings_pass(self):
+        self.assertEqual(self.second_failures(self.levels()), "")
+
+    def test_a_word_far_from_its_level_and_a_band_that_does_not_fall_fail(self):
+        levels = self.levels()
+        far = self.picks[5][3][1]
+        levels[far] = 10                      # level 10 spans the top 5k: far from 10k
+        failures = self.second_failures(levels)
+        self.assertIn(f"{far} (9004, level 10)", failures)
+        # Band 4 made of band 3's level: its median class no longer rises.
+        for _, w in self.picks[4]:
+            levels[w] = 40
+        self.assertIn("level 4: median SUBTLEX-US rank", self.second_failures(levels))
+
+    def test_cognate_shares_far_apart_fail(self):
+        even = {w for level in BANDS for _, w in self.picks[level][:30]}
+        cognates = lambda w: frozenset({"Spanish"}) if w in even else frozenset()
+        checks = Checks()
+        check_cognates(checks, self.picks, cognates, ["Spanish"])
+        self.assertEqual(failed_texts(checks), "")
+        uneven = even | {w for _, w in self.picks[5][30:40]}
+        cognates = lambda w: frozenset({"Spanish"}) if w in uneven else frozenset()
+        checks = Checks()
+        check_cognates(checks, self.picks, cognates, ["Spanish"])
+        self.assertIn("cognates in Spanish: 25.0% 25.0% 25.0% 25.0% 33.3%", failed_texts(checks))
+
+    def test_a_pseudo_word_of_another_language_fails(self):
+        pseudo = {level: ["blorft", "caso"] if level == 1 else ["plonder"] for level in BANDS}
+        known = Known(set(), CommonWords(set()),
+                      foreign={"Spanish": {"caso"}, "German": {"rau"}})
+        checks = Checks()
+        check_foreign(checks, pseudo, known)
+        self.assertEqual(failed_texts(checks), "no pseudo-word is a word of Spanish: ['caso']")
 
 
 if __name__ == "__main__":

@@ -41,7 +41,8 @@ class WordPlusSuffixTest(unittest.TestCase):
 
 class PseudoProblemTest(unittest.TestCase):
     KNOWN = Known({"plot", "garden", "hope", "market"}, CommonWords({"night", "market", "garden"}),
-                  names={"reem", "pim"}, profanity=["fuck", "bitch"])
+                  names={"reem", "pim"}, profanity=["fuck", "bitch"],
+                  foreign={"Spanish": {"caso"}, "German": {"rau", "caso"}})
 
     def test_each_check_names_what_is_wrong(self):
         cases = [("ab", "length or letters"), ("Plonk", "length or letters"),
@@ -50,6 +51,7 @@ class PseudoProblemTest(unittest.TestCase):
                  ("flonks", "looks inflected"), ("blorted", "looks inflected"),
                  ("plotful", "is plot+ful"), ("blogardenra", "holds garden"),
                  ("arket", "cut from market"), ("marxet", "too close to market"),
+                 ("caso", "is a word of Spanish"), ("rau", "is a word of German"),
                  ("blorft", None), ("floss", None)]
         for word, problem in cases:
             with self.subTest(word=word):

@@ -1,0 +1,208 @@
+#include "server/classes.h"
+
+#include <nlohmann/json.hpp>
+
+namespace qvox::server {
+namespace {
+
+using nlohmann::json;
+
+// One UTF-8 sequence from text at i (advanced), or U+FFFD for a broken one.
+char32_t nextCodePoint(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char first = byte(i);
+    int length = first < 0x80 ? 1 : (first >> 5) == 6 ? 2 : (first >> 4) == 14 ? 3 : (first >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t c = length == 1 ? first : first & (0x7F >> length);
+    for (int k = 1; k < length; ++k) c = (c << 6) | (byte(i + k) & 0x3F);
+    i += length;
+    return c;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+char32_t folded(char32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;                        // Latin-1
+    if (c >= 0x100 && c <= 0x137 && c % 2 == 0) return c + 1;                          // Latin Extended-A
+    if (c >= 0x139 && c <= 0x148 && c % 2 == 1) return c + 1;
+    if (c >= 0x14A && c <= 0x177 && c % 2 == 0) return c + 1;
+    if (c == 0x178) return 0xFF;
+    if (c >= 0x179 && c <= 0x17E && c % 2 == 1) return c + 1;
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;                        // Greek
+    if (c >= 0x410 && c <= 0x42F) return c + 32;                                       // Cyrillic
+    if (c >= 0x400 && c <= 0x40F) return c + 80;
+    return c;
+}
+
+bool isBlank(char32_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
+}
+
+std::optional<bool> optionalBool(const json& object, const char* key, bool fallback, std::string& error) {
+    const auto it = object.find(key);
+    if (it == object.end()) return fallback;
+    if (!it->is_boolean()) {
+        error = std::string(key) + " must be true or false";
+        return std::nullopt;
+    }
+    return it->get<bool>();
+}
+
+}  // namespace
+
+std::string takerKey(std::string_view identity) {
+    std::string out;
+    bool pendingBlank = false;
+    for (std::size_t i = 0; i < identity.size();) {
+        const char32_t c = nextCodePoint(identity, i);
+        if (isBlank(c)) {
+            pendingBlank = !out.empty();
+            continue;
+        }
+        if (pendingBlank) out.push_back(' ');
+        pendingBlank = false;
+        appendUtf8(out, folded(c));
+    }
+    return out;
+}
+
+Parsed<ClassSettings> parseClassSettings(std::string_view body, bool& hasClassCode) {
+    Parsed<ClassSettings> out;
+    const json object = json::parse(body, nullptr, false);
+    if (object.is_discarded() || !object.is_object()) {
+        out.error = "the body must be a JSON object";
+        return out;
+    }
+    ClassSettings settings;
+    const auto name = object.find("name");
+    if (name == object.end() || !name->is_string() || takerKey(name->get<std::string>()).empty()) {
+        out.error = "the class needs a name";
+        return out;
+    }
+    settings.name = name->get<std::string>();
+    // The name as people see it: no blanks at the ends, none doubled, no controls.
+    {
+        std::string clean;
+        bool blank = false;
+        for (std::size_t i = 0; i < settings.name.size();) {
+            const char32_t c = nextCodePoint(settings.name, i);
+            if (isBlank(c) || c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+                blank = !clean.empty();
+                continue;
+            }
+            if (blank) clean.push_back(' ');
+            blank = false;
+            appendUtf8(clean, c);
+        }
+        settings.name = clean;
+    }
+    if (settings.name.size() > 100) {
+        out.error = "the class's name is longer than 100 characters";
+        return out;
+    }
+    const auto code = object.find("code");
+    const auto choice = code != object.end() && code->is_string() ? codeChoiceOf(code->get<std::string>()) : std::nullopt;
+    if (code != object.end() && !choice) {
+        out.error = "code must be \"class\", \"random\" or \"taker\"";
+        return out;
+    }
+    settings.code = choice.value_or(CodeChoice::Random);
+    hasClassCode = false;
+    if (const auto classCode = object.find("class_code"); classCode != object.end()) {
+        if (!classCode->is_number_integer() || classCode->get<std::int64_t>() < 0 ||
+            classCode->get<std::int64_t>() > kMaxCode) {
+            out.error = "class_code must be a whole number from 0 to 9999";
+            return out;
+        }
+        settings.classCode = static_cast<int>(classCode->get<std::int64_t>());
+        hasClassCode = true;
+    }
+    const auto attempts = object.find("attempts");
+    if (attempts != object.end() && !(attempts->is_string() && (*attempts == "one" || *attempts == "any"))) {
+        out.error = "attempts must be \"one\" or \"any\"";
+        return out;
+    }
+    settings.oneAttempt = attempts == object.end() || *attempts == "one";
+    if (const auto link = object.find("return_link"); link != object.end() && !link->is_null()) {
+        if (!link->is_string()) {
+            out.error = "return_link must be a text";
+            return out;
+        }
+        const std::string text = link->get<std::string>();
+        const bool web = text.rfind("https://", 0) == 0 || text.rfind("http://", 0) == 0;
+        const bool plain = text.find_first_of(" \t\r\n\"<>\\") == std::string::npos;
+        if (!text.empty() && (!web || !plain || text.size() > 2000)) {
+            out.error = "return_link must be a web address starting with https:// or http://";
+            return out;
+        }
+        settings.returnLink = text;
+    }
+    const auto idFromLink = optionalBool(object, "id_from_link", false, out.error);
+    const auto showScores = optionalBool(object, "show_scores", true, out.error);
+    if (!idFromLink || !showScores) return out;
+    settings.idFromLink = *idFromLink;
+    settings.showScores = *showScores;
+    out.value = settings;
+    return out;
+}
+
+bool isLinkId(std::string_view id) noexcept {
+    if (id.empty() || id.size() > 100 || id.front() == ' ' || id.back() == ' ') return false;
+    for (const char c : id)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+std::string folderNameFor(std::string_view className) {
+    std::string out;
+    for (std::size_t i = 0; i < className.size() && out.size() < 40;) {
+        const char32_t c = folded(nextCodePoint(className, i));
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out.push_back(static_cast<char>(c));
+        else if (!out.empty() && out.back() != '-') out.push_back('-');
+    }
+    while (!out.empty() && out.back() == '-') out.pop_back();
+    return out.empty() ? "class" : out;
+}
+
+std::string fillReturnLink(const std::string& link, std::string_view id) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : id) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                           byte == '-' || byte == '_' || byte == '.' || byte == '~';
+        if (plain) {
+            encoded.push_back(c);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(kHex[byte >> 4]);
+            encoded.push_back(kHex[byte & 15]);
+        }
+    }
+    std::string out = link;
+    for (std::size_t at = out.find("{id}"); at != std::string::npos; at = out.find("{id}", at + encoded.size()))
+        out.replace(at, 4, encoded);
+    return out;
+}
+
+}  // namespace qvox::server

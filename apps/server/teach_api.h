@@ -1,0 +1,65 @@
+// The teachers' side of the API, joined to the Api's route table:
+//
+//   POST   /api/session               {"user", "password"}: sign in (a cookie)
+//   GET    /api/session               who is signed in
+//   DELETE /api/session               sign out
+//   POST   /api/classes               a new class
+//   GET    /api/classes               the teacher's classes
+//   GET    /api/classes/ID            one of them
+//   PATCH  /api/classes/ID            {"open": true|false}
+//   POST   /api/classes/ID/attempts   {"taker": "..."}: one more attempt
+//
+// A teacher sees only their own classes: another's is 404, as one that does
+// not exist. Every request that changes something and carries the session
+// cookie (and every sign-in) must come from the server's own pages (Origin,
+// or Sec-Fetch-Site: same-origin), else 403. docs/api.md has the bodies.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "server/account_store.h"
+#include "server/api.h"
+#include "server/sign_in_limit.h"
+
+namespace qvox::server {
+
+inline constexpr const char* kSessionCookie = "qvox_session";
+
+struct TeachOptions {
+    std::string folder;         // the working folder, where class folders go; empty with PostgreSQL
+    bool secureCookie = false;  // the server sits behind HTTPS
+    std::chrono::seconds sessionIdle = std::chrono::hours(12);
+};
+
+class TeachApi {
+public:
+    TeachApi(Api& api, AccountStore& accounts, TeachOptions options);
+
+private:
+    ApiResponse signIn(const RouteCall& call);
+    ApiResponse signOut(const RouteCall& call);
+    ApiResponse createClass(const RouteCall& call);
+    ApiResponse listClasses(const RouteCall& call);
+    ApiResponse showClass(const RouteCall& call);
+    ApiResponse changeClass(const RouteCall& call);
+    ApiResponse allowAttempt(const RouteCall& call);
+
+    // The caller's own class named by the path's first parameter, or nothing.
+    std::optional<ClassRecord> ownClass(const RouteCall& call);
+    nlohmann::ordered_json classJson(const ClassRecord& record, const Request& request) const;
+    // Makes the class's folder with its two empty results files; returns it relative to the working folder.
+    std::string makeClassFolder(const std::string& className) const;
+    std::string cookie(const std::string& value, bool clear) const;
+
+    Api& api_;
+    AccountStore& accounts_;
+    TeachOptions options_;
+    SignInLimit limit_;
+};
+
+// Whether a request comes from the server's own origin: its Origin names the
+// Host it was sent to, or, without Origin, Sec-Fetch-Site says same-origin.
+bool sameOrigin(const Request& request);
+
+}  // namespace qvox::server

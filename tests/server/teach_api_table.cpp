@@ -1,0 +1,230 @@
+#include "tests/server/teach_api_table.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "tests/server/server_process.h"
+
+namespace qvox::testing {
+namespace {
+
+using nlohmann::json;
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// The server's own origin: the Host the test client sends.
+constexpr const char* kOwnOrigin = "http://127.0.0.1";
+
+Headers as(const TeachServer&, const std::string& cookie, const std::string& from = {}) {
+    Headers headers{{"Origin", from.empty() ? kOwnOrigin : from}};
+    if (!cookie.empty()) headers.emplace_back("Cookie", "qvox_session=" + cookie);
+    return headers;
+}
+
+// Signs in; returns the session cookie's value.
+std::string signIn(const TeachServer& server, const std::string& user, const std::string& password) {
+    const Reply reply = request(server.port, "POST", "/api/session", json{{"user", user}, {"password", password}}.dump(),
+                                as(server, ""));
+    EXPECT_EQ(reply.status, 200u) << reply.body;
+    const std::string setCookie = reply.headers.count("set-cookie") ? reply.headers.at("set-cookie") : "";
+    const std::size_t start = setCookie.find('=') + 1;
+    return setCookie.substr(start, setCookie.find(';') - start);
+}
+
+json makeClass(const TeachServer& server, const std::string& cookie, const json& settings) {
+    const Reply reply = request(server.port, "POST", "/api/classes", settings.dump(), as(server, cookie));
+    EXPECT_EQ(reply.status, 201u) << reply.body;
+    return json::parse(reply.body);
+}
+
+std::string tokenOf(const json& record) {
+    const std::string link = record["link"];
+    return link.substr(link.find("class=") + 6);
+}
+
+Reply startTest(const TeachServer& server, const json& body) {
+    return request(server.port, "POST", "/api/tests", body.dump());
+}
+
+json answerAll(const TeachServer& server, const std::string& test) {
+    json last;
+    for (int set = 1; set <= 20; ++set) {
+        const Reply reply = request(server.port, "POST", "/api/tests/" + test + "/sets/" + std::to_string(set),
+                                    R"({"answers":"yynyny","rt_ms":[500,600,700,800,900,1000]})");
+        EXPECT_EQ(reply.status, 200u) << reply.body;
+        last = json::parse(reply.body);
+    }
+    return last;
+}
+
+}  // namespace
+
+void checkSignIn(const TeachServer& server) {
+    server.addUser("ana", "correct horse battery");
+    const json wrongPassword{{"user", "ana"}, {"password", "not her password"}};
+    const json wrongName{{"user", "nobody"}, {"password", "correct horse battery"}};
+    const Reply a = request(server.port, "POST", "/api/session", wrongPassword.dump(), as(server, ""));
+    const Reply b = request(server.port, "POST", "/api/session", wrongName.dump(), as(server, ""));
+    EXPECT_EQ(a.status, 401u);
+    EXPECT_EQ(a.body, b.body);
+    EXPECT_EQ(a.headers.count("set-cookie"), 0u);
+
+    const Reply ok = request(server.port, "POST", "/api/session",
+                             json{{"user", "ana"}, {"password", "correct horse battery"}}.dump(), as(server, ""));
+    ASSERT_EQ(ok.status, 200u);
+    const std::string cookie = ok.headers.at("set-cookie");
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos) << cookie;
+    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos) << cookie;
+    EXPECT_NE(cookie.find("Path=/"), std::string::npos) << cookie;
+    const std::string secret = cookie.substr(cookie.find('=') + 1, 64);
+    EXPECT_EQ(secret.find_first_not_of("0123456789abcdef"), std::string::npos) << cookie;
+    EXPECT_EQ(ok.headers.at("cache-control"), "no-store");
+    EXPECT_EQ(json::parse(request(server.port, "GET", "/api/session", "", as(server, secret)).body)["user"], "ana");
+
+    // Sign-in from a page elsewhere is refused before the password is looked at.
+    EXPECT_EQ(request(server.port, "POST", "/api/session", ok.body, as(server, "", "http://evil.example")).status, 403u);
+
+    // Five failures for a name: the sixth try waits, even with the right password.
+    server.addUser("bo", "bo's long password");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(request(server.port, "POST", "/api/session", json{{"user", "bo"}, {"password", "guess " + std::to_string(i)}}.dump(),
+                          as(server, ""), "127.0.0.2")
+                      .status,
+                  401u);
+    const Reply limited = request(server.port, "POST", "/api/session",
+                                  json{{"user", "bo"}, {"password", "bo's long password"}}.dump(), as(server, ""), "127.0.0.3");
+    EXPECT_EQ(limited.status, 429u);
+    ASSERT_TRUE(limited.headers.count("retry-after"));
+    EXPECT_GT(std::stoi(limited.headers.at("retry-after")), 0);
+    // And five from one address, whatever the names.
+    for (int i = 0; i < 5; ++i)
+        request(server.port, "POST", "/api/session", json{{"user", "x" + std::to_string(i)}, {"password", "p"}}.dump(),
+                as(server, ""), "127.0.0.4");
+    EXPECT_EQ(request(server.port, "POST", "/api/session", json{{"user", "ana"}, {"password", "correct horse battery"}}.dump(),
+                      as(server, ""), "127.0.0.4")
+                  .status,
+              429u);
+}
+
+void checkEveryTeacherRouteRefusesStrangers(const TeachServer& server) {
+    server.addUser("owner", "the owner's password");
+    server.addUser("other", "the other's password");
+    const std::string owner = signIn(server, "owner", "the owner's password");
+    const std::string other = signIn(server, "other", "the other's password");
+    const std::string ended = signIn(server, "owner", "the owner's password");
+    ASSERT_EQ(request(server.port, "DELETE", "/api/session", "", as(server, ended)).status, 204u);
+    const json record = makeClass(server, owner, {{"name", "4a"}});
+    const std::string path = "/api/classes/" + std::to_string(record["class"].get<long long>());
+
+    struct Route {
+        const char* method;
+        std::string target;
+        std::string body;
+        bool ownsAClass;  // the path names one class: another teacher gets 404
+    };
+    const Route routes[] = {
+        {"GET", "/api/session", "", false},
+        {"DELETE", "/api/session", "", false},
+        {"GET", "/api/classes", "", false},
+        {"POST", "/api/classes", R"({"name":"4b"})", false},
+        {"GET", path, "", true},
+        {"PATCH", path, R"({"open":false})", true},
+        {"POST", path + "/attempts", R"({"taker":"Ana"})", true},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(std::string(route.method) + " " + route.target);
+        const bool changes = std::string(route.method) != "GET";
+        EXPECT_EQ(request(server.port, route.method, route.target, route.body, as(server, "")).status, 401u);
+        EXPECT_EQ(request(server.port, route.method, route.target, route.body, as(server, ended)).status, 401u);
+        if (route.ownsAClass) {
+            EXPECT_EQ(request(server.port, route.method, route.target, route.body, as(server, other)).status, 404u);
+        }
+        if (changes) {
+            EXPECT_EQ(request(server.port, route.method, route.target, route.body, as(server, owner, "http://evil.example"))
+                          .status,
+                      403u);
+            // Neither Origin nor Sec-Fetch-Site: not from the server's pages either.
+            EXPECT_EQ(request(server.port, route.method, route.target, route.body,
+                              Headers{{"Cookie", "qvox_session=" + owner}})
+                          .status,
+                      403u);
+        }
+    }
+    // None of it changed the class.
+    const Reply still = request(server.port, "GET", path, "", as(server, owner));
+    EXPECT_EQ(json::parse(still.body)["open"], true) << still.body;
+    EXPECT_EQ(still.headers.at("cache-control"), "no-store");
+    // The same-origin marker of a fetch counts as the server's own page.
+    EXPECT_EQ(request(server.port, "PATCH", path, R"({"open":true})",
+                      Headers{{"Cookie", "qvox_session=" + owner}, {"Sec-Fetch-Site", "same-origin"}})
+                  .status,
+              200u);
+    // Another teacher's list does not hold it.
+    EXPECT_EQ(json::parse(request(server.port, "GET", "/api/classes", "", as(server, other)).body)["classes"].size(), 0u);
+}
+
+void checkAClassGivesOneAttemptAndCloses(const TeachServer& server) {
+    server.addUser("cleo", "cleo's long password");
+    const std::string cookie = signIn(server, "cleo", "cleo's long password");
+    const json record = makeClass(server, cookie,
+                                  {{"name", "Year 9 English"}, {"code", "class"}, {"class_code", 321}, {"attempts", "one"},
+                                   {"return_link", "https://pool.example/done?p={id}&s=1"}, {"id_from_link", true}});
+    const std::string token = tokenOf(record);
+    EXPECT_EQ(token.size(), 32u);
+    const std::string path = "/api/classes/" + std::to_string(record["class"].get<long long>());
+
+    const json joined = json::parse(request(server.port, "GET", "/api/join/" + token).body);
+    EXPECT_EQ(joined, (json{{"name", "Year 9 English"}, {"open", true}, {"code", "class"}, {"id_from_link", true},
+                            {"show_scores", true}, {"return_link", true}}));
+    EXPECT_EQ(request(server.port, "GET", "/api/join/" + std::string(32, '0')).status, 404u);
+    EXPECT_EQ(startTest(server, {{"identity", "Zed"}, {"class", std::string(32, '0')}}).status, 404u);
+
+    // The ID from the link is the identity; the class's code is the code.
+    const Reply first = startTest(server, {{"identity", "typed"}, {"class", token}, {"id", "P 042/x"}, {"code", 5}});
+    ASSERT_EQ(first.status, 201u) << first.body;
+    EXPECT_EQ(json::parse(first.body)["code"], 321);
+    const std::string test = json::parse(first.body)["test"];
+    EXPECT_EQ(json::parse(request(server.port, "GET", "/api/tests/" + test).body)["identity"], "P 042/x");
+    // The same ID again, while the first is under way: refused.
+    const Reply again = startTest(server, {{"identity", "someone"}, {"class", token}, {"id", "P 042/x"}});
+    EXPECT_EQ(again.status, 409u);
+    EXPECT_EQ(json::parse(again.body)["reason"], "attempt_used");
+
+    // Typed names are one taker however they are spaced or cased.
+    ASSERT_EQ(startTest(server, {{"identity", "Émile Zola"}, {"class", token}}).status, 201u);
+    EXPECT_EQ(startTest(server, {{"identity", "  ÉMILE   zola "}, {"class", token}}).status, 409u);
+    // One more for Émile, from the teacher: once.
+    const Reply allowed = request(server.port, "POST", path + "/attempts", R"({"taker":"émile zola"})", as(server, cookie));
+    EXPECT_EQ(allowed.status, 200u) << allowed.body;
+    EXPECT_EQ(startTest(server, {{"identity", "Emile Zola"}, {"class", token}}).status, 201u);  // another name
+    EXPECT_EQ(startTest(server, {{"identity", "émile zola"}, {"class", token}}).status, 201u);
+    EXPECT_EQ(startTest(server, {{"identity", "Émile Zola"}, {"class", token}}).status, 409u);
+
+    // Closed: no new test, but the one under way finishes and is saved in the class.
+    ASSERT_EQ(request(server.port, "PATCH", path, R"({"open":false})", as(server, cookie)).status, 200u);
+    EXPECT_EQ(json::parse(request(server.port, "GET", "/api/join/" + token).body)["open"], false);
+    const Reply closed = startTest(server, {{"identity", "Late Comer"}, {"class", token}});
+    EXPECT_EQ(closed.status, 403u);
+    EXPECT_EQ(json::parse(closed.body)["reason"], "closed");
+    const json last = answerAll(server, test);
+    EXPECT_EQ(last["saved"], true) << last;
+    EXPECT_EQ(last["return_url"], "https://pool.example/done?p=P%20042%2Fx&s=1");
+
+    const json shown = json::parse(request(server.port, "GET", path, "", as(server, cookie)).body);
+    const std::string results = server.classResults(shown.value("folder", ""), "Year 9 English");
+    EXPECT_NE(results.find("P 042/x"), std::string::npos) << results;
+    EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 1) << results;
+
+    // A test without a class works as it always has.
+    EXPECT_EQ(startTest(server, {{"identity", "Plain"}, {"code", 12}}).status, 201u);
+    // Class settings that make no sense are refused.
+    for (const json& bad : {json{{"name", " "}}, json{{"name", "x"}, {"code", "any"}},
+                            json{{"name", "x"}, {"return_link", "javascript:alert(1)"}},
+                            json{{"name", "x"}, {"attempts", 2}}, json{{"name", "x"}, {"class_code", 10000}}})
+        EXPECT_EQ(request(server.port, "POST", "/api/classes", bad.dump(), as(server, cookie)).status, 400u) << bad;
+    EXPECT_EQ(request(server.port, "POST", "/api/classes", R"({"name":"Year 9 English"})", as(server, cookie)).status,
+              409u);
+}
+
+}  // namespace qvox::testing

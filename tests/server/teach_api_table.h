@@ -1,0 +1,24 @@
+// The teachers' API as a browser meets it, against any running server (the
+// file store or PostgreSQL): sign-in, every teacher route against the four
+// callers it must refuse, classes with one attempt, closing, rate limits.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace qvox::testing {
+
+struct TeachServer {
+    unsigned short port = 0;
+    // Adds a teacher account (as `q_vox_server user add` does).
+    std::function<void(const std::string& name, const std::string& password)> addUser;
+    // The bytes of a class's results file, by the class's record's "folder"
+    // (file store) or its name (PostgreSQL).
+    std::function<std::string(const std::string& folder, const std::string& name)> classResults;
+};
+
+void checkSignIn(const TeachServer& server);
+void checkEveryTeacherRouteRefusesStrangers(const TeachServer& server);
+void checkAClassGivesOneAttemptAndCloses(const TeachServer& server);
+
+}  // namespace qvox::testing

@@ -1,0 +1,83 @@
+// The teachers' API against the file store: accounts in the folder's SQLite
+// file, each class's results in its own folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "tests/server/server_process.h"
+#include "tests/server/teach_api_table.h"
+
+namespace qvox::testing {
+namespace {
+
+class TeachFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.emplace(QVOX_SERVER_PROGRAM, dir.path().string());
+        table.port = server->port();
+        table.addUser = [this](const std::string& name, const std::string& password) {
+            const RunResult added = runProgram(QVOX_SERVER_PROGRAM, {"user", "add", name, dir.path().string()}, password + "\n");
+            ASSERT_EQ(added.exitCode, 0) << added.output;
+        };
+        table.classResults = [this](const std::string& folder, const std::string&) {
+            std::ifstream in(dir.file(folder + "/q_vox_dat.txt"), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+    }
+    TempDir dir;
+    std::optional<ServerProcess> server;
+    TeachServer table;
+};
+
+TEST_F(TeachFiles, SignIn) { checkSignIn(table); }
+TEST_F(TeachFiles, EveryTeacherRouteRefusesStrangers) { checkEveryTeacherRouteRefusesStrangers(table); }
+TEST_F(TeachFiles, AClassGivesOneAttemptAndCloses) { checkAClassGivesOneAttemptAndCloses(table); }
+
+TEST_F(TeachFiles, UserCommands) {
+    const std::string folder = dir.path().string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int exitCode;
+        std::string says;
+    } cases[] = {
+        {{"user", "add", "dana", folder}, "long enough pw\n", 0, "Added dana"},
+        {{"user", "add", "dana", folder}, "long enough pw\n", 1, "exists already"},
+        {{"user", "add", "eve", folder}, "short\n", 1, "at least 10 characters"},
+        {{"user", "add", "eve", folder}, "", 1, "no password"},
+        {{"user", "list", folder}, "", 0, "dana"},
+        {{"user", "password", "dana", folder}, "another long one\n", 0, "signed out everywhere"},
+        {{"user", "password", "nobody", folder}, "another long one\n", 1, "no user nobody"},
+        {{"user", "remove", "nobody", folder}, "", 1, "no user nobody"},
+        {{"user", "remove", "dana", folder}, "", 0, "Removed dana"},
+        {{"user", "add", "dana"}, "", 2, "usage"},
+        {{"user", "frobnicate", "dana", folder}, "", 2, "usage"},
+        {{"user", "add", " lead", folder}, "long enough pw\n", 2, "usage"},
+        {{"user"}, "", 2, "usage"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = runProgram(QVOX_SERVER_PROGRAM, c.args, c.input);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        // The password is never printed back.
+        if (!c.input.empty()) {
+            EXPECT_EQ(run.output.find(c.input.substr(0, c.input.size() - 1)), std::string::npos);
+        }
+    }
+    // The old password no longer signs in; the new one does.
+    runProgram(QVOX_SERVER_PROGRAM, {"user", "add", "dana", folder}, "first password\n");
+    runProgram(QVOX_SERVER_PROGRAM, {"user", "password", "dana", folder}, "second password\n");
+    EXPECT_EQ(request(server->port(), "POST", "/api/session", R"({"user":"dana","password":"first password"})",
+                      {{"Origin", "http://127.0.0.1"}})
+                  .status,
+              401u);
+    EXPECT_EQ(request(server->port(), "POST", "/api/session", R"({"user":"dana","password":"second password"})",
+                      {{"Origin", "http://127.0.0.1"}})
+                  .status,
+              200u);
+}
+
+}  // namespace
+}  // namespace qvox::testing
