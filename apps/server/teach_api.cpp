@@ -8,12 +8,15 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "engine/item_log.h"
 #include "engine/results_file.h"
 #include "server/classes.h"
 #include "server/credentials.h"
+#include "server/qr_svg.h"
 
 namespace qvox::server {
 namespace {
@@ -32,15 +35,6 @@ std::string lowerAscii(std::string_view text) {
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-std::string utcText(Clock::time_point moment) {
-    const std::time_t seconds = Clock::to_time_t(moment);
-    std::tm parts{};
-    ::gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
 }
 
 std::optional<long long> classId(std::string_view text) {
@@ -95,6 +89,12 @@ TeachApi::TeachApi(Api& api, AccountStore& accounts, TeachOptions options)
                 [this](const RouteCall& call) { return changeClass(call); }});
     routes.add({"POST", "/api/classes/{class}/attempts", Access::Teacher,
                 [this](const RouteCall& call) { return allowAttempt(call); }});
+    routes.add({"GET", "/api/classes/{class}/takers", Access::Teacher,
+                [this](const RouteCall& call) { return takers(call); }});
+    routes.add({"GET", "/api/classes/{class}/qr.svg", Access::Teacher,
+                [this](const RouteCall& call) { return qrCode(call); }});
+    routes.add({"GET", "/api/classes/{class}/files/{file}", Access::Teacher,
+                [this](const RouteCall& call) { return download(call); }});
     api_.useClasses(accounts_);
 }
 
@@ -239,6 +239,50 @@ ApiResponse TeachApi::changeClass(const RouteCall& call) {
     found->open = body["open"].get<bool>();
     accounts_.setOpen(found->id, found->open);
     return reply(200, classJson(*found, call.request));
+}
+
+ApiResponse TeachApi::takers(const RouteCall& call) {
+    const auto found = ownClass(call);
+    if (!found) return errorReply(404, "no such class");
+    long long cursor = 0;
+    if (const auto since = call.request.queryValue("since")) {
+        const auto parsed = classId(*since);
+        if (!parsed) return errorReply(400, "since must be the cursor of an earlier answer");
+        cursor = *parsed;
+    }
+    Json takers = api_.classTakers(found->id, cursor);
+    return reply(200, Json{{"cursor", cursor}, {"takers", std::move(takers)}});
+}
+
+ApiResponse TeachApi::qrCode(const RouteCall& call) {
+    const auto found = ownClass(call);
+    if (!found) return errorReply(404, "no such class");
+    ApiResponse response;
+    response.body = qrSvg(classJson(*found, call.request)["link"].get<std::string>());
+    response.contentType = "image/svg+xml";
+    return response;
+}
+
+ApiResponse TeachApi::download(const RouteCall& call) {
+    const auto found = ownClass(call);
+    if (!found) return errorReply(404, "no such class");
+    const std::string& file = call.params[1];
+    if (file != kResultsFilePath && file != kItemLogPath) return errorReply(404, "no such file");
+    ApiResponse response;
+    response.contentType = file == kItemLogPath ? "text/csv; charset=windows-1252" : "text/plain; charset=windows-1252";
+    if (!found->folder.empty()) {
+        // The file exactly as stored, read by the same reader as any results file.
+        const std::string path = options_.folder + "/" + found->folder + "/" + file;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return errorReply(503, "the class's file cannot be read just now");
+        response.body.assign(std::istreambuf_iterator<char>(in), {});
+    } else {
+        response.body = api_.classFileBytes(found->id, file == kItemLogPath);
+    }
+    // A name that says which class and when: "7b-english-2026-12-17-q_vox_dat.txt".
+    const std::string stem = folderNameFor(found->settings.name) + "-" + utcText(Clock::now()).substr(0, 10);
+    response.with("Content-Disposition", "attachment; filename=\"" + stem + "-" + file + "\"");
+    return response;
 }
 
 ApiResponse TeachApi::allowAttempt(const RouteCall& call) {
