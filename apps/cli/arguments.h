@@ -33,6 +33,7 @@ struct Arguments {
     bool leaveOutFlagged = false;    // --summary, --items, --reliability
     bool firstAttempts = false;      // --items, --reliability: each name's first test in each log only
     bool leaveOutFast = false;       // --items: answers under 250 ms left out
+    std::string className;           // --class: one class of each postgresql:// input
     std::int32_t code = 0;           // --form, --score
     bool key = false;                // --form
     std::optional<std::string> pdf;  // --form

@@ -60,6 +60,7 @@ ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets) {
         out.finished = true;
         out.raw = result.scores.raw;
         out.adjusted = result.scores.adjusted;
+        out.flags = result.scores.flags;
         out.saved.resultLine = result.record + "\r\n";
         out.saved.itemRows = itemLogRows(run.loggedTest(), run.answeredItems(), ItemLogForm::WithTestId);
         out.saved.itemRowsFirstForm = itemLogRows(run.loggedTest(), run.answeredItems(), ItemLogForm::First);

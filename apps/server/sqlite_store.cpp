@@ -69,17 +69,12 @@ std::string databaseError(sqlite3* db, const std::string& path) {
 
 }  // namespace
 
-struct SqliteStore::FileStep {
-    const char* stateColumn;   // results_state / items_state
-    const char* offsetColumn;  // results_offset / items_offset
-    const std::string& path;
-};
-
 SqliteStore::SqliteStore(const std::string& folder)
     : folder_(folder),
       resultsPath_(folder + "/" + kResultsFilePath),
       itemLogPath_(folder + "/" + kItemLogPath),
-      dbPath_(folder + "/" + kDatabaseName) {
+      dbPath_(folder + "/" + kDatabaseName),
+      statements_(std::make_unique<sqlite::StatementCache>()) {
     open();
     try {
         for (const std::string* path : {&resultsPath_, &itemLogPath_})
@@ -88,6 +83,7 @@ SqliteStore::SqliteStore(const std::string& folder)
         close();
         throw;
     }
+    checkpointer_ = std::thread([this] { checkpointLoop(); });
 }
 
 void SqliteStore::open() {
@@ -116,6 +112,11 @@ void SqliteStore::open() {
         // moments' sets of tests in progress, which the page then asks for
         // again; the one mark that must survive it is synced (setFileState).
         exec("PRAGMA synchronous=NORMAL");
+        // Checkpoints (and their syncs) run on the checkpointer's own
+        // connection, not in whichever request's commit crosses the limit;
+        // a WAL that grew in a burst is cut back once it is copied.
+        exec("PRAGMA wal_autocheckpoint=0");
+        exec("PRAGMA journal_size_limit=16777216");
         migrateSqlite(db_);
     } catch (const std::exception& failure) {
         // "database disk image is malformed" alone names no file.
@@ -127,16 +128,63 @@ void SqliteStore::open() {
     struct stat st {};
     ::fstat(ownerFd_, &st);
     opened_ = {st.st_dev, st.st_ino};
+    statements_->reset(db_);
 }
 
 void SqliteStore::close() noexcept {
+    statements_->reset(nullptr);  // a connection with statements left does not close
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
     if (ownerFd_ >= 0) ::close(ownerFd_);
     ownerFd_ = -1;
 }
 
-SqliteStore::~SqliteStore() { close(); }
+SqliteStore::~SqliteStore() {
+    {
+        std::lock_guard lock(checkpointMutex_);
+        stopping_ = true;
+    }
+    checkpointWake_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+    close();
+}
+
+void SqliteStore::checkpointLoop() {
+    std::unique_lock lock(checkpointMutex_);
+    while (!checkpointWake_.wait_for(lock, kCheckpointEvery, [this] { return stopping_; })) {
+        lock.unlock();
+        checkpoint();
+        lock.lock();
+    }
+}
+
+void SqliteStore::checkpoint() noexcept {
+    // A connection of its own, opened for each round: it copies what the
+    // WAL holds into the database and syncs both while requests go on
+    // committing on the store's connection (a passive checkpoint takes no
+    // lock a writer waits for), and it always reaches the file now under
+    // the folder's name, even after the store wrote a deleted one back.
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_exec(db, "PRAGMA journal_size_limit=16777216", nullptr, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
+void SqliteStore::syncLog() {
+    // The commit just made is in the WAL's pages in memory; this makes it
+    // durable without the connection's lock held across the sync. Should a
+    // checkpoint have restarted the WAL meanwhile, it synced the database
+    // holding the commit first.
+    const std::string wal = dbPath_ + "-wal";
+    const int fd = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw StoreUnavailable(wal + ": " + std::strerror(errno));
+    const int rc = ::fdatasync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0) throw StoreUnavailable(wal + ": " + std::strerror(err));
+}
 
 std::unique_lock<std::mutex> SqliteStore::use() {
     std::unique_lock lock(dbMutex_);
@@ -213,8 +261,8 @@ void SqliteStore::exec(const char* sql) {
 
 void SqliteStore::createTest(const std::string& token, const std::string& identity, std::int32_t code) {
     const auto lock = use();
-    Transaction write(db_, Transaction::Write);
-    Statement insert(db_, "INSERT INTO tests (token, identity, code, created_ms) VALUES (?, ?, ?, ?)");
+    Transaction write(*statements_, Transaction::Write);
+    Statement insert(*statements_, "INSERT INTO tests (token, identity, code, created_ms) VALUES (?, ?, ?, ?)");
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
     insert.bind(1, token).bind(2, identity).bind(3, static_cast<long long>(code)).bind(4, now.count());
@@ -232,14 +280,14 @@ void SqliteStore::createTest(const std::string& token, const std::string& identi
 StartResult SqliteStore::createTest(const std::string& token, const std::string& identity, std::int32_t code,
                                    const ClassTest& inClass) {
     const auto lock = use();
-    Transaction write(db_, Transaction::Write);
+    Transaction write(*statements_, Transaction::Write);
     if (inClass.attemptsAllowed > 0) {
-        Statement count(db_, "SELECT count(*) FROM tests WHERE class = ? AND taker_key = ?");
+        Statement count(*statements_, "SELECT count(*) FROM tests WHERE class = ? AND taker_key = ?");
         count.bind(1, inClass.classId).bind(2, inClass.takerKey);
         count.step();
         if (count.integer(0) >= inClass.attemptsAllowed) return StartResult::AttemptUsed;
     }
-    Statement insert(db_, "INSERT INTO tests (token, identity, code, created_ms, class, taker_key, link_id, folder)"
+    Statement insert(*statements_, "INSERT INTO tests (token, identity, code, created_ms, class, taker_key, link_id, folder)"
                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
@@ -252,14 +300,44 @@ StartResult SqliteStore::createTest(const std::string& token, const std::string&
             throw std::logic_error("createTest: the token is already taken");
         throw;
     }
+    markChanged(token);
     write.commit();
     return StartResult::Created;
 }
 
+void SqliteStore::markChanged(const std::string& token) {
+    Statement count(*statements_, "UPDATE change_counter SET last = last + 1 WHERE EXISTS "
+                         "(SELECT 1 FROM tests WHERE token = ? AND class IS NOT NULL)");
+    count.bind(1, token);
+    count.step();
+    if (sqlite3_changes(db_) == 0) return;
+    Statement mark(*statements_, "UPDATE tests SET change_seq = (SELECT last FROM change_counter) WHERE token = ?");
+    mark.bind(1, token);
+    mark.step();
+}
+
+std::vector<ClassChange> SqliteStore::classChanges(long long classId, long long& cursor) {
+    const auto lock = use();
+    Transaction read(*statements_, Transaction::Read);
+    // Writes take turns here, so a change numbered later is also committed later: the cursor misses nothing.
+    Statement select(*statements_,
+                     "SELECT t.token, t.change_seq, (SELECT count(*) FROM tests e WHERE e.class = t.class"
+                     " AND e.taker_key = t.taker_key AND e.rowid <= t.rowid) FROM tests t"
+                     " WHERE t.class = ? AND t.change_seq > ? ORDER BY t.change_seq");
+    select.bind(1, classId).bind(2, cursor);
+    std::vector<ClassChange> out;
+    while (select.step()) {
+        out.push_back({select.text(0), static_cast<int>(select.integer(2))});
+        cursor = std::max(cursor, select.integer(1));
+    }
+    read.commit();
+    return out;
+}
+
 std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
     const auto lock = use();
-    Transaction read(db_, Transaction::Read);  // the test and its sets as of one moment
-    Statement test(db_, "SELECT identity, code, saved, reason, class, link_id, folder, created_ms FROM tests WHERE token = ?");
+    Transaction read(*statements_, Transaction::Read);  // the test and its sets as of one moment
+    Statement test(*statements_, "SELECT identity, code, saved, reason, class, link_id, folder, created_ms FROM tests WHERE token = ?");
     test.bind(1, token);
     if (!test.step()) return std::nullopt;
     StoredTest out;
@@ -271,7 +349,7 @@ std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
     out.linkId = test.text(5);
     out.folder = test.text(6);
     out.started = std::chrono::system_clock::time_point(std::chrono::milliseconds(test.integer(7)));
-    Statement sets(db_,
+    Statement sets(*statements_,
                    "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6, answered_ms FROM sets WHERE token = ? ORDER BY n");
     sets.bind(1, token);
     while (sets.step()) {
@@ -287,13 +365,13 @@ std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
 
 RecordResult SqliteStore::recordSet(const std::string& token, int set, const SetAnswers& answers) {
     const auto lock = use();
-    Transaction write(db_, Transaction::Write);
-    Statement exists(db_, "SELECT (SELECT count(*) FROM sets WHERE token = ?1) FROM tests WHERE token = ?1");
+    Transaction write(*statements_, Transaction::Write);
+    Statement exists(*statements_, "SELECT (SELECT count(*) FROM sets WHERE token = ?1) FROM tests WHERE token = ?1");
     exists.bind(1, token);
     if (!exists.step()) return RecordResult::NotFound;
     const long long count = exists.integer(0);
 
-    Statement stored(db_, "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6 FROM sets WHERE token = ? AND n = ?");
+    Statement stored(*statements_, "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6 FROM sets WHERE token = ? AND n = ?");
     stored.bind(1, token).bind(2, static_cast<long long>(set));
     if (stored.step()) {
         SetAnswers before;
@@ -304,140 +382,126 @@ RecordResult SqliteStore::recordSet(const std::string& token, int set, const Set
     if (count >= kSetsPerTest) return RecordResult::Finished;
     if (set != count + 1) return RecordResult::OutOfOrder;
 
-    Statement insert(db_, "INSERT INTO sets (token, n, answers, rt1, rt2, rt3, rt4, rt5, rt6, answered_ms)"
+    Statement insert(*statements_, "INSERT INTO sets (token, n, answers, rt1, rt2, rt3, rt4, rt5, rt6, answered_ms)"
                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, token).bind(2, static_cast<long long>(set)).bind(3, answers.answers);
     for (int i = 0; i < kAnswersPerSet; ++i) insert.bind(4 + i, answers.rtMs[static_cast<std::size_t>(i)]);
     const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(answers.answeredAt.time_since_epoch());
     insert.bind(10, static_cast<long long>(at.count()));
     insert.step();
+    markChanged(token);
     write.commit();
     return RecordResult::Recorded;
 }
 
-void SqliteStore::setFileState(const std::string& token, const FileStep& step, int state, long long offset) {
+void SqliteStore::setFileStates(const std::string& token, const FileMarks& marks) {
     const auto lock = use();
-    const std::string sql =
-        std::string("UPDATE tests SET ") + step.stateColumn + " = ?, " + step.offsetColumn + " = ? WHERE token = ?";
-    Statement update(db_, sql.c_str());
-    update.bind(1, static_cast<long long>(state)).bind(2, offset).bind(3, token);
-    // The pending mark goes to the disk before the append does: were it lost
-    // with an append that survived, the test would be saved twice.
-    if (state == kPending) exec("PRAGMA synchronous=FULL");
-    try {
-        update.step();
-    } catch (...) {
-        if (state == kPending) exec("PRAGMA synchronous=NORMAL");
-        throw;
-    }
-    if (state == kPending) exec("PRAGMA synchronous=NORMAL");
-}
-
-// Whether one file's part of a finish is in the file already: done, or
-// begun by a finish that died and found landed (in any of the forms it
-// may have been written in).
-bool SqliteStore::alreadyIn(const std::string& token, const FileStep& step,
-                            const std::vector<const std::string*>& bodies) {
-    int state = kNotBegun;
-    long long offset = 0;
-    {
-        const auto lock = use();
-        const std::string sql =
-            std::string("SELECT ") + step.stateColumn + ", " + step.offsetColumn + " FROM tests WHERE token = ?";
-        Statement select(db_, sql.c_str());
-        select.bind(1, token);
-        if (!select.step()) throw StoreUnavailable("the test vanished from the store");
-        state = static_cast<int>(select.integer(0));
-        offset = select.integer(1);
-    }
-    if (state == kDone) return true;
-    if (state != kPending) return false;
-    // An append that was begun may have landed before the process died.
-    for (const std::string* body : bodies) {
-        if (!body->empty() && landedAfter(step.path, offset, *body)) {
-            setFileState(token, step, kDone, offset);
-            return true;
-        }
-    }
-    return false;
+    Statement update(*statements_, "UPDATE tests SET results_state = ?, results_offset = ?, items_state = ?,"
+                                   " items_offset = ? WHERE token = ?");
+    update.bind(1, static_cast<long long>(marks.results.state)).bind(2, marks.results.offset);
+    update.bind(3, static_cast<long long>(marks.items.state)).bind(4, marks.items.offset).bind(5, token);
+    update.step();
 }
 
 SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& test) {
     std::lock_guard finishing(finishMutexes_[std::hash<std::string>{}(token) % finishMutexes_.size()]);
     std::string folder;
+    FileMarks marks;
     {
         const auto lock = use();
-        Statement saved(db_, "SELECT saved, reason, folder FROM tests WHERE token = ?");
+        Statement saved(*statements_, "SELECT saved, reason, folder, results_state, results_offset, items_state,"
+                                      " items_offset FROM tests WHERE token = ?");
         saved.bind(1, token);
         if (!saved.step()) throw std::logic_error("finish: no such test");
         if (!saved.isNull(0) && saved.integer(0) != 0) return SaveOutcome{true, {}};
         folder = saved.text(2);
+        marks.results = {static_cast<int>(saved.integer(3)), saved.integer(4)};
+        marks.items = {static_cast<int>(saved.integer(5)), saved.integer(6)};
     }
     // A class's test goes to the class's own files.
     const std::string resultsPath = folder.empty() ? resultsPath_ : folder_ + "/" + folder + "/" + kResultsFilePath;
     const std::string itemLogPath = folder.empty() ? itemLogPath_ : folder_ + "/" + folder + "/" + kItemLogPath;
-    const FileStep lineStep{"results_state", "results_offset", resultsPath};
-    const FileStep rowsStep{"items_state", "items_offset", itemLogPath};
-    bool line = alreadyIn(token, lineStep, {&test.resultLine});
-    bool rows = alreadyIn(token, rowsStep, {&test.itemRows, &test.itemRowsFirstForm});
-    std::string reason;
-    // The taker sees the reason: the file's name, not where the server keeps it.
-    const auto failed = [&reason](const FileStep& step, const std::exception_ptr& failure) {
-        if (!reason.empty() || !failure) return;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const EInOutError& error) {
-            reason = step.path.substr(step.path.rfind('/') + 1) + ": " + error.what();
-        }
+    // An append that was begun may have landed before the process died
+    // (the rows in either form of the log).
+    const auto landed = [](const FileMark& mark, const std::string& path, const std::string& body) {
+        return mark.state == kDone || (mark.state == kPending && !body.empty() && landedAfter(path, mark.offset, body));
     };
+    bool line = landed(marks.results, resultsPath, test.resultLine);
+    bool rows = line && (landed(marks.items, itemLogPath, test.itemRows) ||
+                         landed(marks.items, itemLogPath, test.itemRowsFirstForm));
+    std::string reason;
     if (!line || !rows) {
+        // Both files' sizes before the appends, in one commit, synced
+        // before either append: were the mark lost with an append that
+        // survived, the test would be saved twice. The rows' offset may lie
+        // before the line's append; recovery looks at or after it.
         // The server collects: a file removed while it runs is made again.
-        for (const FileStep* step : {&lineStep, &rowsStep}) {
-            if (step == &lineStep ? line : rows) continue;
-            if (const int err = createIfMissing(step->path)) failed(*step, std::make_exception_ptr(EInOutError(ioCodeForErrno(err))));
+        for (const std::string* path : {&resultsPath, &itemLogPath}) {
+            if (const int err = createIfMissing(*path); err != 0 && reason.empty())
+                reason = path->substr(path->rfind('/') + 1) + ": " + EInOutError(ioCodeForErrno(err)).what();
         }
-        FinishedTestSave save;
-        // The desktop writes the item rows even when the result line failed,
-        // lest their data be lost; here the database keeps both, so a failure
-        // leaves both files as they were and the next finish tries again.
-        save.rowsNeedLine = true;
-        if (!line) {
-            save.resultsFile = resultsPath;
-            save.resultLine = test.resultLine.substr(0, test.resultLine.size() - 2);  // the writer ends it
-        }
-        if (!rows) save.itemLogFile = itemLogPath;
-        save.itemRows = [&test](ItemLogForm form) {
-            return form == ItemLogForm::First ? test.itemRowsFirstForm : test.itemRows;
-        };
-        // Under both locks: where each append begins, marked before it is made.
-        save.beforeWrite = [&](long long resultsSize, long long itemLogSize) {
-            if (resultsSize >= 0) setFileState(token, lineStep, kPending, resultsSize);
-            if (itemLogSize >= 0) setFileState(token, rowsStep, kPending, itemLogSize);
-        };
-        const FinishedTestSaved saved = saveFinishedTest(save);
-        if (!line) {
-            setFileState(token, lineStep, saved.line ? kDone : kNotBegun, saved.line ? saved.resultsOffset : 0);
-            failed(lineStep, saved.lineFailure);
-            line = saved.line;
-        }
-        if (!rows) {
-            setFileState(token, rowsStep, saved.rows ? kDone : kNotBegun, saved.rows ? saved.itemLogOffset : 0);
-            failed(rowsStep, saved.rowsFailure);
+        if (reason.empty()) {
+            // The one save of a finished test, under both files' locks, so
+            // that the two files list tests in one order. The desktop writes
+            // the item rows even when the result line failed, lest their
+            // data be lost; here the database keeps both, so a failure leaves
+            // both files as they were and the next finish tries again.
+            FinishedTestSave save;
+            save.rowsNeedLine = true;
+            if (!line) {
+                save.resultsFile = resultsPath;
+                save.resultLine = test.resultLine.substr(0, test.resultLine.size() - 2);  // the save ends it
+            }
+            save.itemLogFile = itemLogPath;
+            save.itemRows = [&test](ItemLogForm form) {
+                return form == ItemLogForm::First ? test.itemRowsFirstForm : test.itemRows;
+            };
+            // Under the locks, so the sizes are where the appends begin.
+            save.beforeWrite = [&](long long resultsSize, long long itemLogSize) {
+                if (resultsSize >= 0) marks.results = {kPending, resultsSize};
+                if (itemLogSize >= 0) marks.items = {kPending, itemLogSize};
+                setFileStates(token, marks);
+                syncLog();
+            };
+            const FinishedTestSaved saved = saveFinishedTest(save);
+            line = line || saved.line;
             rows = saved.rows;
+            for (const auto& [failure, path] : {std::pair{saved.lineFailure, &resultsPath}, {saved.rowsFailure, &itemLogPath}}) {
+                if (!failure || !reason.empty()) continue;
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const EInOutError& error) {
+                    // The taker sees the reason: the file's name, not where the server keeps it.
+                    reason = path->substr(path->rfind('/') + 1) + ": " + error.what();
+                }
+            }
+            if (reason.empty() && !(line && rows)) reason = "a results file is no longer there";
         }
-        if (reason.empty() && !(line && rows)) reason = "the results file could not be saved";
     }
+    if (line) marks.results.state = kDone;
+    else marks.results = {kNotBegun, 0};
+    if (rows) marks.items.state = kDone;
+    else marks.items = {kNotBegun, 0};
+
+    // The done marks need no sync of their own: lost, the pending marks
+    // lead the next finish to the bytes already in the files.
     SaveOutcome outcome{line && rows, reason};
     const auto lock = use();
-    Statement update(db_, "UPDATE tests SET saved = ?, reason = ? WHERE token = ?");
-    update.bind(1, static_cast<long long>(outcome.saved)).bind(2, outcome.reason).bind(3, token);
+    Transaction write(*statements_, Transaction::Write);
+    Statement update(*statements_, "UPDATE tests SET saved = ?, reason = ?, results_state = ?, results_offset = ?,"
+                                   " items_state = ?, items_offset = ? WHERE token = ?");
+    update.bind(1, static_cast<long long>(outcome.saved)).bind(2, outcome.reason);
+    update.bind(3, static_cast<long long>(marks.results.state)).bind(4, marks.results.offset);
+    update.bind(5, static_cast<long long>(marks.items.state)).bind(6, marks.items.offset).bind(7, token);
     update.step();
+    markChanged(token);
+    write.commit();
     return outcome;
 }
 
 std::vector<std::string> SqliteStore::unfinishedSaves() {
     const auto lock = use();
-    Statement select(db_, "SELECT token FROM tests WHERE (saved IS NULL OR saved = 0)"
+    Statement select(*statements_, "SELECT token FROM tests WHERE (saved IS NULL OR saved = 0)"
                           " AND (SELECT count(*) FROM sets WHERE sets.token = tests.token) = ?");
     select.bind(1, static_cast<long long>(kSetsPerTest));
     std::vector<std::string> tokens;

@@ -1,19 +1,31 @@
 // The store of one working folder: tests in progress in an SQLite database
 // in the folder, finished results appended to the folder's results file and
-// item log through the engine's locked append. One server process owns a
-// folder at a time (a second one is refused at open); the results files may
-// still be shared with desktop copies and other programs, as always.
+// item log through the engine's one save of a finished test (both files'
+// locks, in one order). One server process owns a folder at a time (a second
+// one is refused at open); the results files may still be shared with
+// desktop copies and other programs, as always.
 //
-// Exactly-once saving: before each append the file's size is recorded in the
-// database; if the process dies after the append but before the append is
-// marked done, the next finish finds the bytes at or after that size and
-// marks it done instead of appending again.
+// Exactly-once saving: before the appends both files' sizes, taken under
+// their locks, are recorded in the database, in one commit made durable
+// before either append; if the
+// process dies after an append but before the appends are marked done, the
+// next finish finds the bytes at or after that size and marks it done
+// instead of appending again.
+//
+// Speed: the connection's statements are prepared once (BEGIN and COMMIT
+// too); commits are not synced (WAL, synchronous=NORMAL) except the one mark
+// a save needs, which is synced after the connection's lock is let go; a
+// thread of the store's own checkpoints the WAL every second, so that no
+// request's commit pays for a checkpoint.
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <sys/types.h>
 #include <utility>
 
@@ -22,6 +34,9 @@
 struct sqlite3;
 
 namespace qvox::server {
+namespace sqlite {
+class StatementCache;
+}
 
 inline constexpr const char* kDatabaseName = "q_vox_tests.sqlite";
 
@@ -38,6 +53,7 @@ public:
     void createTest(const std::string& token, const std::string& identity, std::int32_t code) override;
     StartResult createTest(const std::string& token, const std::string& identity, std::int32_t code,
                            const ClassTest& inClass) override;
+    std::vector<ClassChange> classChanges(long long classId, long long& cursor) override;
     std::optional<StoredTest> loadTest(const std::string& token) override;
     RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) override;
     SaveOutcome finish(const std::string& token, const FinishedTest& test) override;
@@ -47,10 +63,22 @@ public:
     const std::string& itemLogPath() const noexcept { return itemLogPath_; }
 
 private:
-    struct FileStep;
-    bool alreadyIn(const std::string& token, const FileStep& step, const std::vector<const std::string*>& bodies);
-    void setFileState(const std::string& token, const FileStep& step, int state, long long offset);
+    struct FileMark {
+        int state = 0;  // not begun, pending (offset noted), done
+        long long offset = 0;
+    };
+    struct FileMarks {
+        FileMark results;
+        FileMark items;
+    };
+    void setFileStates(const std::string& token, const FileMarks& marks);
+    // Makes the connection's last commit durable (fdatasync of the WAL).
+    void syncLog();
+    void checkpointLoop();
+    void checkpoint() noexcept;
     void exec(const char* sql);
+    // Inside a write transaction: numbers a change of the test, if it is a class's.
+    void markChanged(const std::string& token);
     void open();
     void close() noexcept;
     // The connection, locked, after checking that the folder's database is
@@ -72,8 +100,15 @@ private:
     sqlite3* db_ = nullptr;
     int ownerFd_ = -1;  // held for the store's life: the folder's one-server lock
     std::mutex dbMutex_;  // one connection; a transaction's statements must not interleave
+    std::unique_ptr<sqlite::StatementCache> statements_;  // the connection's, under dbMutex_
     // Finishes of one test run one at a time; different tests' in parallel.
     std::array<std::mutex, 64> finishMutexes_;
+
+    static constexpr std::chrono::seconds kCheckpointEvery{1};
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool stopping_ = false;
+    std::thread checkpointer_;  // started last, stopped first
 };
 
 }  // namespace qvox::server

@@ -29,9 +29,11 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qvox::server {
@@ -71,6 +73,13 @@ struct ClassTest {
     std::string linkId;    // the ID from the link, as given; empty without one
     std::string folder;    // where its results go, relative to the working folder (file store)
     int attemptsAllowed = 0;  // tests this taker may have in the class; 0: any number
+};
+
+// A test of a class that changed (started, answered a set, finished) after
+// a reader's cursor.
+struct ClassChange {
+    std::string token;
+    int attempt = 1;  // the taker's how-manieth test in the class
 };
 
 enum class StartResult {
@@ -123,6 +132,21 @@ public:
                                    const ClassTest& inClass) {
         (void)token, (void)identity, (void)code, (void)inClass;
         throw std::logic_error("this store keeps no classes");
+    }
+
+    // The class's tests that changed after cursor (0: all of them), oldest
+    // change first; cursor is moved to where the next call goes on.
+    virtual std::vector<ClassChange> classChanges(long long classId, long long& cursor) {
+        (void)classId, (void)cursor;
+        throw std::logic_error("this store keeps no classes");
+    }
+
+    // A class's finished results as the file store's results file (or item
+    // log) would hold them, in chunks; only for stores that keep results
+    // themselves (a file store's class has its own folder).
+    virtual void classResultBytes(long long classId, bool itemLog, const std::function<void(std::string_view)>& onChunk) {
+        (void)classId, (void)itemLog, (void)onChunk;
+        throw std::logic_error("this store keeps its results in files");
     }
 
     // The test as stored, or empty for an unknown token.

@@ -8,12 +8,17 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <stdexcept>
 
 #include "engine/item_log.h"
 #include "engine/results_file.h"
 #include "server/classes.h"
 #include "server/credentials.h"
+#include "server/qr_svg.h"
+#include "server/results_command.h"
 
 namespace qvox::server {
 namespace {
@@ -32,15 +37,6 @@ std::string lowerAscii(std::string_view text) {
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-std::string utcText(Clock::time_point moment) {
-    const std::time_t seconds = Clock::to_time_t(moment);
-    std::tm parts{};
-    ::gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
 }
 
 std::optional<long long> classId(std::string_view text) {
@@ -95,6 +91,14 @@ TeachApi::TeachApi(Api& api, AccountStore& accounts, TeachOptions options)
                 [this](const RouteCall& call) { return changeClass(call); }});
     routes.add({"POST", "/api/classes/{class}/attempts", Access::Teacher,
                 [this](const RouteCall& call) { return allowAttempt(call); }});
+    routes.add({"GET", "/api/classes/{class}/takers", Access::Teacher,
+                [this](const RouteCall& call) { return takers(call); }});
+    routes.add({"GET", "/api/classes/{class}/qr.svg", Access::Teacher,
+                [this](const RouteCall& call) { return qrCode(call); }});
+    routes.add({"GET", "/api/classes/{class}/files/{file}", Access::Teacher,
+                [this](const RouteCall& call) { return download(call); }});
+    routes.add({"GET", "/api/classes/{class}/summary", Access::Teacher,
+                [this](const RouteCall& call) { return summary(call); }});
     api_.useClasses(accounts_);
 }
 
@@ -114,7 +118,12 @@ ApiResponse TeachApi::signIn(const RouteCall& call) {
     const std::string password = body["password"].get<std::string>();
     const auto now = SignInLimit::Clock::now();
     const std::string limitKey = takerKey(user);
-    if (const long long wait = limit_.waitSeconds(limitKey, call.request.peer, now); wait > 0) {
+    // Behind the HTTPS proxy every request comes from the proxy: the
+    // teacher's own address is the one it passes on.
+    std::string address = call.request.peer;
+    if (const auto real = call.request.header("x-real-ip"); real && options_.secureCookie && !real->empty())
+        address = std::string(*real);
+    if (const long long wait = limit_.waitSeconds(limitKey, address, now); wait > 0) {
         ApiResponse refusal = errorReply(429, "too many failed sign-ins: wait a few minutes, then try again");
         refusal.with("Retry-After", std::to_string(wait));
         return refusal;
@@ -124,7 +133,7 @@ ApiResponse TeachApi::signIn(const RouteCall& call) {
     if (account) matches = passwordMatches(account->passwordHash, password);
     else spendPasswordCheck(password);
     if (!matches) {
-        limit_.failed(limitKey, call.request.peer, now);
+        limit_.failed(limitKey, address, now);
         return errorReply(401, "wrong user name or password");
     }
     const std::string secret = newSessionSecret();
@@ -234,6 +243,99 @@ ApiResponse TeachApi::changeClass(const RouteCall& call) {
     found->open = body["open"].get<bool>();
     accounts_.setOpen(found->id, found->open);
     return reply(200, classJson(*found, call.request));
+}
+
+ApiResponse TeachApi::takers(const RouteCall& call) {
+    const auto found = ownClass(call);
+    if (!found) return errorReply(404, "no such class");
+    long long cursor = 0;
+    if (const auto since = call.request.queryValue("since")) {
+        const auto parsed = classId(*since);
+        if (!parsed) return errorReply(400, "since must be the cursor of an earlier answer");
+        cursor = *parsed;
+    }
+    Json takers = api_.classTakers(found->id, cursor);
+    return reply(200, Json{{"cursor", cursor}, {"takers", std::move(takers)}});
+}
+
+ApiResponse TeachApi::qrCode(const RouteCall& call) {
+    const auto found = ownClass(call);
+    if (!found) return errorReply(404, "no such class");
+    ApiResponse response;
+    response.body = qrSvg(classJson(*found, call.request)["link"].get<std::string>());
+    response.contentType = "image/svg+xml";
+    return response;
+}
+
+ApiResponse TeachApi::download(const RouteCall& call) {
+    const auto found = ownClass(call);
+    if (!found) return errorReply(404, "no such class");
+    const std::string& file = call.params[1];
+    // A name that says which class and when: "7b-english-2026-12-17-q_vox_dat.txt".
+    const std::string stem = folderNameFor(found->settings.name) + "-" + utcText(Clock::now()).substr(0, 10);
+    const std::string disposition = "attachment; filename=\"" + stem + "-" + file + "\"";
+    const std::pair<const char*, const char*> commands[] = {
+        {"results.csv", "--csv"}, {"matrix.csv", "--matrix"}, {"items.csv", "--items"}};
+    for (const auto& [name, command] : commands) {
+        if (file != name) continue;
+        ApiResponse response = fromCommandLine(*found, command, false, "text/csv; charset=utf-8");
+        if (response.status == 200) response.with("Content-Disposition", disposition);
+        return response;
+    }
+    if (file != kResultsFilePath && file != kItemLogPath) return errorReply(404, "no such file");
+    ApiResponse response;
+    response.contentType = file == kItemLogPath ? "text/csv; charset=windows-1252" : "text/plain; charset=windows-1252";
+    if (!found->folder.empty()) {
+        // The file exactly as stored, read by the same reader as any results file.
+        const std::string path = options_.folder + "/" + found->folder + "/" + file;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return errorReply(503, "the class's file cannot be read just now");
+        response.body.assign(std::istreambuf_iterator<char>(in), {});
+    } else {
+        response.body = api_.classFileBytes(found->id, file == kItemLogPath);
+    }
+    response.with("Content-Disposition", disposition);
+    return response;
+}
+
+ApiResponse TeachApi::fromCommandLine(const ClassRecord& record, const std::string& command, bool leaveOutFlagged,
+                                      const char* contentType) {
+    if (options_.resultsProgram.empty()) return errorReply(503, "q_vox_results is not installed beside the server");
+    std::vector<std::string> args{command};
+    if (leaveOutFlagged) args.emplace_back("--leave-out-flagged");
+    if (!record.folder.empty()) {
+        const std::string folder = options_.folder + "/" + record.folder + "/";
+        // The item log is read from beside the results file for --csv.
+        args.push_back(folder + (command == "--csv" || command == "--summary" ? kResultsFilePath : kItemLogPath));
+    } else {
+        args.emplace_back("--class");
+        args.push_back(record.settings.name);
+        args.push_back(options_.databaseUrl);
+        // Another teacher's class of the same name is told apart by its teacher.
+        if (accounts_.classesNamed(record.settings.name).size() > 1) {
+            std::string owner;
+            for (const std::string& name : accounts_.teacherNames())
+                if (const auto account = accounts_.teacher(name); account && account->id == record.teacher) owner = name;
+            args[args.size() - 2] = owner + "/" + record.settings.name;
+        }
+    }
+    const CommandOutput run = runCommand(options_.resultsProgram, args);
+    // Exit 2 with output: lines that are not records were reported and skipped.
+    if (run.exitCode != 0 && run.out.empty()) {
+        std::cerr << "q_vox_server: q_vox_results " << command << ": " << run.err << std::flush;
+        return errorReply(503, "the class's results cannot be read just now");
+    }
+    ApiResponse response;
+    response.contentType = contentType;
+    response.body = run.out;
+    return response;
+}
+
+ApiResponse TeachApi::summary(const RouteCall& call) {
+    const auto found = ownClass(call);
+    if (!found) return errorReply(404, "no such class");
+    const auto leaveOut = call.request.queryValue("leave_out_flagged");
+    return fromCommandLine(*found, "--summary", leaveOut && *leaveOut == "1", "text/plain; charset=utf-8");
 }
 
 ApiResponse TeachApi::allowAttempt(const RouteCall& call) {

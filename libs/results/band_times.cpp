@@ -1,6 +1,7 @@
 #include "results/band_times.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -10,23 +11,30 @@
 namespace qvox::results {
 
 void BandTimes::add(int level, double rtMs) {
-    counts_.add(static_cast<std::uint32_t>(level), rtMs);
-    ++answers_[static_cast<std::size_t>(level)];
-    if (rtMs < kFastAnswerMs) ++fast_[static_cast<std::size_t>(level)];
+    const auto l = static_cast<std::size_t>(level);
+    const double tenths = rtMs * 10;
+    if (tenths >= 0 && tenths < static_cast<double>(kSlots) && tenths == std::floor(tenths)) {
+        if (slots_[l].empty()) slots_[l].resize(kSlots);
+        ++slots_[l][static_cast<std::size_t>(tenths)];
+    } else {
+        ++longer_[l][rtMs];
+    }
+    ++answers_[l];
+    if (rtMs < kFastAnswerMs) ++fast_[l];
 }
 
 std::array<BandTime, kLevels> BandTimes::bands() const {
-    std::array<std::vector<std::pair<double, std::int64_t>>, kLevels> times;
-    counts_.forEach([&times](std::uint32_t level, double time, std::int64_t count) {
-        times[level].emplace_back(time, count);
-    });
     std::array<BandTime, kLevels> out;
     for (std::size_t level = 0; level < kLevels; ++level) {
         BandTime& b = out[level];
         b.answers = answers_[level];
         if (b.answers == 0) continue;
         b.fastShare = static_cast<double>(fast_[level]) / static_cast<double>(b.answers);
-        auto& list = times[level];
+        // Every time in order with its count: the slots, then the rest.
+        std::vector<std::pair<double, std::int64_t>> list;
+        for (std::size_t t = 0; t < slots_[level].size(); ++t)
+            if (slots_[level][t] != 0) list.emplace_back(static_cast<double>(t) / 10, slots_[level][t]);
+        list.insert(list.end(), longer_[level].begin(), longer_[level].end());
         std::sort(list.begin(), list.end());
         // The middle answer, or the mean of the middle two.
         const std::int64_t low = (b.answers - 1) / 2, high = b.answers / 2;

@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include <map>
+#include <vector>
+
 #include "engine/scoring.h"
-#include "results/time_counts.h"
 
 namespace qvox::results {
 
@@ -31,7 +33,11 @@ public:
     std::array<BandTime, kLevels> bands() const;
 
 private:
-    TimeCounts counts_;
+    // Times in tenths of a millisecond, as the log writes them, counted in
+    // one slot each up to a minute; longer ones (a taker who left) apart.
+    static constexpr std::size_t kSlots = 600001;
+    std::array<std::vector<std::int64_t>, kLevels> slots_;
+    std::array<std::map<double, std::int64_t>, kLevels> longer_;
     std::array<std::int64_t, kLevels> answers_{}, fast_{};
 };
 

@@ -30,35 +30,17 @@ namespace qvox::results {
 void appendCsvHeader(std::string& out);
 
 // fileField: the file's name as already made a CSV field (csvTextField), so
-// that it is quoted once per file rather than once per row.
-// testFields: the last two columns, "finished_utc,code" as CSV text
-// (testFieldsText); empty for a record without its test.
-// What the item log adds to a record's row, as CSV text; all empty for a
-// record without its test.
+// that it is quoted once per file rather than once per row. The command
+// line writes the same bytes faster through results/fast/csv_block_rows.h.
+// test: what the item log adds to the row (below); all empty for a record
+// without its test.
 struct TestCells {
     std::string_view identity;  // the name as a CSV field (csvTextField); empty: the record's
     std::string_view test;      // "finished_utc,code,test_id" (testFieldsText)
     std::string_view times;     // "rt_median_ms,rt_fast_share" (timeFieldsText)
 };
-
 void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line, const RecordFields& record,
                   const TestCells& test = {});
-
-// The same row written in place, for output that streams millions of rows:
-// writeCsvRow needs csvRowBound(...) bytes free at p and returns the row's end.
-std::size_t csvRowBound(std::string_view fileField, const RecordFields& record, const TestCells& test = {});
-char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const RecordFields& record,
-                  const TestCells& test = {});
-
-struct BlockOutput;  // results/line_blocks.h
-
-// The rows of the records among whole lines of a file, and its problems, as
-// a ResultsReader fed these bytes and giving its records to writeCsvRow
-// (without test fields) would make them, in a fraction of the time: for the
-// blocks of a large file. bytes begin at a line start and end after a line
-// end or at the end of the file; its lines are numbered from firstLine.
-void appendCsvRowsOfLines(std::string_view bytes, std::int64_t firstLine, std::string_view fileField,
-                          BlockOutput& out);
 
 // "finished_utc,code,test_id" of a matched test as three CSV fields.
 std::string testFieldsText(std::string_view finishedUtc, std::int32_t code, std::string_view testId = {});
@@ -66,6 +48,9 @@ std::string testFieldsText(std::string_view finishedUtc, std::int32_t code, std:
 // "rt_median_ms,rt_fast_share" of a test's response times (NaN: none); both
 // empty when none is timed.
 std::string timeFieldsText(const float* rtMs, std::size_t count);
+
+// ",se_h,se_f,se_h_minus_f" of a record's counted scores.
+std::string errorFieldsText(const Scores& counted);
 
 // A Windows-1252 text as one UTF-8 CSV field.
 void appendCsvText(std::string& out, std::string_view bytes);

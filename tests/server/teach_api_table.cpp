@@ -228,3 +228,90 @@ void checkAClassGivesOneAttemptAndCloses(const TeachServer& server) {
 }
 
 }  // namespace qvox::testing
+
+namespace qvox::testing {
+
+void checkTheTakersTableSendsOnlyChanges(const TeachServer& server) {
+    server.addUser("dee", "dee's long password");
+    server.addUser("eli", "eli's long password");
+    const std::string cookie = signIn(server, "dee", "dee's long password");
+    const json record = makeClass(server, cookie, {{"name", "5c"}, {"attempts", "any"}});
+    const std::string token = tokenOf(record);
+    const std::string path = "/api/classes/" + std::to_string(record["class"].get<long long>()) + "/takers";
+    const auto takers = [&](long long since) {
+        const Reply reply = request(server.port, "GET", path + "?since=" + std::to_string(since), "", as(server, cookie));
+        EXPECT_EQ(reply.status, 200u) << reply.body;
+        return json::parse(reply.body);
+    };
+    EXPECT_EQ(takers(0)["takers"].size(), 0u);
+
+    const std::string ana = json::parse(startTest(server, {{"identity", "Ana"}, {"class", token}}).body)["test"];
+    const std::string bo = json::parse(startTest(server, {{"identity", "Bo"}, {"class", token}}).body)["test"];
+    ASSERT_EQ(startTest(server, {{"identity", "Plain"}, {"code", 3}}).status, 201u);  // no class: not listed
+    json first = takers(0);
+    ASSERT_EQ(first["takers"].size(), 2u) << first;
+    EXPECT_EQ(first["takers"][0]["identity"], "Ana");
+    EXPECT_EQ(first["takers"][0]["set"], 1);
+    EXPECT_EQ(first["takers"][0]["attempt"], 1);
+    EXPECT_EQ(first["takers"][0].count("raw"), 0u);
+    EXPECT_EQ(first["takers"][0]["id"].get<std::string>().size(), 16u);
+    EXPECT_EQ(first["takers"][0]["id"].get<std::string>().find(ana.substr(0, 8)), std::string::npos);
+    // Nothing new: nothing sent (a change younger than a few seconds may
+    // come again with PostgreSQL, never a change older than the cursor).
+    long long cursor = first["cursor"];
+    json quiet = takers(cursor);
+    for (const json& entry : quiet["takers"]) EXPECT_NE(entry["set"], 2) << quiet;
+
+    answerAll(server, bo);
+    json later = takers(quiet["cursor"].get<long long>());
+    ASSERT_GE(later["takers"].size(), 1u) << later;
+    const json& done = later["takers"].back();
+    EXPECT_EQ(done["identity"], "Bo");
+    EXPECT_TRUE(done.contains("finished")) << done;
+    EXPECT_TRUE(done.contains("raw") && done.contains("adjusted") && done["flags"].is_array()) << done;
+    EXPECT_EQ(done["saved"], true);
+    // Ana, unchanged, is at most sent again as she was.
+    for (const json& entry : later["takers"])
+        if (entry["identity"] == "Ana") EXPECT_EQ(entry["set"], 1) << later;
+
+    // A second test of Ana's is her attempt 2.
+    startTest(server, {{"identity", " ANA "}, {"class", token}});
+    const json all = takers(0);
+    EXPECT_EQ(all["takers"].back()["attempt"], 2) << all;
+
+    // The class's files as stored, and its link as a QR code.
+    const std::string classPath = "/api/classes/" + std::to_string(record["class"].get<long long>());
+    const Reply results = request(server.port, "GET", classPath + "/files/q_vox_dat.txt", "", as(server, cookie));
+    EXPECT_EQ(results.status, 200u);
+    EXPECT_EQ(results.body, server.classResults(record.value("folder", ""), "dee/5c"));
+    EXPECT_NE(results.body.find("Bo"), std::string::npos);
+    EXPECT_NE(results.headers.at("content-disposition").find("attachment; filename=\"5c-"), std::string::npos);
+    const Reply items = request(server.port, "GET", classPath + "/files/q_vox_items.csv", "", as(server, cookie));
+    EXPECT_EQ(std::count(items.body.begin(), items.body.end(), '\n'), 121) << items.body.substr(0, 200);
+    EXPECT_EQ(request(server.port, "GET", classPath + "/files/q_vox_tests.sqlite", "", as(server, cookie)).status, 404u);
+    // What the command line computes from them, as it computes it.
+    const Reply csv = request(server.port, "GET", classPath + "/files/results.csv", "", as(server, cookie));
+    EXPECT_EQ(csv.status, 200u) << csv.body;
+    EXPECT_EQ(std::count(csv.body.begin(), csv.body.end(), '\n'), 2) << csv.body;
+    EXPECT_NE(csv.body.find("Bo"), std::string::npos);
+    EXPECT_NE(csv.headers.at("content-disposition").find("-results.csv\""), std::string::npos);
+    if (server.resultsCsv) EXPECT_EQ(csv.body, server.resultsCsv(record.value("folder", "")));
+    const Reply matrix = request(server.port, "GET", classPath + "/files/matrix.csv", "", as(server, cookie));
+    EXPECT_NE(matrix.body.find("p120"), std::string::npos) << matrix.body.substr(0, 300);
+    EXPECT_EQ(request(server.port, "GET", classPath + "/files/items.csv", "", as(server, cookie)).status, 200u);
+    const Reply summary = request(server.port, "GET", classPath + "/summary", "", as(server, cookie));
+    EXPECT_NE(summary.body.find("records: 1"), std::string::npos) << summary.body;
+    const Reply qr = request(server.port, "GET", classPath + "/qr.svg", "", as(server, cookie));
+    EXPECT_EQ(qr.status, 200u);
+    EXPECT_EQ(qr.headers.at("content-type"), "image/svg+xml");
+    EXPECT_EQ(qr.body.rfind("<svg", 0), 0u);
+
+    const std::string other = signIn(server, "eli", "eli's long password");
+    EXPECT_EQ(request(server.port, "GET", path, "", as(server, other)).status, 404u);
+    EXPECT_EQ(request(server.port, "GET", classPath + "/files/q_vox_dat.txt", "", as(server, other)).status, 404u);
+    EXPECT_EQ(request(server.port, "GET", classPath + "/qr.svg", "", as(server, other)).status, 404u);
+    EXPECT_EQ(request(server.port, "GET", path, "", as(server, "")).status, 401u);
+    EXPECT_EQ(request(server.port, "GET", path + "?since=x", "", as(server, cookie)).status, 400u);
+}
+
+}  // namespace qvox::testing
