@@ -421,13 +421,16 @@ class PageTest(unittest.TestCase):
             self.assertTrue(file.read().endswith(expected), "the record appended last")
         # The item log: one row per item in form order, the answer given and
         # a response time the browser measured.
+        # Columns by their names: the log has a test id after the time.
         with open(os.path.join(self.workdir, "q_vox_items.csv"), encoding="utf-8", newline="") as file:
-            rows = list(csv.reader(file))[-120:]
+            rows = list(csv.DictReader(file))[-120:]
         form = Form(code)
-        self.assertEqual([(row[-6], row[-4], row[-2]) for row in rows],
+        self.assertEqual([(row["position"], row["word"], row["answer"]) for row in rows],
                          [(str(i + 1), form.words[i], "yes" if a == "y" else "no") for i, a in enumerate(answers)])
         for row in rows:
-            self.assertRegex(row[-1], r"^\d+\.\d$", f"response time of item {row[-6]}")
+            self.assertRegex(row["rt_ms"], r"^\d+\.\d$", f"response time of item {row['position']}")
+        self.assertEqual(len({row["test_id"] for row in rows}), 1, "one test, one id")
+        self.assertEqual({row["identity"] for row in rows}, {identity.replace("\t", " ")}, "the name as typed")
 
     def fast_forward(self, identity, code, query=""):
         """A test answered through the API up to its last set, then opened in
