@@ -124,6 +124,12 @@ bool Api::owns(std::string_view path) noexcept {
     return path == "/api" || path.substr(0, 5) == "/api/";
 }
 
+bool Api::maySave(std::string_view method, std::string_view path) noexcept {
+    constexpr std::string_view last = "/sets/20";
+    return method == "POST" && path.size() > last.size() && path.substr(path.size() - last.size()) == last &&
+           owns(path);
+}
+
 ApiResponse Api::handle(const Request& request) {
     try {
         return routes_.dispatch(request);

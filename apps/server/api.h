@@ -36,6 +36,9 @@ public:
 
     // Whether the path belongs to the API (everything under /api/).
     static bool owns(std::string_view path) noexcept;
+    // Whether answering may save a finished test, and so wait on a file's or
+    // the database's lock (the last set).
+    static bool maySave(std::string_view method, std::string_view path) noexcept;
 
     ApiResponse handle(const Request& request);
     // The same for a request made in code.

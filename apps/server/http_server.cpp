@@ -93,11 +93,19 @@ struct HttpServer::Impl {
     net::steady_timer drainTimer{control};
     net::signal_set signals{control, SIGINT, SIGTERM};
     net::thread_pool workers;
+    // Answers that may wait on a results file's lock or the database's (the
+    // last set's save) run here, so that however long they wait, every
+    // other request still has the workers.
+    net::thread_pool saves;
 
     std::optional<RequestPolicy> policy;
 
     Impl(Api& a, const StaticFiles& f, ServerOptions o)
-        : api(a), files(f), options(std::move(o)), workers(static_cast<std::size_t>(std::max(1, options.workers))) {
+        : api(a),
+          files(f),
+          options(std::move(o)),
+          workers(static_cast<std::size_t>(std::max(1, options.workers))),
+          saves(static_cast<std::size_t>(std::max(1, options.workers / 2))) {
         policy.emplace(options.hostNames.empty() ? serverHostNames(options.address, {}) : options.hostNames);
     }
 
@@ -188,7 +196,11 @@ private:
         }
         busy_ = true;
         auto request = std::make_shared<HttpRequest>(parser_->release());
-        net::post(server_->workers, [self = shared_from_this(), request] {
+        const std::string_view target(request->target().data(), request->target().size());
+        const std::string_view method(request->method_string().data(), request->method_string().size());
+        auto& pool = Api::maySave(method, target.substr(0, target.find('?'))) ? server_->saves
+                                                                                                : server_->workers;
+        net::post(pool, [self = shared_from_this(), request] {
             Response res;
             try {
                 res = self->server_->respond(*request, self->peer_);
@@ -417,7 +429,9 @@ HttpServer::~HttpServer() {
     // Requests still on a worker finish (their answers go nowhere); nothing
     // queued behind them starts.
     impl_->workers.stop();
+    impl_->saves.stop();
     impl_->workers.join();
+    impl_->saves.join();
 }
 
 std::size_t HttpServer::maxConnections() const noexcept { return impl_->options.maxConnections; }

@@ -16,6 +16,12 @@ using database::Rows;
 
 namespace {
 
+// A request never waits long on a lock another session holds, nor on a
+// statement, nor does a server paused in the middle of a transaction hold
+// its locks for long: each ends in an error the taker's page retries.
+constexpr const char* kSessionOptions =
+    "-c lock_timeout=3000 -c statement_timeout=10000 -c idle_in_transaction_session_timeout=15000";
+
 // Microseconds since the epoch, exact both ways (timestamptz keeps
 // microseconds; extract(epoch ...) is numeric, not a float).
 long long microsOf(std::chrono::system_clock::time_point moment) {
@@ -64,10 +70,10 @@ std::array<std::optional<double>, kAnswersPerSet> timesOf(std::string_view text)
 
 PgStore::PgStore(std::string url, int maxConnections) : url_(std::move(url)), maxConnections_(maxConnections) {
     try {
-        auto first = std::make_unique<Connection>(url_);
-        database::migrate(*first);
-        idle_.push_back(std::move(first));
-        open_ = 1;
+        // Migrations may wait for another process's, so without the timeouts
+        // of requests; the connection is not kept.
+        Connection first(url_);
+        database::migrate(first);
     } catch (const DatabaseError& error) {
         if (error.unavailable()) throw StoreUnavailable(database::describeDatabase(url_) + ": " + error.what());
         throw;
@@ -97,7 +103,7 @@ void PgStore::transaction(const std::function<void(Connection&)>& body) {
         returned_.notify_one();
     };
     try {
-        if (!connection) connection = std::make_unique<Connection>(url_);
+        if (!connection) connection = std::make_unique<Connection>(url_, kSessionOptions);
         connection->transaction(body);
     } catch (const DatabaseError& error) {
         giveBack();

@@ -33,6 +33,18 @@ void fillSets(PgStore& store, const std::string& token, int upTo) {
     for (int set = 1; set <= upTo; ++set) ASSERT_EQ(store.recordSet(token, set, answers("yynnyn")), RecordResult::Recorded);
 }
 
+TEST_F(PgStoreTest, ALockHeldElsewhereMakesARequestFailSoonInsteadOfWaiting) {
+    const std::string url = freshDatabase();
+    PgStore store(url);
+    store.createTest("held", "Ana", 1);
+    // Another session (a stuck server, a person at a psql prompt) holds the test's row.
+    database::Connection other(url);
+    other.execute("BEGIN; SELECT 1 FROM tests WHERE token = 'held' FOR UPDATE");
+    EXPECT_THROW(store.recordSet("held", 1, answers("yyyyyy")), server::StoreUnavailable);
+    other.execute("ROLLBACK");
+    EXPECT_EQ(store.recordSet("held", 1, answers("yyyyyy")), RecordResult::Recorded);
+}
+
 TEST_F(PgStoreTest, SetsFollowTheContract) {
     PgStore store(freshDatabase());
     EXPECT_FALSE(store.loadTest("none"));

@@ -3,6 +3,8 @@
 // connection sends, and keeps serving others.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -160,6 +162,44 @@ TEST(ServerLimits, NewTestsPerAddressAreLimitedAndOtherAddressesAreNot) {
     // Answering the tests already started goes on; so do other addresses.
     EXPECT_EQ(request(server.port(), "GET", "/").status, 200u);
     EXPECT_EQ(request(server.port(), "POST", "/api/tests", body, "127.0.0.2").status, 201u);
+}
+
+TEST(ServerLimits, SavesWaitingOnALockedResultsFileHoldUpNobodyElse) {
+    TempDir dir;
+    ServerProcess server(QVOX_SERVER_PROGRAM, dir.path().string());
+    // Ten takers at their last set, one more in the middle of a test.
+    std::vector<std::string> tokens;
+    for (int t = 0; t <= 10; ++t) {
+        const Reply created = request(server.port(), "POST", "/api/tests", R"({"identity":"Lock","code":7})");
+        tokens.push_back(json::parse(created.body).at("test"));
+        for (int set = 1; set < (t < 10 ? 20 : 19); ++set)
+            ASSERT_EQ(request(server.port(), "POST", "/api/tests/" + tokens.back() + "/sets/" + std::to_string(set), kSet)
+                          .status,
+                      200u);
+    }
+    // Another program holds the results file locked meanwhile.
+    const int held = ::open(dir.file("q_vox_dat.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::atomic<int> finished{0};
+    std::vector<std::thread> finishing;
+    for (int t = 0; t < 10; ++t)
+        finishing.emplace_back([&, t] {
+            request(server.port(), "POST", "/api/tests/" + tokens[static_cast<std::size_t>(t)] + "/sets/20", kSet);
+            ++finished;
+        });
+    ::usleep(500'000);  // all ten are waiting on the lock
+    EXPECT_EQ(request(server.port(), "GET", "/").status, 200u);
+    EXPECT_EQ(request(server.port(), "POST", "/api/tests/" + tokens.back() + "/sets/19", kSet).status, 200u);
+    EXPECT_EQ(request(server.port(), "POST", "/api/tests", R"({"identity":"New","code":8})").status, 201u);
+    // None of the waiting saves could have ended: the lock is still held.
+    EXPECT_EQ(finished, 0);
+    ::flock(held, LOCK_UN);
+    ::close(held);
+    for (auto& thread : finishing) thread.join();
+    std::ifstream results(dir.file("q_vox_dat.txt"));
+    int lines = 0;
+    for (std::string line; std::getline(results, line);) ++lines;
+    EXPECT_EQ(lines, 10);
 }
 
 TEST(StaticFilesOutOfDescriptors, AFileThatIsThereIsNotReportedMissing) {
