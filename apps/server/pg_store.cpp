@@ -172,8 +172,8 @@ std::optional<StoredTest> PgStore::loadTest(const std::string& token) {
         test.reset();
         const Rows row = tx.query(
             "SELECT identity, code::text, saved::text, save_reason, coalesce(class_id, 0)::text, "
-            "coalesce(link_id, ''), ((extract(epoch FROM started_at) * 1000000)::bigint)::text "
-            "FROM tests WHERE token = $1",
+            "coalesce(link_id, ''), ((extract(epoch FROM started_at) * 1000000)::bigint)::text, "
+            "coalesce(word_list, '') FROM tests WHERE token = $1",
             {token}, true);
         if (row.size() == 0) return;
         test.emplace();
@@ -184,6 +184,7 @@ std::optional<StoredTest> PgStore::loadTest(const std::string& token) {
         test->classId = std::atoll(row.text(0, 4).c_str());
         test->linkId = row.text(0, 5);
         test->started = momentOf(std::atoll(row.text(0, 6).c_str()));
+        test->wordList = row.text(0, 7);
         const Rows sets = tx.query(
             "SELECT answers, rt_ms::text, ((extract(epoch FROM answered_at) * 1000000)::bigint)::text "
             "FROM answered_sets WHERE token = $1 ORDER BY set_number",
@@ -263,6 +264,64 @@ std::vector<std::string> PgStore::unfinishedSaves() {
         for (int i = 0; i < rows.size(); ++i) tokens.push_back(rows.text(i, 0));
     });
     return tokens;
+}
+
+void PgStore::keepWordList(const std::string& id, const std::string& text) {
+    transaction([&](Connection& tx) {
+        tx.query("INSERT INTO word_lists (id, content) VALUES ($1, $2) ON CONFLICT (id) DO NOTHING",
+                 {id, Param::bytes(text)});
+    });
+}
+
+std::optional<std::string> PgStore::wordListText(const std::string& id) {
+    std::optional<std::string> text;
+    transaction([&](Connection& tx) {
+        const Rows row = tx.query("SELECT content FROM word_lists WHERE id = $1", {id}, true);
+        text.reset();
+        if (row.size() == 1) text = row.text(0, 0);
+    });
+    return text;
+}
+
+void PgStore::setTestWordList(const std::string& token, const std::string& id) {
+    transaction([&](Connection& tx) { tx.query("UPDATE tests SET word_list = $2 WHERE token = $1", {token, id}); });
+}
+
+std::string PgStore::claimRequestKey(const std::string& key, const std::string& token) {
+    std::string bound = token;
+    transaction([&](Connection& tx) {
+        // One statement: the insert, or the row a racing insert made.
+        const Rows row = tx.query(
+            "WITH claimed AS (INSERT INTO request_keys (key, token) VALUES ($1, $2) ON CONFLICT (key) DO NOTHING "
+            "RETURNING token) SELECT token FROM claimed UNION ALL SELECT token FROM request_keys WHERE key = $1",
+            {key, token});
+        if (row.size() > 0) {
+            bound = row.text(0, 0);
+            return;
+        }
+        // A racing insert committed after this statement's snapshot: a new
+        // statement sees it.
+        const Rows later = tx.query("SELECT token FROM request_keys WHERE key = $1", {key});
+        bound = later.size() > 0 ? later.text(0, 0) : token;
+    });
+    return bound;
+}
+
+int PgStore::removeAbandoned(std::chrono::system_clock::time_point before) {
+    int removed = 0;
+    transaction([&](Connection& tx) {
+        const std::string cutoff = std::to_string(microsOf(before));
+        const Rows gone = tx.query(
+            "DELETE FROM tests t WHERE t.saved IS NULL "
+            "AND coalesce((SELECT max(answered_at) FROM answered_sets s WHERE s.token = t.token), t.started_at) "
+            "< 'epoch'::timestamptz + $1::bigint * interval '1 microsecond' "
+            "AND (SELECT count(*) FROM answered_sets s WHERE s.token = t.token) < $2 RETURNING 1",
+            {cutoff, kSetsPerTest});
+        tx.query("DELETE FROM request_keys WHERE created_at < 'epoch'::timestamptz + $1::bigint * interval '1 microsecond'",
+                 {cutoff});
+        removed = gone.size();
+    });
+    return removed;
 }
 
 }  // namespace qvox::server

@@ -52,6 +52,12 @@ constexpr SqliteMigration kMigrations[] = {
      "ALTER TABLE tests ADD COLUMN link_id TEXT;"
      "ALTER TABLE tests ADD COLUMN folder TEXT NOT NULL DEFAULT '';"
      "CREATE INDEX tests_by_class ON tests (class, taker_key) WHERE class IS NOT NULL;"},
+    // The word list each test started with; the keys of retried starts.
+    {3,
+     "CREATE TABLE word_lists (id TEXT PRIMARY KEY, content BLOB NOT NULL, stored_ms INTEGER NOT NULL) WITHOUT ROWID;"
+     "ALTER TABLE tests ADD COLUMN word_list TEXT;"
+     "CREATE TABLE request_keys (key TEXT PRIMARY KEY, token TEXT NOT NULL, created_ms INTEGER NOT NULL)"
+     " WITHOUT ROWID;"},
 };
 
 void exec(sqlite3* db, const std::string& sql) {

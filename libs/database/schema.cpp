@@ -86,12 +86,29 @@ ALTER TABLE tests ADD COLUMN link_id text;
 CREATE INDEX tests_by_class ON tests (class_id, taker_key) WHERE class_id IS NOT NULL;
 )sql";
 
+// The word list each test started with, so that a word file changed
+// mid-class changes only tests started after it; the keys of retried starts.
+constexpr std::string_view kVersion3 = R"sql(
+CREATE TABLE word_lists (
+    id          text PRIMARY KEY,
+    content     bytea NOT NULL,
+    stored_at   timestamptz NOT NULL DEFAULT now()
+);
+ALTER TABLE tests ADD COLUMN word_list text;
+CREATE TABLE request_keys (
+    key         text PRIMARY KEY,
+    token       text NOT NULL,
+    created_at  timestamptz NOT NULL DEFAULT now()
+);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& migrations() {
     static const std::vector<Migration> all = {
         {1, "tests in progress, answered sets, finished results in finish order", kVersion1},
         {2, "teachers, sessions, classes, extra attempts; each test's class", kVersion2},
+        {3, "each test's word list; the keys of retried starts", kVersion3},
     };
     return all;
 }

@@ -45,6 +45,26 @@ TEST_F(PgStoreTest, ALockHeldElsewhereMakesARequestFailSoonInsteadOfWaiting) {
     EXPECT_EQ(store.recordSet("held", 1, answers("yyyyyy")), RecordResult::Recorded);
 }
 
+TEST_F(PgStoreTest, WordListsKeysAndAbandonedTestsFollowTheContract) {
+    PgStore store(freshDatabase());
+    store.keepWordList("list-1", std::string("a\0\xE9\r\n", 5));
+    store.keepWordList("list-1", "other");  // kept once
+    EXPECT_EQ(store.wordListText("list-1"), std::string("a\0\xE9\r\n", 5));
+    EXPECT_FALSE(store.wordListText("list-2"));
+    store.createTest("old", "Gone", 1);
+    store.setTestWordList("old", "list-1");
+    EXPECT_EQ(store.loadTest("old")->wordList, "list-1");
+    EXPECT_EQ(store.claimRequestKey("key-1", "old"), "old");
+    EXPECT_EQ(store.claimRequestKey("key-1", "new"), "old");
+    store.createTest("done", "Done", 2);
+    fillSets(store, "done", 20);
+    // Everything so far is older than a minute from now.
+    EXPECT_EQ(store.removeAbandoned(std::chrono::system_clock::now() + std::chrono::minutes(1)), 1);
+    EXPECT_FALSE(store.loadTest("old"));
+    EXPECT_TRUE(store.loadTest("done"));
+    EXPECT_EQ(store.claimRequestKey("key-1", "new"), "new") << "old keys go with the tests";
+}
+
 TEST_F(PgStoreTest, SetsFollowTheContract) {
     PgStore store(freshDatabase());
     EXPECT_FALSE(store.loadTest("none"));

@@ -2,7 +2,7 @@
 // time, times each answer and sends every set of six answers once. What has
 // been answered but not yet sent lives in localStorage, so that a reload, a
 // lost connection or a restarted server resumes at the same item.
-import { HttpError, request } from '/lib/api.js';
+import { HttpError, request, requestKey } from '/lib/api.js';
 
 {
   const STORE_KEY = 'qvox.test';
@@ -92,8 +92,9 @@ import { HttpError, request } from '/lib/api.js';
 
   // Every request the page makes may be sent again: set requests are
   // idempotent on the server, so a lost reply is simply asked for again.
-  const api = (method, path, body) =>
+  const api = (method, path, body, headers = {}) =>
     request(method, path, body, {
+      headers,
       waiting: (why, ms, tryNow) =>
         showNotice(`${WHY[why]} Your answers are kept. Trying again in ${Math.round(ms / 1000)} s.`, false, {
           label: 'Try now',
@@ -322,7 +323,9 @@ import { HttpError, request } from '/lib/api.js';
     if (code === null) return startFailed('The code is a whole number from 0 to 9999.', codeField);
     startButton.disabled = true;
     try {
-      const data = await api('POST', '/api/tests', { identity, code });
+      // Starting is not idempotent by itself: the key makes a start whose
+      // reply was lost, sent again, the same test.
+      const data = await api('POST', '/api/tests', { identity, code }, { 'Idempotency-Key': requestKey() });
       state = { token: data.test, identity, code, set: data.set, words: data.words, gauges: null, answers: '', rt: [] };
       store();
       clearNotice();
