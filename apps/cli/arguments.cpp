@@ -1,5 +1,6 @@
 #include "cli/arguments.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/test_run.h"
@@ -56,11 +57,18 @@ Arguments parseFiles(CommandKind kind, Cursor& cursor, const std::string& option
         if (arg == "--leave-out-flagged" && statistics) {
             if (a.leaveOutFlagged) throw UsageError(arg + " is given twice");
             a.leaveOutFlagged = true;
+        } else if (arg == "--class") {
+            if (!a.className.empty()) throw UsageError(arg + " is given twice");
+            a.className = cursor.value(arg);
+            if (a.className.empty()) throw UsageError("--class needs a class's name");
         } else {
             a.files.push_back(arg);
         }
     }
     if (a.files.empty()) throw UsageError(option + " needs at least one file");
+    if (!a.className.empty() &&
+        std::none_of(a.files.begin(), a.files.end(), [](const std::string& f) { return f.starts_with("postgres"); }))
+        throw UsageError("--class reads one class of a postgresql:// input (a class's folder is read as any folder)");
     return a;
 }
 
@@ -163,7 +171,8 @@ const char* usageText() {
            "\n"
            "A FILE of --csv, --summary and --items, or of the window, may also be a\n"
            "postgresql:// URL: the results q_vox_server --database stored there, read as\n"
-           "the files a file-store server would have written.\n"
+           "the files a file-store server would have written; --class NAME (or TEACHER/NAME)\n"
+           "reads only that class of it.\n"
            "\n"
            "Exit status: 0 done; 1 an output could not be written; 2 wrong usage or an input\n"
            "that cannot be read; 3 --score appended the line but could not print it (do not\n"

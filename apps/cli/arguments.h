@@ -30,6 +30,7 @@ struct Arguments {
     CommandKind kind = CommandKind::Help;
     std::vector<std::string> files;  // --csv, --summary, --items, --matrix
     bool leaveOutFlagged = false;    // --summary, --items
+    std::string className;           // --class: one class of each postgresql:// input
     std::int32_t code = 0;           // --form, --score
     bool key = false;                // --form
     std::optional<std::string> pdf;  // --form

@@ -43,6 +43,14 @@ void fromDatabase(const std::string& url, const std::function<void(database::Con
 
 }  // namespace
 
+namespace {
+std::string selectedClass;  // set once, before any input is read
+}  // namespace
+
+void selectClass(const std::string& name) {
+    selectedClass = name;
+}
+
 #ifdef QVOX_RESULTS_FULL
 bool isDatabaseInput(const std::string& input) {
     return database::isDatabaseUrl(input);
@@ -51,7 +59,8 @@ bool isDatabaseInput(const std::string& input) {
 void readResultsInput(const std::string& input, results::ResultsReader& reader) {
     if (!database::isDatabaseUrl(input)) return results::readResultsFile(input, reader);
     fromDatabase(input, [&reader](database::Connection& db) {
-        database::readResultBytes(db, [&reader](std::string_view bytes) { reader.feed(bytes); });
+        const auto scope = selectedClass.empty() ? database::ResultScope{} : database::classNamed(db, selectedClass);
+        database::readResultBytes(db, [&reader](std::string_view bytes) { reader.feed(bytes); }, scope);
     });
     reader.finish();
 }
@@ -59,7 +68,8 @@ void readResultsInput(const std::string& input, results::ResultsReader& reader) 
 void readItemLogInput(const std::string& input, results::ItemLogReader& reader) {
     if (!database::isDatabaseUrl(input)) return results::readItemLogFile(input, reader);
     fromDatabase(input, [&reader](database::Connection& db) {
-        database::readItemLogBytes(db, [&reader](std::string_view bytes) { reader.feed(bytes); });
+        const auto scope = selectedClass.empty() ? database::ResultScope{} : database::classNamed(db, selectedClass);
+        database::readItemLogBytes(db, [&reader](std::string_view bytes) { reader.feed(bytes); }, scope);
     });
     reader.finish();
 }

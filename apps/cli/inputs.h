@@ -32,6 +32,10 @@ bool isDatabaseInput(const std::string& input);
 void readResultsInput(const std::string& input, results::ResultsReader& reader);
 void readItemLogInput(const std::string& input, results::ItemLogReader& reader);
 
+// Reads only the class of that name (NAME or TEACHER/NAME) from every
+// postgresql:// input from now on; empty: all results.
+void selectClass(const std::string& name);
+
 // How an input is named in output and messages: a URL without its password.
 std::string inputName(const std::string& input);
 // The engine's message for a word file it refused, in UTF-8, with the

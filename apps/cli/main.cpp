@@ -116,5 +116,6 @@ int main(int argc, char** argv) {
 #ifndef QVOX_RESULTS_FULL
     if (needsFullProgram(parsed)) return runFullProgram(argv);
 #endif
+    selectClass(parsed.className);
     return runCommand(parsed);
 }

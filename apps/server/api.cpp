@@ -13,6 +13,7 @@
 
 #include "engine/codepage.h"
 #include "engine/errors.h"
+#include "results/learner_sentence.h"
 #include "server/classes.h"
 #include "server/replay.h"
 #include "server/request_body.h"
@@ -66,6 +67,11 @@ std::string reasonForTaker(const SaveOutcome& outcome) {
 void addOutcome(Json& body, const ReplayedTest& replayed, const SaveOutcome& outcome) {
     body["raw"] = replayed.raw;
     body["adjusted"] = replayed.adjusted;
+    // What the learner reads about it: keys into the page's message files.
+    Json sentence = Json::array();
+    for (const std::string_view key : results::learnerSentence(replayed.adjusted, replayed.gauges[0]))
+        sentence.push_back(std::string(key));
+    body["sentence"] = std::move(sentence);
     body["saved"] = outcome.saved;
     if (!outcome.saved) body["reason"] = reasonForTaker(outcome);
 }

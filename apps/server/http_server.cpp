@@ -275,6 +275,8 @@ void HttpServer::Impl::releaseSlot(const std::optional<net::ip::address>& addres
 
 namespace {
 
+std::string_view view(beast::string_view text) noexcept { return {text.data(), text.size()}; }
+
 // What the API sees of a request: no Beast types, header names in lower case.
 server::Request apiRequest(const HttpRequest& req, std::string_view target, const std::string& peer) {
     server::Request out;
@@ -334,10 +336,22 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
             return errorResponse(503, "the server is busy; please wait a moment and try again", version, keepAlive);
         }
         if (file) {
-            res.set(http::field::content_type, file->contentType);
-            // A teacher's pages are kept in no cache, a shared computer's included.
+            // A teacher's pages are kept in no cache, a shared computer's
+            // included; the taker's are asked after on every load, and an
+            // unchanged one is answered by its tag alone.
             res.set(http::field::cache_control, path.substr(0, 7) == "/teach/" ? "no-store" : "no-cache");
-            res.body() = std::move(file->body);
+            const bool gzip = file->gzipped && StaticFiles::acceptsGzip(view(req[http::field::accept_encoding]));
+            const std::string& tag = gzip ? file->gzipEtag : file->etag;
+            res.set(http::field::etag, tag);
+            if (file->gzipped) res.set(http::field::vary, "Accept-Encoding");
+            const auto ifNoneMatch = req.find(http::field::if_none_match);
+            if (ifNoneMatch != req.end() && StaticFiles::matches(view(ifNoneMatch->value()), tag)) {
+                res.result(http::status::not_modified);
+                return res;
+            }
+            res.set(http::field::content_type, std::string(file->contentType));
+            if (gzip) res.set(http::field::content_encoding, "gzip");
+            res.body() = gzip ? *file->gzipped : *file->body;
         } else {
             res = errorResponse(404, "not found", version, keepAlive);
         }

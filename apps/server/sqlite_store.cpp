@@ -68,18 +68,12 @@ std::string databaseError(sqlite3* db, const std::string& path) {
 
 }  // namespace
 
-struct SqliteStore::FileStep {
-    const char* stateColumn;   // results_state / items_state
-    const char* offsetColumn;  // results_offset / items_offset
-    const std::string& path;
-    std::string header;  // written first into an empty file
-};
-
 SqliteStore::SqliteStore(const std::string& folder)
     : folder_(folder),
       resultsPath_(folder + "/" + kResultsFilePath),
       itemLogPath_(folder + "/" + kItemLogPath),
-      dbPath_(folder + "/" + kDatabaseName) {
+      dbPath_(folder + "/" + kDatabaseName),
+      statements_(std::make_unique<sqlite::StatementCache>()) {
     open();
     try {
         for (const std::string* path : {&resultsPath_, &itemLogPath_})
@@ -88,6 +82,7 @@ SqliteStore::SqliteStore(const std::string& folder)
         close();
         throw;
     }
+    checkpointer_ = std::thread([this] { checkpointLoop(); });
 }
 
 void SqliteStore::open() {
@@ -116,6 +111,11 @@ void SqliteStore::open() {
         // moments' sets of tests in progress, which the page then asks for
         // again; the one mark that must survive it is synced (setFileState).
         exec("PRAGMA synchronous=NORMAL");
+        // Checkpoints (and their syncs) run on the checkpointer's own
+        // connection, not in whichever request's commit crosses the limit;
+        // a WAL that grew in a burst is cut back once it is copied.
+        exec("PRAGMA wal_autocheckpoint=0");
+        exec("PRAGMA journal_size_limit=16777216");
         migrateSqlite(db_);
     } catch (const std::exception& failure) {
         // "database disk image is malformed" alone names no file.
@@ -127,16 +127,63 @@ void SqliteStore::open() {
     struct stat st {};
     ::fstat(ownerFd_, &st);
     opened_ = {st.st_dev, st.st_ino};
+    statements_->reset(db_);
 }
 
 void SqliteStore::close() noexcept {
+    statements_->reset(nullptr);  // a connection with statements left does not close
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
     if (ownerFd_ >= 0) ::close(ownerFd_);
     ownerFd_ = -1;
 }
 
-SqliteStore::~SqliteStore() { close(); }
+SqliteStore::~SqliteStore() {
+    {
+        std::lock_guard lock(checkpointMutex_);
+        stopping_ = true;
+    }
+    checkpointWake_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+    close();
+}
+
+void SqliteStore::checkpointLoop() {
+    std::unique_lock lock(checkpointMutex_);
+    while (!checkpointWake_.wait_for(lock, kCheckpointEvery, [this] { return stopping_; })) {
+        lock.unlock();
+        checkpoint();
+        lock.lock();
+    }
+}
+
+void SqliteStore::checkpoint() noexcept {
+    // A connection of its own, opened for each round: it copies what the
+    // WAL holds into the database and syncs both while requests go on
+    // committing on the store's connection (a passive checkpoint takes no
+    // lock a writer waits for), and it always reaches the file now under
+    // the folder's name, even after the store wrote a deleted one back.
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_exec(db, "PRAGMA journal_size_limit=16777216", nullptr, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
+void SqliteStore::syncLog() {
+    // The commit just made is in the WAL's pages in memory; this makes it
+    // durable without the connection's lock held across the sync. Should a
+    // checkpoint have restarted the WAL meanwhile, it synced the database
+    // holding the commit first.
+    const std::string wal = dbPath_ + "-wal";
+    const int fd = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw StoreUnavailable(wal + ": " + std::strerror(errno));
+    const int rc = ::fdatasync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0) throw StoreUnavailable(wal + ": " + std::strerror(err));
+}
 
 std::unique_lock<std::mutex> SqliteStore::use() {
     std::unique_lock lock(dbMutex_);
@@ -213,8 +260,8 @@ void SqliteStore::exec(const char* sql) {
 
 void SqliteStore::createTest(const std::string& token, const std::string& identity, std::int32_t code) {
     const auto lock = use();
-    Transaction write(db_, Transaction::Write);
-    Statement insert(db_, "INSERT INTO tests (token, identity, code, created_ms) VALUES (?, ?, ?, ?)");
+    Transaction write(*statements_, Transaction::Write);
+    Statement insert(*statements_, "INSERT INTO tests (token, identity, code, created_ms) VALUES (?, ?, ?, ?)");
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
     insert.bind(1, token).bind(2, identity).bind(3, static_cast<long long>(code)).bind(4, now.count());
@@ -232,14 +279,14 @@ void SqliteStore::createTest(const std::string& token, const std::string& identi
 StartResult SqliteStore::createTest(const std::string& token, const std::string& identity, std::int32_t code,
                                    const ClassTest& inClass) {
     const auto lock = use();
-    Transaction write(db_, Transaction::Write);
+    Transaction write(*statements_, Transaction::Write);
     if (inClass.attemptsAllowed > 0) {
-        Statement count(db_, "SELECT count(*) FROM tests WHERE class = ? AND taker_key = ?");
+        Statement count(*statements_, "SELECT count(*) FROM tests WHERE class = ? AND taker_key = ?");
         count.bind(1, inClass.classId).bind(2, inClass.takerKey);
         count.step();
         if (count.integer(0) >= inClass.attemptsAllowed) return StartResult::AttemptUsed;
     }
-    Statement insert(db_, "INSERT INTO tests (token, identity, code, created_ms, class, taker_key, link_id, folder)"
+    Statement insert(*statements_, "INSERT INTO tests (token, identity, code, created_ms, class, taker_key, link_id, folder)"
                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
@@ -258,9 +305,9 @@ StartResult SqliteStore::createTest(const std::string& token, const std::string&
 
 std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
     const auto lock = use();
-    Transaction read(db_, Transaction::Read);  // the test and its sets as of one moment
-    Statement test(db_, "SELECT identity, code, saved, reason, class, link_id, folder, created_ms, word_list"
-                        " FROM tests WHERE token = ?");
+    Transaction read(*statements_, Transaction::Read);  // the test and its sets as of one moment
+    Statement test(*statements_, "SELECT identity, code, saved, reason, class, link_id, folder, created_ms, word_list"
+                                 " FROM tests WHERE token = ?");
     test.bind(1, token);
     if (!test.step()) return std::nullopt;
     StoredTest out;
@@ -273,7 +320,7 @@ std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
     out.folder = test.text(6);
     out.started = std::chrono::system_clock::time_point(std::chrono::milliseconds(test.integer(7)));
     out.wordList = test.text(8);
-    Statement sets(db_,
+    Statement sets(*statements_,
                    "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6, answered_ms FROM sets WHERE token = ? ORDER BY n");
     sets.bind(1, token);
     while (sets.step()) {
@@ -289,13 +336,13 @@ std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
 
 RecordResult SqliteStore::recordSet(const std::string& token, int set, const SetAnswers& answers) {
     const auto lock = use();
-    Transaction write(db_, Transaction::Write);
-    Statement exists(db_, "SELECT (SELECT count(*) FROM sets WHERE token = ?1) FROM tests WHERE token = ?1");
+    Transaction write(*statements_, Transaction::Write);
+    Statement exists(*statements_, "SELECT (SELECT count(*) FROM sets WHERE token = ?1) FROM tests WHERE token = ?1");
     exists.bind(1, token);
     if (!exists.step()) return RecordResult::NotFound;
     const long long count = exists.integer(0);
 
-    Statement stored(db_, "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6 FROM sets WHERE token = ? AND n = ?");
+    Statement stored(*statements_, "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6 FROM sets WHERE token = ? AND n = ?");
     stored.bind(1, token).bind(2, static_cast<long long>(set));
     if (stored.step()) {
         SetAnswers before;
@@ -306,7 +353,7 @@ RecordResult SqliteStore::recordSet(const std::string& token, int set, const Set
     if (count >= kSetsPerTest) return RecordResult::Finished;
     if (set != count + 1) return RecordResult::OutOfOrder;
 
-    Statement insert(db_, "INSERT INTO sets (token, n, answers, rt1, rt2, rt3, rt4, rt5, rt6, answered_ms)"
+    Statement insert(*statements_, "INSERT INTO sets (token, n, answers, rt1, rt2, rt3, rt4, rt5, rt6, answered_ms)"
                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, token).bind(2, static_cast<long long>(set)).bind(3, answers.answers);
     for (int i = 0; i < kAnswersPerSet; ++i) insert.bind(4 + i, answers.rtMs[static_cast<std::size_t>(i)]);
@@ -317,96 +364,102 @@ RecordResult SqliteStore::recordSet(const std::string& token, int set, const Set
     return RecordResult::Recorded;
 }
 
-void SqliteStore::setFileState(const std::string& token, const FileStep& step, int state, long long offset) {
+void SqliteStore::setFileStates(const std::string& token, const FileMarks& marks) {
     const auto lock = use();
-    const std::string sql =
-        std::string("UPDATE tests SET ") + step.stateColumn + " = ?, " + step.offsetColumn + " = ? WHERE token = ?";
-    Statement update(db_, sql.c_str());
-    update.bind(1, static_cast<long long>(state)).bind(2, offset).bind(3, token);
-    // The pending mark goes to the disk before the append does: were it lost
-    // with an append that survived, the test would be saved twice.
-    if (state == kPending) exec("PRAGMA synchronous=FULL");
-    try {
-        update.step();
-    } catch (...) {
-        if (state == kPending) exec("PRAGMA synchronous=NORMAL");
-        throw;
-    }
-    if (state == kPending) exec("PRAGMA synchronous=NORMAL");
+    Statement update(*statements_, "UPDATE tests SET results_state = ?, results_offset = ?, items_state = ?,"
+                                   " items_offset = ? WHERE token = ?");
+    update.bind(1, static_cast<long long>(marks.results.state)).bind(2, marks.results.offset);
+    update.bind(3, static_cast<long long>(marks.items.state)).bind(4, marks.items.offset).bind(5, token);
+    update.step();
 }
 
-// One file's part of a finish. Returns whether the body is in the file.
-bool SqliteStore::saveFile(const std::string& token, const FileStep& step, const std::string& body,
-                           std::string& reason) {
-    int state = kNotBegun;
-    long long offset = 0;
-    {
-        const auto lock = use();
-        const std::string sql =
-            std::string("SELECT ") + step.stateColumn + ", " + step.offsetColumn + " FROM tests WHERE token = ?";
-        Statement select(db_, sql.c_str());
-        select.bind(1, token);
-        if (!select.step()) throw StoreUnavailable("the test vanished from the store");
-        state = static_cast<int>(select.integer(0));
-        offset = select.integer(1);
-    }
-    if (state == kDone) return true;
-    // An append that was begun may have landed before the process died.
-    if (state == kPending && landedAfter(step.path, offset, body)) {
-        setFileState(token, step, kDone, offset);
-        return true;
-    }
+// One file's append, when it is not in the file yet. Returns whether the
+// body is in the file; a failure's reason goes to reason.
+bool SqliteStore::append(const std::string& path, const std::string& body, const std::string& header,
+                         std::string& reason) {
     try {
-        // The server collects: a file removed while it runs is made again.
-        if (const int err = createIfMissing(step.path)) throw EInOutError(ioCodeForErrno(err));
-        offset = fileSize(step.path);
-        setFileState(token, step, kPending, offset);
-        if (!appendToExistingFile(step.path, body, step.header)) throw EInOutError(2);
+        if (!appendToExistingFile(path, body, header)) throw EInOutError(2);
+        return true;
     } catch (const EInOutError& failure) {
-        setFileState(token, step, kNotBegun, 0);
         // The taker sees the reason: the file's name, not where the server keeps it.
-        if (reason.empty()) reason = step.path.substr(step.path.rfind('/') + 1) + ": " + failure.what();
+        if (reason.empty()) reason = path.substr(path.rfind('/') + 1) + ": " + failure.what();
         return false;
     }
-    setFileState(token, step, kDone, offset);
-    return true;
 }
 
 SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& test) {
     std::lock_guard finishing(finishMutexes_[std::hash<std::string>{}(token) % finishMutexes_.size()]);
     std::string folder;
+    FileMarks marks;
     {
         const auto lock = use();
-        Statement saved(db_, "SELECT saved, reason, folder FROM tests WHERE token = ?");
+        Statement saved(*statements_, "SELECT saved, reason, folder, results_state, results_offset, items_state,"
+                                      " items_offset FROM tests WHERE token = ?");
         saved.bind(1, token);
         if (!saved.step()) throw std::logic_error("finish: no such test");
         if (!saved.isNull(0) && saved.integer(0) != 0) return SaveOutcome{true, {}};
         folder = saved.text(2);
+        marks.results = {static_cast<int>(saved.integer(3)), saved.integer(4)};
+        marks.items = {static_cast<int>(saved.integer(5)), saved.integer(6)};
     }
     // A class's test goes to the class's own files.
     const std::string resultsPath = folder.empty() ? resultsPath_ : folder_ + "/" + folder + "/" + kResultsFilePath;
     const std::string itemLogPath = folder.empty() ? itemLogPath_ : folder_ + "/" + folder + "/" + kItemLogPath;
+    const std::string itemHeader = std::string(kItemLogHeader) + "\r\n";
+
+    // An append that was begun may have landed before the process died.
+    const auto landed = [](const FileMark& mark, const std::string& path, const std::string& body) {
+        return mark.state == kDone || (mark.state == kPending && landedAfter(path, mark.offset, body));
+    };
+    bool line = landed(marks.results, resultsPath, test.resultLine);
+    bool rows = line && landed(marks.items, itemLogPath, test.itemRows);
     std::string reason;
-    // The desktop writes the item rows even when the result line failed, lest
-    // their data be lost; here the database keeps both, so a failure leaves
-    // both files as they were and the next finish tries again.
-    const bool line = saveFile(token, FileStep{"results_state", "results_offset", resultsPath, {}}, test.resultLine,
-                               reason);
-    const bool rows = line && saveFile(token,
-                               FileStep{"items_state", "items_offset", itemLogPath,
-                                        std::string(kItemLogHeader) + "\r\n"},
-                               test.itemRows, reason);
+    if (!line || !rows) {
+        // Both files' sizes before the appends, in one commit, synced
+        // before either append: were the mark lost with an append that
+        // survived, the test would be saved twice. The rows' offset may lie
+        // before the line's append; recovery looks at or after it.
+        // The server collects: a file removed while it runs is made again.
+        for (const std::string* path : {&resultsPath, &itemLogPath}) {
+            if (const int err = createIfMissing(*path); err != 0 && reason.empty())
+                reason = path->substr(path->rfind('/') + 1) + ": " + EInOutError(ioCodeForErrno(err)).what();
+        }
+        if (reason.empty()) {
+            if (!line) marks.results = {kPending, fileSize(resultsPath)};
+            marks.items = {kPending, fileSize(itemLogPath)};
+            setFileStates(token, marks);
+            syncLog();
+            // The desktop writes the item rows even when the result line
+            // failed, lest their data be lost; here the database keeps both,
+            // so a failure leaves both files as they were and the next
+            // finish tries again.
+            line = line || append(resultsPath, test.resultLine, {}, reason);
+            rows = line && append(itemLogPath, test.itemRows, itemHeader, reason);
+        }
+    }
+    if (line) marks.results.state = kDone;
+    else marks.results = {kNotBegun, 0};
+    if (rows) marks.items.state = kDone;
+    else marks.items = {kNotBegun, 0};
+
+    // The done marks need no sync of their own: lost, the pending marks
+    // lead the next finish to the bytes already in the files.
     SaveOutcome outcome{line && rows, reason};
     const auto lock = use();
-    Statement update(db_, "UPDATE tests SET saved = ?, reason = ? WHERE token = ?");
-    update.bind(1, static_cast<long long>(outcome.saved)).bind(2, outcome.reason).bind(3, token);
+    Transaction write(*statements_, Transaction::Write);
+    Statement update(*statements_, "UPDATE tests SET saved = ?, reason = ?, results_state = ?, results_offset = ?,"
+                                   " items_state = ?, items_offset = ? WHERE token = ?");
+    update.bind(1, static_cast<long long>(outcome.saved)).bind(2, outcome.reason);
+    update.bind(3, static_cast<long long>(marks.results.state)).bind(4, marks.results.offset);
+    update.bind(5, static_cast<long long>(marks.items.state)).bind(6, marks.items.offset).bind(7, token);
     update.step();
+    write.commit();
     return outcome;
 }
 
 std::vector<std::string> SqliteStore::unfinishedSaves() {
     const auto lock = use();
-    Statement select(db_, "SELECT token FROM tests WHERE (saved IS NULL OR saved = 0)"
+    Statement select(*statements_, "SELECT token FROM tests WHERE (saved IS NULL OR saved = 0)"
                           " AND (SELECT count(*) FROM sets WHERE sets.token = tests.token) = ?");
     select.bind(1, static_cast<long long>(kSetsPerTest));
     std::vector<std::string> tokens;
@@ -424,8 +477,8 @@ long long millisOf(std::chrono::system_clock::time_point moment) {
 
 void SqliteStore::keepWordList(const std::string& id, const std::string& text) {
     const auto lock = use();
-    Transaction write(db_, Transaction::Write);
-    Statement insert(db_, "INSERT OR IGNORE INTO word_lists (id, content, stored_ms) VALUES (?, ?, ?)");
+    Transaction write(*statements_, Transaction::Write);
+    Statement insert(*statements_, "INSERT OR IGNORE INTO word_lists (id, content, stored_ms) VALUES (?, ?, ?)");
     insert.bind(1, id).bind(2, text).bind(3, millisOf(std::chrono::system_clock::now()));
     insert.step();
     write.commit();
@@ -433,7 +486,7 @@ void SqliteStore::keepWordList(const std::string& id, const std::string& text) {
 
 std::optional<std::string> SqliteStore::wordListText(const std::string& id) {
     const auto lock = use();
-    Statement select(db_, "SELECT content FROM word_lists WHERE id = ?");
+    Statement select(*statements_, "SELECT content FROM word_lists WHERE id = ?");
     select.bind(1, id);
     if (!select.step()) return std::nullopt;
     return select.text(0);
@@ -441,8 +494,8 @@ std::optional<std::string> SqliteStore::wordListText(const std::string& id) {
 
 void SqliteStore::setTestWordList(const std::string& token, const std::string& id) {
     const auto lock = use();
-    Transaction write(db_, Transaction::Write);
-    Statement update(db_, "UPDATE tests SET word_list = ? WHERE token = ?");
+    Transaction write(*statements_, Transaction::Write);
+    Statement update(*statements_, "UPDATE tests SET word_list = ? WHERE token = ?");
     update.bind(1, id).bind(2, token);
     update.step();
     write.commit();
@@ -450,11 +503,11 @@ void SqliteStore::setTestWordList(const std::string& token, const std::string& i
 
 std::string SqliteStore::claimRequestKey(const std::string& key, const std::string& token) {
     const auto lock = use();
-    Transaction write(db_, Transaction::Write);
-    Statement insert(db_, "INSERT OR IGNORE INTO request_keys (key, token, created_ms) VALUES (?, ?, ?)");
+    Transaction write(*statements_, Transaction::Write);
+    Statement insert(*statements_, "INSERT OR IGNORE INTO request_keys (key, token, created_ms) VALUES (?, ?, ?)");
     insert.bind(1, key).bind(2, token).bind(3, millisOf(std::chrono::system_clock::now()));
     insert.step();
-    Statement select(db_, "SELECT token FROM request_keys WHERE key = ?");
+    Statement select(*statements_, "SELECT token FROM request_keys WHERE key = ?");
     select.bind(1, key);
     const std::string bound = select.step() ? select.text(0) : token;
     write.commit();
@@ -463,10 +516,10 @@ std::string SqliteStore::claimRequestKey(const std::string& key, const std::stri
 
 int SqliteStore::removeAbandoned(std::chrono::system_clock::time_point before) {
     const auto lock = use();
-    Transaction write(db_, Transaction::Write);
+    Transaction write(*statements_, Transaction::Write);
     const long long cutoff = millisOf(before);
     // Finished tests (all 20 sets) stay whatever their save: the retry owns them.
-    Statement abandoned(db_,
+    Statement abandoned(*statements_,
                         "SELECT t.token FROM tests t WHERE t.saved IS NULL"
                         " AND coalesce((SELECT max(answered_ms) FROM sets s WHERE s.token = t.token), t.created_ms) < ?"
                         " AND (SELECT count(*) FROM sets s WHERE s.token = t.token) < ?");
@@ -474,14 +527,14 @@ int SqliteStore::removeAbandoned(std::chrono::system_clock::time_point before) {
     std::vector<std::string> tokens;
     while (abandoned.step()) tokens.push_back(abandoned.text(0));
     for (const std::string& token : tokens) {
-        Statement sets(db_, "DELETE FROM sets WHERE token = ?");
+        Statement sets(*statements_, "DELETE FROM sets WHERE token = ?");
         sets.bind(1, token);
         sets.step();
-        Statement test(db_, "DELETE FROM tests WHERE token = ?");
+        Statement test(*statements_, "DELETE FROM tests WHERE token = ?");
         test.bind(1, token);
         test.step();
     }
-    Statement keys(db_, "DELETE FROM request_keys WHERE created_ms < ?");
+    Statement keys(*statements_, "DELETE FROM request_keys WHERE created_ms < ?");
     keys.bind(1, cutoff);
     keys.step();
     write.commit();

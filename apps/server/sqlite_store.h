@@ -4,16 +4,26 @@
 // folder at a time (a second one is refused at open); the results files may
 // still be shared with desktop copies and other programs, as always.
 //
-// Exactly-once saving: before each append the file's size is recorded in the
-// database; if the process dies after the append but before the append is
-// marked done, the next finish finds the bytes at or after that size and
-// marks it done instead of appending again.
+// Exactly-once saving: before the appends both files' sizes are recorded in
+// the database, in one commit made durable before either append; if the
+// process dies after an append but before the appends are marked done, the
+// next finish finds the bytes at or after that size and marks it done
+// instead of appending again.
+//
+// Speed: the connection's statements are prepared once (BEGIN and COMMIT
+// too); commits are not synced (WAL, synchronous=NORMAL) except the one mark
+// a save needs, which is synced after the connection's lock is let go; a
+// thread of the store's own checkpoints the WAL every second, so that no
+// request's commit pays for a checkpoint.
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <sys/types.h>
 #include <utility>
 
@@ -22,6 +32,9 @@
 struct sqlite3;
 
 namespace qvox::server {
+namespace sqlite {
+class StatementCache;
+}
 
 inline constexpr const char* kDatabaseName = "q_vox_tests.sqlite";
 
@@ -52,9 +65,21 @@ public:
     const std::string& itemLogPath() const noexcept { return itemLogPath_; }
 
 private:
-    struct FileStep;
-    bool saveFile(const std::string& token, const FileStep& step, const std::string& body, std::string& reason);
-    void setFileState(const std::string& token, const FileStep& step, int state, long long offset);
+    struct FileMark {
+        int state = 0;  // not begun, pending (offset noted), done
+        long long offset = 0;
+    };
+    struct FileMarks {
+        FileMark results;
+        FileMark items;
+    };
+    void setFileStates(const std::string& token, const FileMarks& marks);
+    static bool append(const std::string& path, const std::string& body, const std::string& header,
+                       std::string& reason);
+    // Makes the connection's last commit durable (fdatasync of the WAL).
+    void syncLog();
+    void checkpointLoop();
+    void checkpoint() noexcept;
     void exec(const char* sql);
     void open();
     void close() noexcept;
@@ -77,8 +102,15 @@ private:
     sqlite3* db_ = nullptr;
     int ownerFd_ = -1;  // held for the store's life: the folder's one-server lock
     std::mutex dbMutex_;  // one connection; a transaction's statements must not interleave
+    std::unique_ptr<sqlite::StatementCache> statements_;  // the connection's, under dbMutex_
     // Finishes of one test run one at a time; different tests' in parallel.
     std::array<std::mutex, 64> finishMutexes_;
+
+    static constexpr std::chrono::seconds kCheckpointEvery{1};
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool stopping_ = false;
+    std::thread checkpointer_;  // started last, stopped first
 };
 
 }  // namespace qvox::server

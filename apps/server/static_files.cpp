@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <cstdlib>
@@ -28,11 +31,104 @@ bool plainSegment(std::string_view segment) noexcept {
     return true;
 }
 
+// The bytes gzipped at the highest level, done once per version of a file;
+// empty when zlib fails (the plain bytes are sent then).
+std::string gzip(const std::string& plain) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string out(deflateBound(&z, static_cast<uLong>(plain.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    z.avail_in = static_cast<uInt>(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? out : std::string();
+}
+
+// 64-bit FNV-1a: the entity tag need not resist forgery, only change with
+// the bytes; the size beside it makes a collision of two versions rarer still.
+std::string tagOf(const std::string& bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char text[48];
+    std::snprintf(text, sizeof text, "\"%016llx-%zx", static_cast<unsigned long long>(hash), bytes.size());
+    return text;
+}
+
+std::string_view trimmed(std::string_view text) noexcept {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
 bool endsWith(std::string_view text, std::string_view end) noexcept {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
 }  // namespace
+
+struct StaticFiles::Cached {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
+    StaticFile file;
+
+    bool sameAs(const struct stat& st) const noexcept {
+        return st.st_dev == device && st.st_ino == inode && st.st_size == size &&
+               st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec &&
+               st.st_ctim.tv_sec == changed.tv_sec && st.st_ctim.tv_nsec == changed.tv_nsec;
+    }
+};
+
+bool StaticFiles::matches(std::string_view ifNoneMatch, std::string_view tag) noexcept {
+    const auto opaque = [](std::string_view t) {
+        if (t.substr(0, 2) == "W/") t.remove_prefix(2);
+        return t;
+    };
+    while (!ifNoneMatch.empty()) {
+        const std::size_t comma = ifNoneMatch.find(',');
+        const std::string_view one = trimmed(ifNoneMatch.substr(0, comma));
+        if (one == "*" || (!one.empty() && opaque(one) == opaque(tag))) return true;
+        if (comma == std::string_view::npos) break;
+        ifNoneMatch.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+bool StaticFiles::acceptsGzip(std::string_view acceptEncoding) noexcept {
+    bool star = false;
+    std::optional<bool> named;
+    while (!acceptEncoding.empty()) {
+        const std::size_t comma = acceptEncoding.find(',');
+        std::string_view one = trimmed(acceptEncoding.substr(0, comma));
+        const std::size_t semicolon = one.find(';');
+        std::string_view coding = trimmed(one.substr(0, semicolon));
+        bool refused = false;
+        if (semicolon != std::string_view::npos) {
+            // q=0, q=0.0, q=0.000: refused; any other weight accepts.
+            std::string_view params = trimmed(one.substr(semicolon + 1));
+            if (params.size() >= 2 && (params[0] == 'q' || params[0] == 'Q') && params[1] == '=') {
+                params.remove_prefix(2);
+                refused = !params.empty() && params.find_first_not_of("0.") == std::string_view::npos;
+            }
+        }
+        const auto is = [&](std::string_view name) {
+            if (coding.size() != name.size()) return false;
+            for (std::size_t i = 0; i < name.size(); ++i)
+                if ((coding[i] | 0x20) != name[i]) return false;
+            return true;
+        };
+        if (is("gzip") || is("x-gzip")) named = !refused;
+        else if (coding == "*") star = !refused;
+        if (comma == std::string_view::npos) break;
+        acceptEncoding.remove_prefix(comma + 1);
+    }
+    return named.value_or(star);
+}
 
 StaticFiles::StaticFiles(const std::string& root) {
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(root.c_str(), nullptr), &std::free);
@@ -92,28 +188,57 @@ std::optional<StaticFile> StaticFiles::find(std::string_view path) const {
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(wanted.c_str(), nullptr), &std::free);
     if (!real && errno == ENOMEM) throw FilesUnavailable(std::strerror(errno));
     if (!real || std::string_view(real.get()).substr(0, root_.size() + 1) != root_ + "/") return std::nullopt;
+    const std::string key(real.get());
 
-    const int fd = ::open(real.get(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    if (::stat(key.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        std::lock_guard lock(cacheMutex_);
+        const auto it = cache_.find(key);
+        if (it != cache_.end() && it->second->sameAs(st)) return it->second->file;
+    }
+
+    const int fd = ::open(key.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) throw FilesUnavailable(std::strerror(errno));
         return std::nullopt;
     }
-    struct stat st {};
-    StaticFile file{std::string(type), {}};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
         ::close(fd);
         return std::nullopt;
     }
-    file.body.resize(static_cast<std::size_t>(st.st_size));
+    std::string body(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t got = 0;
-    while (got < file.body.size()) {
-        const ssize_t n = ::read(fd, file.body.data() + got, file.body.size() - got);
+    while (got < body.size()) {
+        const ssize_t n = ::read(fd, body.data() + got, body.size() - got);
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    file.body.resize(got);
-    return file;
+    body.resize(got);
+
+    auto cached = std::make_shared<Cached>();
+    cached->device = st.st_dev;
+    cached->inode = st.st_ino;
+    cached->modified = st.st_mtim;
+    cached->changed = st.st_ctim;
+    // A file being rewritten as it was read is not kept: the next request reads it again.
+    cached->size = got == static_cast<std::size_t>(st.st_size) ? st.st_size : -1;
+    StaticFile& file = cached->file;
+    file.contentType = type;
+    const std::string tag = tagOf(body);
+    file.etag = tag + "\"";
+    std::string packed = gzip(body);
+    // Small files and compressed formats gain nothing worth a second tag.
+    if (!packed.empty() && packed.size() + 64 < body.size()) {
+        file.gzipped = std::make_shared<const std::string>(std::move(packed));
+        file.gzipEtag = tag + "-gz\"";
+    }
+    file.body = std::make_shared<const std::string>(std::move(body));
+    {
+        std::lock_guard lock(cacheMutex_);
+        cache_[key] = cached;
+    }
+    return cached->file;
 }
 
 }  // namespace qvox::server

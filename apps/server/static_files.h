@@ -5,12 +5,20 @@
 // '_', '.', never starting with a dot) and whose type is one the pages use;
 // a path ending in '/' is that folder's index.html. Anything else, including
 // every encoded or traversing path, is simply not there.
+//
+// A file is read once and kept in memory with its gzip form and a strong
+// validator (a hash of its bytes) until the file on disk changes (its
+// inode, size, modification or change time): a request for an unchanged
+// file costs a stat, not a read and a compression.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace qvox::server {
 
@@ -20,8 +28,14 @@ struct FilesUnavailable : std::runtime_error {
 };
 
 struct StaticFile {
-    std::string contentType;
-    std::string body;
+    std::string_view contentType;
+    std::shared_ptr<const std::string> body;
+    // The same bytes gzipped, or null when that would not be smaller.
+    std::shared_ptr<const std::string> gzipped;
+    // Strong entity tags, quotes included: of body, and of gzipped (a
+    // different representation, so a different tag).
+    std::string etag;
+    std::string gzipEtag;
 };
 
 class StaticFiles {
@@ -40,8 +54,16 @@ public:
     // The Content-Type for a file name, or empty for a type not served.
     static std::string_view contentType(std::string_view name) noexcept;
 
+    // Whether an If-None-Match value names tag (weak comparison, "*" included).
+    static bool matches(std::string_view ifNoneMatch, std::string_view tag) noexcept;
+    // Whether an Accept-Encoding value accepts gzip.
+    static bool acceptsGzip(std::string_view acceptEncoding) noexcept;
+
 private:
+    struct Cached;
     std::string root_;  // real path, without a trailing slash
+    mutable std::mutex cacheMutex_;
+    mutable std::unordered_map<std::string, std::shared_ptr<const Cached>> cache_;  // by real path
 };
 
 }  // namespace qvox::server

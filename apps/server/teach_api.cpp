@@ -114,7 +114,12 @@ ApiResponse TeachApi::signIn(const RouteCall& call) {
     const std::string password = body["password"].get<std::string>();
     const auto now = SignInLimit::Clock::now();
     const std::string limitKey = takerKey(user);
-    if (const long long wait = limit_.waitSeconds(limitKey, call.request.peer, now); wait > 0) {
+    // Behind the HTTPS proxy every request comes from the proxy: the
+    // teacher's own address is the one it passes on.
+    std::string address = call.request.peer;
+    if (const auto real = call.request.header("x-real-ip"); real && options_.secureCookie && !real->empty())
+        address = std::string(*real);
+    if (const long long wait = limit_.waitSeconds(limitKey, address, now); wait > 0) {
         ApiResponse refusal = errorReply(429, "too many failed sign-ins: wait a few minutes, then try again");
         refusal.with("Retry-After", std::to_string(wait));
         return refusal;
@@ -124,7 +129,7 @@ ApiResponse TeachApi::signIn(const RouteCall& call) {
     if (account) matches = passwordMatches(account->passwordHash, password);
     else spendPasswordCheck(password);
     if (!matches) {
-        limit_.failed(limitKey, call.request.peer, now);
+        limit_.failed(limitKey, address, now);
         return errorReply(401, "wrong user name or password");
     }
     const std::string secret = newSessionSecret();

@@ -2,6 +2,7 @@
 // with a class's results read back through q_vox_server export --class.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -49,6 +50,13 @@ TEST_F(TeachPg, AClassGivesOneAttemptAndCloses) {
         runProgram(QVOX_SERVER_PROGRAM, {"export", "--database", url_, out.path().string(), "--class", "no such class"});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_NE(unknown.output.find("no class named no such class"), std::string::npos) << unknown.output;
+
+    // q_vox_results reads the one class too: its one finished test, not the plain one beside it.
+    const RunResult csv = runProgram(QVOX_RESULTS_PROGRAM, {"--csv", "--class", "cleo/Year 9 English", url_});
+    EXPECT_EQ(csv.exitCode, 0) << csv.output;
+    EXPECT_NE(csv.output.find("P 042/x"), std::string::npos) << csv.output;
+    EXPECT_EQ(std::count(csv.output.begin(), csv.output.end(), '\n'), 2) << csv.output;
+    EXPECT_EQ(runProgram(QVOX_RESULTS_PROGRAM, {"--csv", "--class", "Year 9 English", "q_vox_dat.txt"}).exitCode, 2);
 }
 
 }  // namespace

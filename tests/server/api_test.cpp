@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include <zlib.h>
+
+#include "server/static_files.h"
 #include "tests/server/server_process.h"
 #include "tests/support/work_dir.h"
 
@@ -243,6 +246,84 @@ TEST_F(ServerApi, FilesGoOutWithTheirTypes) {
                                      {"/teach/", "<p>teacher</p>"}, {"/dom.js", "let y;"}}) {
         EXPECT_EQ(request(server->port(), "GET", path).body, body) << path;
     }
+}
+
+std::string gunzip(const std::string& packed) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return "(inflateInit2 failed)";
+    std::string out(1 << 20, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? out : "(not a whole gzip stream)";
+}
+
+TEST_F(ServerApi, APageFileIsSentGzippedWithATagAndAnUnchangedOneIsAnsweredByItsTag) {
+    std::string script;
+    for (int i = 0; i < 200; ++i) script += "export const line" + std::to_string(i) + " = 'the same words again';\n";
+    write(web + "/take/big.js", script);
+    const Reply plain = request(server->port(), "GET", "/big.js");
+    ASSERT_EQ(plain.status, 200u);
+    EXPECT_EQ(plain.body, script);
+    EXPECT_EQ(plain.headers.count("content-encoding"), 0u);
+    EXPECT_EQ(plain.headers.at("vary"), "Accept-Encoding");
+    const std::string tag = plain.headers.at("etag");
+    EXPECT_EQ(tag.front(), '"');
+
+    const Reply packed = request(server->port(), "GET", "/big.js", "", {{"Accept-Encoding", "br, gzip, deflate"}});
+    ASSERT_EQ(packed.status, 200u);
+    EXPECT_EQ(packed.headers.at("content-encoding"), "gzip");
+    EXPECT_LT(packed.body.size(), script.size() / 4);
+    EXPECT_EQ(gunzip(packed.body), script);
+    const std::string packedTag = packed.headers.at("etag");
+    EXPECT_NE(packedTag, tag);  // another representation, another strong tag
+
+    // A reload: the tag alone, with every header that guards the page.
+    for (const auto& [encoding, sent] : {std::pair{"gzip", packedTag}, {"", tag}}) {
+        const Reply again = request(server->port(), "GET", "/big.js", "",
+                                    {{"Accept-Encoding", encoding}, {"If-None-Match", "\"other\", " + sent}});
+        EXPECT_EQ(again.status, 304u) << encoding;
+        EXPECT_EQ(again.body, "");
+        EXPECT_EQ(again.headers.at("etag"), sent);
+        EXPECT_EQ(again.headers.at("cache-control"), "no-cache");
+        EXPECT_EQ(again.headers.at("x-content-type-options"), "nosniff");
+        EXPECT_NE(again.headers.at("content-security-policy").find("frame-ancestors 'none'"), std::string::npos);
+    }
+    // A changed file is sent whole under a new tag, even to an old one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    write(web + "/take/big.js", script + "// changed\n");
+    const Reply changed = request(server->port(), "GET", "/big.js", "", {{"If-None-Match", tag}});
+    EXPECT_EQ(changed.status, 200u);
+    EXPECT_EQ(changed.body, script + "// changed\n");
+    EXPECT_NE(changed.headers.at("etag"), tag);
+    // A tiny file is not worth compressing; a refused gzip is not sent.
+    const Reply tiny = request(server->port(), "GET", "/app.js", "", {{"Accept-Encoding", "gzip"}});
+    EXPECT_EQ(tiny.body, "let x;");
+    EXPECT_EQ(tiny.headers.count("content-encoding"), 0u);
+    const Reply refused = request(server->port(), "GET", "/big.js", "", {{"Accept-Encoding", "gzip;q=0, *"}});
+    EXPECT_EQ(refused.headers.count("content-encoding"), 0u);
+    // Outside the root stays outside, tag or not.
+    EXPECT_EQ(request(server->port(), "GET", "/link.js", "", {{"If-None-Match", "*"}}).status, 404u);
+}
+
+TEST(StaticFileHeaders, AcceptEncodingAndIfNoneMatchAreReadAsHttpMeansThem) {
+    using server::StaticFiles;
+    const std::pair<const char*, bool> encodings[] = {
+        {"gzip", true},          {"GZIP", true},        {"deflate, gzip;q=0.5", true}, {"x-gzip", true},
+        {"*", true},             {"", false},           {"br", false},                 {"gzip;q=0", false},
+        {"gzip; q=0.000", false}, {"*;q=0", false},     {"gzip;q=0, *", false},        {"identity", false},
+        {"gzipped", false},      {" br , gzip ", true},
+    };
+    for (const auto& [value, accepted] : encodings) EXPECT_EQ(StaticFiles::acceptsGzip(value), accepted) << value;
+    const std::pair<const char*, bool> tags[] = {
+        {"\"a\"", true},  {"W/\"a\"", true}, {"\"b\", \"a\"", true}, {"*", true},
+        {"\"ab\"", false}, {"a", false},        {"", false},             {"\"b\"", false},
+    };
+    for (const auto& [value, matched] : tags) EXPECT_EQ(StaticFiles::matches(value, "\"a\""), matched) << value;
 }
 
 TEST_F(ServerApi, AFailedSaveIsReportedAndCompletedByTheServerOnItsOwn) {

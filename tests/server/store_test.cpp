@@ -127,12 +127,16 @@ TEST(SqliteStore, ACrashBetweenAppendAndMarkNeitherLosesNorDoublesTheSave) {
         bool lineLanded;
         bool rowsPending;  // the line done, the rows' append cut short
         bool rowsLanded;
+        bool markedTogether = false;  // both files' sizes noted in one mark before the line's append
     };
     const Case cases[] = {
         {"line appended, not marked", true, false, false},
         {"line pending, never appended", false, false, false},
         {"rows appended, not marked", true, true, true},
         {"rows pending, never appended", true, true, false},
+        {"both pending, nothing appended", false, false, false, true},
+        {"both pending, the line appended", true, false, false, true},
+        {"both pending, both appended", true, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,9 +149,13 @@ TEST(SqliteStore, ACrashBetweenAppendAndMarkNeitherLosesNorDoublesTheSave) {
             // A desktop copy saved before, and one between the size and the append.
             ASSERT_TRUE(appendToExistingFile(dir.file("q_vox_dat.txt"), other));
             appendAsIfCrashed(dir, kToken, "results", "q_vox_dat.txt", "");
+            if (c.markedTogether) appendAsIfCrashed(dir, kToken, "items", "q_vox_items.csv", "");
             ASSERT_TRUE(appendToExistingFile(dir.file("q_vox_dat.txt"), other));
             if (c.lineLanded) {
                 ASSERT_TRUE(appendToExistingFile(dir.file("q_vox_dat.txt"), test.resultLine));
+            }
+            if (c.markedTogether && c.rowsLanded) {
+                ASSERT_TRUE(appendToExistingFile(dir.file("q_vox_items.csv"), test.itemRows, kHeader));
             }
             if (c.rowsPending) {
                 sqlite3* db = nullptr;

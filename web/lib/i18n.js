@@ -4,9 +4,15 @@
 // back in data-missing-texts on <html>, so that a test and a translator can
 // see them.
 
-const FOLDER = '/lib/messages/';
+let FOLDER = '/lib/messages/';
 const STORE_KEY = 'qvox.language';
 const RIGHT_TO_LEFT = new Set(['ar', 'fa', 'he', 'ur']);
+
+// Another page's own message files (the teachers' pages keep theirs in
+// /teach/messages/); called before the first useLanguage.
+export function useMessageFolder(folder) {
+  FOLDER = folder;
+}
 
 let english = {};
 let chosen = {};

@@ -1,0 +1,300 @@
+// The teachers' pages: sign in, the class list, a new class, one class's
+// link and settings. Everything goes through the JSON API (docs/api.md);
+// the session is an HttpOnly cookie the page never sees, so "signed in" is
+// whatever GET /api/session says.
+
+import { requestOnce, HttpError } from '/lib/api.js';
+import { byId, make, showOnly, announce } from '/lib/dom.js';
+import { applyTexts, t, useLanguage, useMessageFolder, startingLanguage } from '/lib/i18n.js';
+
+const screens = ['sign-in-screen', 'classes-screen', 'new-screen', 'class-screen'].map(byId);
+let user = null;
+let shownClass = null;
+
+function say(text) {
+  announce(byId('notice'), text);
+  byId('notice').hidden = false;
+}
+
+function quiet() {
+  byId('notice').hidden = true;
+}
+
+function showError(element, text) {
+  element.textContent = text;
+  element.hidden = !text;
+}
+
+function whenOffline(error) {
+  return error instanceof HttpError && error.status === 0 ? t('error_offline') : null;
+}
+
+// Runs an API call; a 401 means the session is over: back to sign-in.
+async function api(method, path, body) {
+  try {
+    return await requestOnce(method, path, body);
+  } catch (error) {
+    if (error instanceof HttpError && error.status === 401 && user) {
+      user = null;
+      showSignIn(t('session_ended'));
+    }
+    throw error;
+  }
+}
+
+function showSignIn(message) {
+  byId('who').hidden = true;
+  showOnly(screens, byId('sign-in-screen'));
+  if (message) say(message);
+  else quiet();
+  document.title = t('title');
+  byId('user').focus();
+}
+
+function signedIn(name) {
+  user = name;
+  byId('who-name').textContent = t('signed_in_as', { user: name });
+  byId('who').hidden = false;
+  route();
+}
+
+async function signIn(event) {
+  event.preventDefault();
+  const error = byId('sign-in-error');
+  const name = byId('user').value.trim();
+  const password = byId('password').value;
+  if (!name || !password) {
+    showError(error, t('sign_in_wrong'));
+    return;
+  }
+  byId('sign-in').disabled = true;
+  showError(error, '');
+  try {
+    const answer = await requestOnce('POST', '/api/session', { user: name, password });
+    byId('password').value = '';
+    quiet();
+    signedIn(answer.user);
+  } catch (failure) {
+    if (failure instanceof HttpError && failure.status === 429) {
+      showError(error, t('sign_in_wait', { minutes: 15 }));
+    } else if (failure instanceof HttpError && failure.status === 401) {
+      showError(error, t('sign_in_wrong'));
+    } else {
+      showError(error, whenOffline(failure) || t('error_server', { reason: failure.message }));
+    }
+    byId('password').select();
+  } finally {
+    byId('sign-in').disabled = false;
+  }
+}
+
+async function signOut() {
+  try {
+    await fetch('/api/session', { method: 'DELETE', credentials: 'same-origin', cache: 'no-store' });
+  } catch {
+    // Signed out or not, the page forgets the teacher.
+  }
+  user = null;
+  location.hash = '';
+  showSignIn(t('signed_out'));
+}
+
+function dateText(utc) {
+  const date = new Date(utc);
+  return Number.isNaN(date.getTime()) ? utc : date.toLocaleDateString(undefined, { dateStyle: 'medium' });
+}
+
+function codeText(record) {
+  if (record.code === 'class') return t('code_class_value', { code: String(record.class_code) });
+  return t(record.code === 'random' ? 'code_random_value' : 'code_taker_value');
+}
+
+function stateBadge(open) {
+  return make('span', { class: open ? 'badge open' : 'badge closed' }, t(open ? 'open' : 'closed'));
+}
+
+async function showClasses() {
+  showOnly(screens, byId('classes-screen'));
+  document.title = `${t('classes_heading')} – ${t('title')}`;
+  let list;
+  try {
+    list = (await api('GET', '/api/classes')).classes;
+  } catch (error) {
+    say(whenOffline(error) || t('error_server', { reason: error.message }));
+    return;
+  }
+  const rows = byId('class-rows');
+  rows.replaceChildren(
+    ...list.map((record) =>
+      make(
+        'tr',
+        {},
+        make('th', { scope: 'row' }, make('a', { href: `#class/${record.class}` }, record.name)),
+        make('td', {}, stateBadge(record.open)),
+        make('td', {}, codeText(record)),
+        make('td', {}, t(record.attempts === 'one' ? 'attempts_one_value' : 'attempts_any_value')),
+        make('td', {}, dateText(record.created)),
+      ),
+    ),
+  );
+  byId('class-table').hidden = list.length === 0;
+  byId('no-classes').hidden = list.length !== 0;
+}
+
+function showNew() {
+  showOnly(screens, byId('new-screen'));
+  document.title = `${t('new_class_heading')} – ${t('title')}`;
+  byId('new-form').reset();
+  showError(byId('new-error'), '');
+  updateCodeField();
+  byId('class-name').focus();
+}
+
+function updateCodeField() {
+  byId('class-code-field').hidden = !byId('code-class').checked;
+}
+
+async function createClass(event) {
+  event.preventDefault();
+  const error = byId('new-error');
+  const form = byId('new-form');
+  const name = byId('class-name').value.trim();
+  const code = form.elements.code.value;
+  const body = {
+    name,
+    code,
+    attempts: form.elements.attempts.value,
+    show_scores: byId('show-scores').checked,
+    id_from_link: byId('id-from-link').checked,
+    return_link: byId('return-link').value.trim(),
+  };
+  if (!name) return showError(error, t('error_name'));
+  if (code === 'class') {
+    const typed = byId('class-code').value.trim();
+    if (typed !== '') {
+      if (!/^\d{1,4}$/.test(typed)) return showError(error, t('error_code'));
+      body.class_code = Number(typed);
+    }
+  }
+  if (body.return_link && !/^https?:\/\/\S+$/i.test(body.return_link)) return showError(error, t('error_return'));
+  byId('create-class').disabled = true;
+  try {
+    const record = await api('POST', '/api/classes', body);
+    location.hash = `#class/${record.class}`;
+  } catch (failure) {
+    if (failure instanceof HttpError && failure.status === 409) showError(error, t('error_exists'));
+    else showError(error, whenOffline(failure) || t('error_server', { reason: failure.message }));
+  } finally {
+    byId('create-class').disabled = false;
+  }
+}
+
+function fillClass(record) {
+  shownClass = record;
+  byId('class-heading').textContent = record.name;
+  const badge = byId('class-state');
+  badge.className = record.open ? 'badge open' : 'badge closed';
+  badge.textContent = t(record.open ? 'open' : 'closed');
+  byId('class-link').value = record.link;
+  byId('state-text').textContent = t(record.open ? 'class_is_open' : 'class_is_closed');
+  byId('toggle-open').textContent = t(record.open ? 'close_class' : 'open_class');
+  byId('toggle-open').className = record.open ? 'danger' : 'primary';
+  const settings = [
+    ['setting_code', codeText(record)],
+    ['setting_attempts', t(record.attempts === 'one' ? 'attempts_one_value' : 'attempts_any_value')],
+    ['setting_id', t(record.id_from_link ? 'yes' : 'no')],
+    ['setting_scores', t(record.show_scores ? 'yes' : 'no')],
+    ['setting_return', record.return_link || t('none')],
+  ];
+  if (record.folder) settings.push(['setting_folder', record.folder]);
+  byId('settings').replaceChildren(...settings.flatMap(([key, value]) => [make('dt', {}, t(key)), make('dd', {}, value)]));
+  document.title = `${record.name} – ${t('title')}`;
+}
+
+async function showClass(id) {
+  showOnly(screens, byId('class-screen'));
+  byId('class-heading').textContent = t('loading');
+  showError(byId('attempt-error'), '');
+  try {
+    fillClass(await api('GET', `/api/classes/${encodeURIComponent(id)}`));
+  } catch (error) {
+    if (error instanceof HttpError && error.status === 404) {
+      byId('class-heading').textContent = t('no_such_class');
+      return;
+    }
+    say(whenOffline(error) || t('error_server', { reason: error.message }));
+  }
+}
+
+async function copyLink() {
+  const field = byId('class-link');
+  try {
+    await navigator.clipboard.writeText(field.value);
+    say(t('link_copied'));
+  } catch {
+    field.select();
+    say(t('link_not_copied'));
+  }
+}
+
+async function toggleOpen() {
+  if (!shownClass) return;
+  const button = byId('toggle-open');
+  button.disabled = true;
+  try {
+    const record = await api('PATCH', `/api/classes/${shownClass.class}`, { open: !shownClass.open });
+    fillClass(record);
+    say(t(record.open ? 'class_opened_now' : 'class_closed_now'));
+  } catch (error) {
+    say(whenOffline(error) || t('error_server', { reason: error.message }));
+  } finally {
+    button.disabled = false;
+  }
+}
+
+async function allowAttempt(event) {
+  event.preventDefault();
+  const error = byId('attempt-error');
+  const taker = byId('attempt-taker').value.trim();
+  if (!taker) return showError(error, t('error_taker'));
+  showError(error, '');
+  try {
+    await api('POST', `/api/classes/${shownClass.class}/attempts`, { taker });
+    byId('attempt-taker').value = '';
+    say(t('allowed', { taker }));
+  } catch (failure) {
+    showError(error, whenOffline(failure) || t('error_server', { reason: failure.message }));
+  }
+}
+
+function route() {
+  if (!user) return;
+  quiet();
+  const hash = location.hash.replace(/^#/, '');
+  const classMatch = /^class\/(\d+)$/.exec(hash);
+  if (hash === 'new') showNew();
+  else if (classMatch) showClass(classMatch[1]);
+  else showClasses();
+}
+
+async function start() {
+  useMessageFolder('/teach/messages/');
+  await useLanguage(await startingLanguage());
+  applyTexts();
+  byId('sign-in-form').addEventListener('submit', signIn);
+  byId('sign-out').addEventListener('click', signOut);
+  byId('new-form').addEventListener('submit', createClass);
+  byId('new-form').addEventListener('change', updateCodeField);
+  byId('copy-link').addEventListener('click', copyLink);
+  byId('toggle-open').addEventListener('click', toggleOpen);
+  byId('attempt-form').addEventListener('submit', allowAttempt);
+  window.addEventListener('hashchange', route);
+  try {
+    const session = await requestOnce('GET', '/api/session');
+    signedIn(session.user);
+  } catch {
+    showSignIn();
+  }
+}
+
+start();
