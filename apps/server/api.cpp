@@ -13,8 +13,10 @@
 
 #include "engine/codepage.h"
 #include "engine/errors.h"
+#include "engine/scoring.h"
 #include "results/learner_sentence.h"
 #include "server/classes.h"
+#include "server/credentials.h"
 #include "server/replay.h"
 #include "server/request_body.h"
 
@@ -229,6 +231,32 @@ ApiResponse Api::createInClass(const std::string& classToken, const Json& body, 
     }
     store_.setTestWordList(test.token, test.wordList);
     return reply(201, Json{{"test", test.token}, {"set", replayed.nextSet}, {"words", replayed.words}, {"code", code}});
+}
+
+nlohmann::ordered_json Api::classTakers(long long classId, long long& cursor) {
+    Json out = Json::array();
+    for (const ClassChange& change : store_.classChanges(classId, cursor)) {
+        const auto test = store_.loadTest(change.token);
+        if (!test) continue;
+        const ReplayedTest replayed = replay(words_, *test);
+        // An id to tell tests apart that cannot be used to answer one.
+        Json entry{{"id", sessionHash(change.token).substr(0, 16)},
+                   {"identity", recordedIdentity(test->identity)},
+                   {"code", test->code},
+                   {"started", utcText(test->started)},
+                   {"attempt", change.attempt}};
+        if (replayed.finished) {
+            entry["finished"] = utcText(test->sets.back().answeredAt);
+            entry["raw"] = replayed.raw;
+            entry["adjusted"] = replayed.adjusted;
+            entry["flags"] = flagNames(replayed.flags);
+            entry["saved"] = test->outcome && test->outcome->saved;
+        } else {
+            entry["set"] = replayed.nextSet;
+        }
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 std::string Api::returnUrl(const StoredTest& test) {

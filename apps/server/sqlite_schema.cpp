@@ -52,8 +52,15 @@ constexpr SqliteMigration kMigrations[] = {
      "ALTER TABLE tests ADD COLUMN link_id TEXT;"
      "ALTER TABLE tests ADD COLUMN folder TEXT NOT NULL DEFAULT '';"
      "CREATE INDEX tests_by_class ON tests (class, taker_key) WHERE class IS NOT NULL;"},
-    // The word list each test started with; the keys of retried starts.
+    // Each change of a class's test numbered, so that the class page asks
+    // only for what changed since it last looked.
     {3,
+     "CREATE TABLE change_counter (one INTEGER PRIMARY KEY CHECK (one = 1), last INTEGER NOT NULL);"
+     "INSERT INTO change_counter VALUES (1, 0);"
+     "ALTER TABLE tests ADD COLUMN change_seq INTEGER NOT NULL DEFAULT 0;"
+     "CREATE INDEX tests_changes ON tests (class, change_seq) WHERE class IS NOT NULL;"},
+    // The word list each test started with; the keys of retried starts.
+    {4,
      "CREATE TABLE word_lists (id TEXT PRIMARY KEY, content BLOB NOT NULL, stored_ms INTEGER NOT NULL) WITHOUT ROWID;"
      "ALTER TABLE tests ADD COLUMN word_list TEXT;"
      "CREATE TABLE request_keys (key TEXT PRIMARY KEY, token TEXT NOT NULL, created_ms INTEGER NOT NULL)"

@@ -86,9 +86,18 @@ ALTER TABLE tests ADD COLUMN link_id text;
 CREATE INDEX tests_by_class ON tests (class_id, taker_key) WHERE class_id IS NOT NULL;
 )sql";
 
+// Each change of a class's test numbered, so that the class page asks only
+// for what changed since it last looked.
+constexpr std::string_view kVersion3 = R"sql(
+CREATE SEQUENCE test_changes;
+ALTER TABLE tests ADD COLUMN change_seq bigint NOT NULL DEFAULT 0;
+ALTER TABLE tests ADD COLUMN changed_at timestamptz;
+CREATE INDEX tests_changes ON tests (class_id, change_seq) WHERE class_id IS NOT NULL;
+)sql";
+
 // The word list each test started with, so that a word file changed
 // mid-class changes only tests started after it; the keys of retried starts.
-constexpr std::string_view kVersion3 = R"sql(
+constexpr std::string_view kVersion4 = R"sql(
 CREATE TABLE word_lists (
     id          text PRIMARY KEY,
     content     bytea NOT NULL,
@@ -108,7 +117,8 @@ const std::vector<Migration>& migrations() {
     static const std::vector<Migration> all = {
         {1, "tests in progress, answered sets, finished results in finish order", kVersion1},
         {2, "teachers, sessions, classes, extra attempts; each test's class", kVersion2},
-        {3, "each test's word list; the keys of retried starts", kVersion3},
+        {3, "a number for each change of a class's test", kVersion3},
+        {4, "each test's word list; the keys of retried starts", kVersion4},
     };
     return all;
 }
