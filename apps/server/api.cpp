@@ -13,7 +13,10 @@
 
 #include "engine/codepage.h"
 #include "engine/errors.h"
+#include "engine/scoring.h"
+#include "results/learner_sentence.h"
 #include "server/classes.h"
+#include "server/credentials.h"
 #include "server/replay.h"
 #include "server/request_body.h"
 
@@ -66,6 +69,11 @@ std::string reasonForTaker(const SaveOutcome& outcome) {
 void addOutcome(Json& body, const ReplayedTest& replayed, const SaveOutcome& outcome) {
     body["raw"] = replayed.raw;
     body["adjusted"] = replayed.adjusted;
+    // What the learner reads about it: keys into the page's message files.
+    Json sentence = Json::array();
+    for (const std::string_view key : results::learnerSentence(replayed.adjusted, replayed.gauges[0]))
+        sentence.push_back(std::string(key));
+    body["sentence"] = std::move(sentence);
     body["saved"] = outcome.saved;
     if (!outcome.saved) body["reason"] = reasonForTaker(outcome);
 }
@@ -214,6 +222,32 @@ ApiResponse Api::createInClass(const std::string& classToken, const Json& body) 
         return reply(409, refusal);
     }
     return reply(201, Json{{"test", test.token}, {"set", replayed.nextSet}, {"words", replayed.words}, {"code", code}});
+}
+
+nlohmann::ordered_json Api::classTakers(long long classId, long long& cursor) {
+    Json out = Json::array();
+    for (const ClassChange& change : store_.classChanges(classId, cursor)) {
+        const auto test = store_.loadTest(change.token);
+        if (!test) continue;
+        const ReplayedTest replayed = replay(words_, *test);
+        // An id to tell tests apart that cannot be used to answer one.
+        Json entry{{"id", sessionHash(change.token).substr(0, 16)},
+                   {"identity", recordedIdentity(test->identity)},
+                   {"code", test->code},
+                   {"started", utcText(test->started)},
+                   {"attempt", change.attempt}};
+        if (replayed.finished) {
+            entry["finished"] = utcText(test->sets.back().answeredAt);
+            entry["raw"] = replayed.raw;
+            entry["adjusted"] = replayed.adjusted;
+            entry["flags"] = flagNames(replayed.flags);
+            entry["saved"] = test->outcome && test->outcome->saved;
+        } else {
+            entry["set"] = replayed.nextSet;
+        }
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 std::string Api::returnUrl(const StoredTest& test) {

@@ -48,6 +48,10 @@ public:
     // "class"), GET /api/join/TOKEN, and the return link at the end.
     void useClasses(AccountStore& accounts);
 
+    // One entry per test of the class that changed after cursor (see
+    // Store::classChanges), as GET /api/classes/ID/takers sends them; moves cursor.
+    nlohmann::ordered_json classTakers(long long classId, long long& cursor);
+
 private:
     ApiResponse create(std::string_view body);
     ApiResponse show(const std::string& token);

@@ -1,5 +1,6 @@
 #include "server/classes.h"
 
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 namespace qvox::server {
@@ -182,6 +183,15 @@ std::string folderNameFor(std::string_view className) {
     }
     while (!out.empty() && out.back() == '-') out.pop_back();
     return out.empty() ? "class" : out;
+}
+
+std::string utcText(std::chrono::system_clock::time_point moment) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
 }
 
 std::string fillReturnLink(const std::string& link, std::string_view id) {

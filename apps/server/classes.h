@@ -3,6 +3,7 @@
 // its folder's name, and the return link at the end of a test.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ bool isLinkId(std::string_view id) noexcept;
 // A folder name from a class's name: lower-case letters, digits and '-',
 // at most 40 characters, "class" when nothing is left.
 std::string folderNameFor(std::string_view className);
+
+// "2026-12-17T18:32:26Z".
+std::string utcText(std::chrono::system_clock::time_point moment);
 
 // The return link with every "{id}" replaced by the ID, percent-encoded.
 std::string fillReturnLink(const std::string& link, std::string_view id);

@@ -61,6 +61,13 @@ std::array<std::optional<double>, kAnswersPerSet> timesOf(std::string_view text)
     return times;
 }
 
+// Numbers a change of the test, if it is a class's.
+void markChanged(Connection& tx, const std::string& token) {
+    tx.query("UPDATE tests SET change_seq = nextval('test_changes'), changed_at = clock_timestamp() "
+             "WHERE token = $1 AND class_id IS NOT NULL",
+             {token});
+}
+
 }  // namespace
 
 PgStore::PgStore(std::string url, int maxConnections) : url_(std::move(url)), maxConnections_(maxConnections) {
@@ -161,8 +168,34 @@ StartResult PgStore::createTest(const std::string& token, const std::string& ide
         tx.query("INSERT INTO tests (token, identity, code, class_id, taker_key, link_id) VALUES ($1, $2, $3, $4, $5, $6)",
                  {token, Param::bytes(identity), static_cast<int>(code), static_cast<long long>(inClass.classId),
                   inClass.takerKey, inClass.linkId.empty() ? Param(nullptr) : Param(inClass.linkId)});
+        markChanged(tx, token);
     });
     return result;
+}
+
+std::vector<ClassChange> PgStore::classChanges(long long classId, long long& cursor) {
+    std::vector<ClassChange> out;
+    const long long after = cursor;
+    transaction([&](Connection& tx) {
+        out.clear();
+        cursor = after;
+        // Numbers are handed out before their transactions commit, so one may
+        // become visible after a higher one: the cursor only passes changes
+        // older than a few seconds, and the newer ones are sent again next time.
+        const Rows rows = tx.query(
+            "SELECT t.token, t.change_seq::text, (clock_timestamp() - t.changed_at > interval '3 seconds')::text, "
+            "(SELECT count(*) FROM tests e WHERE e.class_id = t.class_id AND e.taker_key = t.taker_key "
+            "AND (e.started_at, e.token) <= (t.started_at, t.token))::text "
+            "FROM tests t WHERE t.class_id = $1 AND t.change_seq > $2 ORDER BY t.change_seq",
+            {classId, after});
+        bool settled = true;
+        for (int i = 0; i < rows.size(); ++i) {
+            out.push_back({rows.text(i, 0), std::atoi(rows.text(i, 3).c_str())});
+            settled = settled && rows.value(i, 2) == "true";
+            if (settled) cursor = std::atoll(rows.text(i, 1).c_str());
+        }
+    });
+    return out;
 }
 
 std::optional<StoredTest> PgStore::loadTest(const std::string& token) {
@@ -223,6 +256,7 @@ RecordResult PgStore::recordSet(const std::string& token, int set, const SetAnsw
             "INSERT INTO answered_sets (token, set_number, answers, rt_ms, answered_at) "
             "VALUES ($1, $2, $3, $4::double precision[], 'epoch'::timestamptz + $5::bigint * interval '1 microsecond')",
             {token, set, answers.answers, arrayText(answers.rtMs), microsOf(answers.answeredAt)});
+        markChanged(tx, token);
         result = RecordResult::Recorded;
     });
     return result;
@@ -308,6 +342,7 @@ SaveOutcome PgStore::finish(const std::string& token, const FinishedTest& finish
         database::storeResult(tx, token, momentOf(std::atoll(last.text(0, 0).c_str())), finished.resultLine,
                               finished.itemRows);
         tx.query("UPDATE tests SET saved = true, save_reason = '' WHERE token = $1", {token});
+        markChanged(tx, token);
         outcome = {true, ""};
     });
     return outcome;

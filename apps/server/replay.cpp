@@ -43,6 +43,7 @@ ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets) {
         out.finished = true;
         out.raw = result.scores.raw;
         out.adjusted = result.scores.adjusted;
+        out.flags = result.scores.flags;
         out.saved.resultLine = result.record + "\r\n";
         const LoggedTest logged{finishedAt, result.identity, test.code, std::string(kWordListLabel)};
         out.saved.itemRows = itemLogRows(logged, run.answeredItems());

@@ -28,6 +28,7 @@ struct ReplayedTest {
     bool finished = false;
     std::int64_t raw = 0;
     std::int64_t adjusted = 0;
+    unsigned flags = 0;  // the engine's ScoreFlag bits
     FinishedTest saved;  // the result line and item rows, byte for byte
 };
 

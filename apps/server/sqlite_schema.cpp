@@ -52,6 +52,13 @@ constexpr SqliteMigration kMigrations[] = {
      "ALTER TABLE tests ADD COLUMN link_id TEXT;"
      "ALTER TABLE tests ADD COLUMN folder TEXT NOT NULL DEFAULT '';"
      "CREATE INDEX tests_by_class ON tests (class, taker_key) WHERE class IS NOT NULL;"},
+    // Each change of a class's test numbered, so that the class page asks
+    // only for what changed since it last looked.
+    {3,
+     "CREATE TABLE change_counter (one INTEGER PRIMARY KEY CHECK (one = 1), last INTEGER NOT NULL);"
+     "INSERT INTO change_counter VALUES (1, 0);"
+     "ALTER TABLE tests ADD COLUMN change_seq INTEGER NOT NULL DEFAULT 0;"
+     "CREATE INDEX tests_changes ON tests (class, change_seq) WHERE class IS NOT NULL;"},
 };
 
 void exec(sqlite3* db, const std::string& sql) {

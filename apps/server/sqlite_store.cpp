@@ -299,8 +299,38 @@ StartResult SqliteStore::createTest(const std::string& token, const std::string&
             throw std::logic_error("createTest: the token is already taken");
         throw;
     }
+    markChanged(token);
     write.commit();
     return StartResult::Created;
+}
+
+void SqliteStore::markChanged(const std::string& token) {
+    Statement count(*statements_, "UPDATE change_counter SET last = last + 1 WHERE EXISTS "
+                         "(SELECT 1 FROM tests WHERE token = ? AND class IS NOT NULL)");
+    count.bind(1, token);
+    count.step();
+    if (sqlite3_changes(db_) == 0) return;
+    Statement mark(*statements_, "UPDATE tests SET change_seq = (SELECT last FROM change_counter) WHERE token = ?");
+    mark.bind(1, token);
+    mark.step();
+}
+
+std::vector<ClassChange> SqliteStore::classChanges(long long classId, long long& cursor) {
+    const auto lock = use();
+    Transaction read(*statements_, Transaction::Read);
+    // Writes take turns here, so a change numbered later is also committed later: the cursor misses nothing.
+    Statement select(*statements_,
+                     "SELECT t.token, t.change_seq, (SELECT count(*) FROM tests e WHERE e.class = t.class"
+                     " AND e.taker_key = t.taker_key AND e.rowid <= t.rowid) FROM tests t"
+                     " WHERE t.class = ? AND t.change_seq > ? ORDER BY t.change_seq");
+    select.bind(1, classId).bind(2, cursor);
+    std::vector<ClassChange> out;
+    while (select.step()) {
+        out.push_back({select.text(0), static_cast<int>(select.integer(2))});
+        cursor = std::max(cursor, select.integer(1));
+    }
+    read.commit();
+    return out;
 }
 
 std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
@@ -378,6 +408,7 @@ RecordResult SqliteStore::recordIn(const std::string& token, int set, const SetA
     const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(answers.answeredAt.time_since_epoch());
     insert.bind(10, static_cast<long long>(at.count()));
     insert.step();
+    markChanged(token);
     return RecordResult::Recorded;
 }
 
@@ -470,6 +501,7 @@ SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& te
     update.bind(3, static_cast<long long>(marks.results.state)).bind(4, marks.results.offset);
     update.bind(5, static_cast<long long>(marks.items.state)).bind(6, marks.items.offset).bind(7, token);
     update.step();
+    markChanged(token);
     write.commit();
     return outcome;
 }

@@ -51,6 +51,7 @@ public:
     void createTest(const std::string& token, const std::string& identity, std::int32_t code) override;
     StartResult createTest(const std::string& token, const std::string& identity, std::int32_t code,
                            const ClassTest& inClass) override;
+    std::vector<ClassChange> classChanges(long long classId, long long& cursor) override;
     std::optional<StoredTest> loadTest(const std::string& token) override;
     RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) override;
     Recorded recordAndLoad(const std::string& token, int set, const SetAnswers& answers) override;
@@ -80,6 +81,8 @@ private:
     void checkpointLoop();
     void checkpoint() noexcept;
     void exec(const char* sql);
+    // Inside a write transaction: numbers a change of the test, if it is a class's.
+    void markChanged(const std::string& token);
     void open();
     void close() noexcept;
     // The connection, locked, after checking that the folder's database is

@@ -73,6 +73,13 @@ struct ClassTest {
     int attemptsAllowed = 0;  // tests this taker may have in the class; 0: any number
 };
 
+// A test of a class that changed (started, answered a set, finished) after
+// a reader's cursor.
+struct ClassChange {
+    std::string token;
+    int attempt = 1;  // the taker's how-manieth test in the class
+};
+
 enum class StartResult {
     Created,
     AttemptUsed,  // the taker has had every attempt the class allows
@@ -120,6 +127,13 @@ public:
     virtual StartResult createTest(const std::string& token, const std::string& identity, std::int32_t code,
                                    const ClassTest& inClass) {
         (void)token, (void)identity, (void)code, (void)inClass;
+        throw std::logic_error("this store keeps no classes");
+    }
+
+    // The class's tests that changed after cursor (0: all of them), oldest
+    // change first; cursor is moved to where the next call goes on.
+    virtual std::vector<ClassChange> classChanges(long long classId, long long& cursor) {
+        (void)classId, (void)cursor;
         throw std::logic_error("this store keeps no classes");
     }
 

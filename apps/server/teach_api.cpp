@@ -34,15 +34,6 @@ std::string lowerAscii(std::string_view text) {
     return out;
 }
 
-std::string utcText(Clock::time_point moment) {
-    const std::time_t seconds = Clock::to_time_t(moment);
-    std::tm parts{};
-    ::gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
-}
-
 std::optional<long long> classId(std::string_view text) {
     if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
@@ -95,6 +86,8 @@ TeachApi::TeachApi(Api& api, AccountStore& accounts, TeachOptions options)
                 [this](const RouteCall& call) { return changeClass(call); }});
     routes.add({"POST", "/api/classes/{class}/attempts", Access::Teacher,
                 [this](const RouteCall& call) { return allowAttempt(call); }});
+    routes.add({"GET", "/api/classes/{class}/takers", Access::Teacher,
+                [this](const RouteCall& call) { return takers(call); }});
     api_.useClasses(accounts_);
 }
 
@@ -239,6 +232,19 @@ ApiResponse TeachApi::changeClass(const RouteCall& call) {
     found->open = body["open"].get<bool>();
     accounts_.setOpen(found->id, found->open);
     return reply(200, classJson(*found, call.request));
+}
+
+ApiResponse TeachApi::takers(const RouteCall& call) {
+    const auto found = ownClass(call);
+    if (!found) return errorReply(404, "no such class");
+    long long cursor = 0;
+    if (const auto since = call.request.queryValue("since")) {
+        const auto parsed = classId(*since);
+        if (!parsed) return errorReply(400, "since must be the cursor of an earlier answer");
+        cursor = *parsed;
+    }
+    Json takers = api_.classTakers(found->id, cursor);
+    return reply(200, Json{{"cursor", cursor}, {"takers", std::move(takers)}});
 }
 
 ApiResponse TeachApi::allowAttempt(const RouteCall& call) {

@@ -8,6 +8,7 @@
 //   GET    /api/classes/ID            one of them
 //   PATCH  /api/classes/ID            {"open": true|false}
 //   POST   /api/classes/ID/attempts   {"taker": "..."}: one more attempt
+//   GET    /api/classes/ID/takers?since=CURSOR   the tests that changed since
 //
 // A teacher sees only their own classes: another's is 404, as one that does
 // not exist. Every request that changes something and carries the session
@@ -44,6 +45,7 @@ private:
     ApiResponse showClass(const RouteCall& call);
     ApiResponse changeClass(const RouteCall& call);
     ApiResponse allowAttempt(const RouteCall& call);
+    ApiResponse takers(const RouteCall& call);
 
     // The caller's own class named by the path's first parameter, or nothing.
     std::optional<ClassRecord> ownClass(const RouteCall& call);

@@ -76,7 +76,14 @@ def key_event(browser, kind, stamp=None):
 def take_test(browser, url, mode):
     # A fresh start each time: the page would resume the last test it stored.
     browser.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": url.rstrip("/"), "storageTypes": "local_storage"})
-    browser.get(url)
+    browser.execute_script("try { sessionStorage.clear(); } catch (e) {}")
+    # Practice items are the page's own and never sent: left out here.
+    browser.get(url + "?practice=0")
+    deadline = time.monotonic() + 20
+    while not browser.execute_script("return document.documentElement.dataset.ready === 'true';"):
+        if time.monotonic() > deadline:
+            raise RuntimeError("the page did not load")
+        time.sleep(0.01)
     browser.find_element(By.ID, "identity").send_keys("Bench")
     browser.find_element(By.ID, "code").send_keys("42")
     browser.execute_script(PROBE)

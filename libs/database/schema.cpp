@@ -86,6 +86,15 @@ ALTER TABLE tests ADD COLUMN link_id text;
 CREATE INDEX tests_by_class ON tests (class_id, taker_key) WHERE class_id IS NOT NULL;
 )sql";
 
+// Each change of a class's test numbered, so that the class page asks only
+// for what changed since it last looked.
+constexpr std::string_view kVersion3 = R"sql(
+CREATE SEQUENCE test_changes;
+ALTER TABLE tests ADD COLUMN change_seq bigint NOT NULL DEFAULT 0;
+ALTER TABLE tests ADD COLUMN changed_at timestamptz;
+CREATE INDEX tests_changes ON tests (class_id, change_seq) WHERE class_id IS NOT NULL;
+)sql";
+
 // A set request in one statement, so one round trip and one transaction
 // whose plans the function keeps for the session: the test's row locked (a
 // test's requests from every process take turns), the set recorded when it
@@ -93,7 +102,7 @@ CREATE INDEX tests_by_class ON tests (class_id, taker_key) WHERE class_id IS NOT
 // times in microseconds since the epoch). outcome: 0 no such test, 1
 // recorded, 2 that set is stored already (the caller compares the bodies), 4
 // not the next set, 5 the test has all its sets.
-constexpr std::string_view kVersion3 = R"sql(
+constexpr std::string_view kVersion4 = R"sql(
 CREATE FUNCTION q_vox_record_set(p_token text, p_set integer, p_answers text, p_rt double precision[],
                                  p_answered_us bigint) RETURNS text
 LANGUAGE plpgsql AS $fn$
@@ -118,6 +127,11 @@ BEGIN
         INSERT INTO answered_sets (token, set_number, answers, rt_ms, answered_at)
             VALUES (p_token, p_set, p_answers, p_rt,
                     'epoch'::timestamptz + p_answered_us * interval '1 microsecond');
+        -- A class's page asks for what changed since it last looked.
+        IF t.class_id IS NOT NULL THEN
+            UPDATE tests SET change_seq = nextval('test_changes'), changed_at = clock_timestamp()
+                WHERE token = p_token;
+        END IF;
         outcome := 1;
     END IF;
     IF outcome > 2 THEN
@@ -146,7 +160,8 @@ const std::vector<Migration>& migrations() {
     static const std::vector<Migration> all = {
         {1, "tests in progress, answered sets, finished results in finish order", kVersion1},
         {2, "teachers, sessions, classes, extra attempts; each test's class", kVersion2},
-        {3, "a set request in one statement: q_vox_record_set", kVersion3},
+        {3, "a number for each change of a class's test", kVersion3},
+        {4, "a set request in one statement: q_vox_record_set", kVersion4},
     };
     return all;
 }

@@ -8,7 +8,9 @@
 
 #include "engine/codepage.h"
 #include "engine/version.h"
+#include "results/learner_sentence.h"
 #include "results/number_text.h"
+#include "reports/learner_texts.h"
 #include "reports/charts/bar_chart.h"
 #include "reports/score_texts.h"
 #include "reports/page_writer.h"
@@ -67,9 +69,7 @@ TakerPage takerPage(const results::RecordStore& store, const results::ClassStats
         t.source = QObject::tr("Date and form not known (the item log does not hold this test) · word list %1 · %2")
                        .arg(list, where);
     }
-    t.sentence = QObject::tr("You said yes to about %1 of the 5,000 words from the 6,000th to the 10,000th most "
-                             "frequent; after the correction for pseudo-words, about %2.")
-                     .arg(grouped(rec.raw), grouped(rec.adjusted));
+    t.sentence = learnerSentenceText(rec.raw, rec.adjusted, store.counts(r)[0]);
     t.profile = profileChart(store, stats, {r});
     t.profile.title.clear();
     t.scores = {{QObject::tr("Score"), QObject::tr("Value"), QObject::tr("What it is")}};
@@ -124,6 +124,20 @@ PagedDocument takerDocument(const std::shared_ptr<std::vector<TakerPage>>& pages
 }
 
 }  // namespace
+
+QString learnerSentenceText(std::int32_t raw, std::int32_t adjusted, std::int32_t madeUp) {
+    QStringList parts;
+    for (const std::string_view key : results::learnerSentence(adjusted, madeUp)) {
+        const auto* found = std::find_if(std::begin(kLearnerTexts), std::end(kLearnerTexts),
+                                         [&](const auto& text) { return text.first == key; });
+        if (found == std::end(kLearnerTexts)) continue;
+        parts << QString::fromUtf8(found->second.data(), static_cast<qsizetype>(found->second.size()))
+                     .replace(QStringLiteral("{raw}"), grouped(raw))
+                     .replace(QStringLiteral("{adjusted}"), grouped(adjusted))
+                     .replace(QStringLiteral("{made_up}"), QString::number(madeUp));
+    }
+    return parts.join(QLatin1Char(' '));
+}
 
 PagedDocument takerReports(const results::RecordStore& store, const results::ClassStats& stats, const std::vector<std::size_t>& records) {
     auto pages = std::make_shared<std::vector<TakerPage>>();

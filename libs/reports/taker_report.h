@@ -3,6 +3,8 @@
 // may grow while a print dialog is open.
 #pragma once
 
+#include <QString>
+#include <cstdint>
 #include <vector>
 
 #include "reports/class_part.h"
@@ -13,6 +15,12 @@
 namespace qvox::reports {
 
 PagedDocument takerReports(const results::RecordStore& store, const results::ClassStats& stats, const std::vector<std::size_t>& records);
+
+// The sentence for the learner at the top of the page: the one the test
+// page's end screen shows, in the page's English words (madeUp: yes answers
+// to made-up words).
+QString learnerSentenceText(std::int32_t raw, std::int32_t adjusted, std::int32_t madeUp);
+
 // With several classes open: each taker against the class they belong to,
 // their file named by its class's name.
 PagedDocument takerReports(const results::RecordStore& store, const std::vector<ClassPart>& classes,

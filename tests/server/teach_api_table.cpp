@@ -228,3 +228,61 @@ void checkAClassGivesOneAttemptAndCloses(const TeachServer& server) {
 }
 
 }  // namespace qvox::testing
+
+namespace qvox::testing {
+
+void checkTheTakersTableSendsOnlyChanges(const TeachServer& server) {
+    server.addUser("dee", "dee's long password");
+    server.addUser("eli", "eli's long password");
+    const std::string cookie = signIn(server, "dee", "dee's long password");
+    const json record = makeClass(server, cookie, {{"name", "5c"}, {"attempts", "any"}});
+    const std::string token = tokenOf(record);
+    const std::string path = "/api/classes/" + std::to_string(record["class"].get<long long>()) + "/takers";
+    const auto takers = [&](long long since) {
+        const Reply reply = request(server.port, "GET", path + "?since=" + std::to_string(since), "", as(server, cookie));
+        EXPECT_EQ(reply.status, 200u) << reply.body;
+        return json::parse(reply.body);
+    };
+    EXPECT_EQ(takers(0)["takers"].size(), 0u);
+
+    const std::string ana = json::parse(startTest(server, {{"identity", "Ana"}, {"class", token}}).body)["test"];
+    const std::string bo = json::parse(startTest(server, {{"identity", "Bo"}, {"class", token}}).body)["test"];
+    ASSERT_EQ(startTest(server, {{"identity", "Plain"}, {"code", 3}}).status, 201u);  // no class: not listed
+    json first = takers(0);
+    ASSERT_EQ(first["takers"].size(), 2u) << first;
+    EXPECT_EQ(first["takers"][0]["identity"], "Ana");
+    EXPECT_EQ(first["takers"][0]["set"], 1);
+    EXPECT_EQ(first["takers"][0]["attempt"], 1);
+    EXPECT_EQ(first["takers"][0].count("raw"), 0u);
+    EXPECT_EQ(first["takers"][0]["id"].get<std::string>().size(), 16u);
+    EXPECT_EQ(first["takers"][0]["id"].get<std::string>().find(ana.substr(0, 8)), std::string::npos);
+    // Nothing new: nothing sent (a change younger than a few seconds may
+    // come again with PostgreSQL, never a change older than the cursor).
+    long long cursor = first["cursor"];
+    json quiet = takers(cursor);
+    for (const json& entry : quiet["takers"]) EXPECT_NE(entry["set"], 2) << quiet;
+
+    answerAll(server, bo);
+    json later = takers(quiet["cursor"].get<long long>());
+    ASSERT_GE(later["takers"].size(), 1u) << later;
+    const json& done = later["takers"].back();
+    EXPECT_EQ(done["identity"], "Bo");
+    EXPECT_TRUE(done.contains("finished")) << done;
+    EXPECT_TRUE(done.contains("raw") && done.contains("adjusted") && done["flags"].is_array()) << done;
+    EXPECT_EQ(done["saved"], true);
+    // Ana, unchanged, is at most sent again as she was.
+    for (const json& entry : later["takers"])
+        if (entry["identity"] == "Ana") EXPECT_EQ(entry["set"], 1) << later;
+
+    // A second test of Ana's is her attempt 2.
+    startTest(server, {{"identity", " ANA "}, {"class", token}});
+    const json all = takers(0);
+    EXPECT_EQ(all["takers"].back()["attempt"], 2) << all;
+
+    const std::string other = signIn(server, "eli", "eli's long password");
+    EXPECT_EQ(request(server.port, "GET", path, "", as(server, other)).status, 404u);
+    EXPECT_EQ(request(server.port, "GET", path, "", as(server, "")).status, 401u);
+    EXPECT_EQ(request(server.port, "GET", path + "?since=x", "", as(server, cookie)).status, 400u);
+}
+
+}  // namespace qvox::testing

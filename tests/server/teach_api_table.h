@@ -20,5 +20,6 @@ struct TeachServer {
 void checkSignIn(const TeachServer& server);
 void checkEveryTeacherRouteRefusesStrangers(const TeachServer& server);
 void checkAClassGivesOneAttemptAndCloses(const TeachServer& server);
+void checkTheTakersTableSendsOnlyChanges(const TeachServer& server);
 
 }  // namespace qvox::testing

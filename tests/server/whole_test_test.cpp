@@ -13,6 +13,7 @@
 #include "engine/test_run.h"
 #include "engine/bands.h"
 #include "results/forms.h"
+#include "results/learner_sentence.h"
 #include "tests/server/server_process.h"
 #include "tests/support/work_dir.h"
 
@@ -129,6 +130,12 @@ TEST(WholeTest, ThroughTheApiItIsTheEnginesTestByteForByte) {
     const std::string scores =
         ": " + std::to_string(last["raw"].get<int>()) + ": " + std::to_string(last["adjusted"].get<int>()) + ": ";
     EXPECT_NE(results.find(scores), std::string::npos) << results;
+    // The learner's sentence, as keys into the page's message files.
+    json sentence = json::array();
+    for (const std::string_view key : qvox::results::learnerSentence(last["adjusted"].get<int>(), last["gauges"]["err"]))
+        sentence.push_back(std::string(key));
+    EXPECT_EQ(last["sentence"], sentence);
+    EXPECT_EQ(last["sentence"].front().get<std::string>().rfind("result.", 0), 0u) << last;
 
     // Finished: the last set again answers the same and saves nothing twice;
     // anything new is refused.
@@ -142,6 +149,7 @@ TEST(WholeTest, ThroughTheApiItIsTheEnginesTestByteForByte) {
     EXPECT_EQ(state["raw"], last["raw"]);
     EXPECT_EQ(state["adjusted"], last["adjusted"]);
     EXPECT_EQ(state["gauges"], last["gauges"]);
+    EXPECT_EQ(state["sentence"], last["sentence"]);
     EXPECT_EQ(readAll(dir.file("q_vox_dat.txt")), results);
     EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), items);
 }

@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QItemSelectionModel>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -33,6 +35,7 @@
 #include "workbench/open_files.h"
 #include "workbench/problems_pane.h"
 #include "reports/class_report.h"
+#include "reports/taker_report.h"
 #include "workbench/results_model.h"
 
 using namespace qvox::workbench;
@@ -387,6 +390,36 @@ private slots:
                          qvox::testing::fileBytes("report.pdf") != old, what);
         }
         ::signal(SIGXFSZ, SIG_DFL);
+    }
+
+    // The taker report's sentence for the learner is the page's English one,
+    // taken from the page's message file: levels by adjusted score, the note
+    // on made-up words from two of them on, numbers as the report writes them.
+    void theLearnersSentenceIsThePagesEnglish() {
+        QFile file(QStringLiteral(QVOX_ENGLISH_MESSAGES));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject texts = QJsonDocument::fromJson(file.readAll()).object();
+        const auto text = [&](const char* key, const QString& adjusted, int madeUp) {
+            return texts.value(QLatin1String(key)).toString().replace(QStringLiteral("{adjusted}"), adjusted)
+                .replace(QStringLiteral("{made_up}"), QString::number(madeUp));
+        };
+        struct Case {
+            std::int32_t raw, adjusted, madeUp;
+            QString expected;
+        };
+        const Case cases[] = {
+            {5000, 5000, 0, text("result.high", QStringLiteral("5,000"), 0)},
+            {4100, 4000, 1, text("result.high", QStringLiteral("4,000"), 1)},
+            {4000, 3999, 0, text("result.good", QStringLiteral("3,999"), 0)},
+            {3000, 2500, 2, text("result.good", QStringLiteral("2,500"), 2) + ' ' + text("result.madeup", {}, 2)},
+            {1500, 1000, 0, text("result.some", QStringLiteral("1,000"), 0)},
+            {3300, 250, 13, text("result.few", QStringLiteral("250"), 13) + ' ' + text("result.madeup", {}, 13)},
+            {0, 0, 0, text("result.few", QStringLiteral("0"), 0)},
+        };
+        for (const Case& c : cases) {
+            QVERIFY(!c.expected.startsWith(' ') && !c.expected.contains(QStringLiteral("{")));
+            QCOMPARE(qvox::reports::learnerSentenceText(c.raw, c.adjusted, c.madeUp), c.expected);
+        }
     }
 
     void writesTakerAndClassReports() {
