@@ -14,7 +14,8 @@
 
 #include "engine/scoring.h"
 #include "results/csv_rows.h"
-#include "results/line_blocks.h"
+#include "results/fast/csv_block_rows.h"
+#include "results/fast/line_blocks.h"
 #include "results/line_splitter.h"
 #include "results/record.h"
 #include "results/results_reader.h"
@@ -43,8 +44,8 @@ void checkBlockRows(std::string_view bytes) {
         [&problems](const qvox::results::Problem& p) { problems += std::to_string(p.line) + "!"; });
     reader.feed(bytes);
     reader.finish();
-    qvox::results::BlockOutput block;
-    qvox::results::appendCsvRowsOfLines(bytes, 1, "f", block);
+    qvox::results::fast::BlockOutput block;
+    qvox::results::fast::appendCsvRowsOfLines(bytes, 1, "f", block);
     std::string blockProblems;
     for (const qvox::results::Problem& p : block.problems) blockProblems += std::to_string(p.line) + "!";
     if (block.text.view() != rows || blockProblems != problems) std::abort();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/inputs.h"
 #include "engine/test_run.h"
 #include "engine/word_list.h"
 #include "results/paper_answers.h"
@@ -67,7 +68,7 @@ Arguments parseFiles(CommandKind kind, Cursor& cursor, const std::string& option
     }
     if (a.files.empty()) throw UsageError(option + " needs at least one file");
     if (!a.className.empty() &&
-        std::none_of(a.files.begin(), a.files.end(), [](const std::string& f) { return f.starts_with("postgres"); }))
+        std::none_of(a.files.begin(), a.files.end(), isDatabaseInput))
         throw UsageError("--class reads one class of a postgresql:// input (a class's folder is read as any folder)");
     return a;
 }

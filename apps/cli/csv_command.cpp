@@ -2,8 +2,9 @@
 #include "cli/inputs.h"
 #include "engine/codepage.h"
 #include "results/csv_rows.h"
+#include "results/fast/csv_block_rows.h"
 #include "results/file_input.h"
-#include "results/line_blocks.h"
+#include "results/fast/line_blocks.h"
 #include "results/results_reader.h"
 #include "results/test_match.h"
 
@@ -11,12 +12,12 @@ namespace qvox::cli {
 namespace {
 
 bool rowsInBlocks(const std::string& path, const std::string& fileField, Output& out) {
-    return results::forEachLineBlock(
-        path, results::kBlockBytes, results::kBlockFileBytes,
-        [&fileField](std::string_view bytes, std::int64_t firstLine, results::BlockOutput& block) {
-            results::appendCsvRowsOfLines(bytes, firstLine, fileField, block);
+    return results::fast::forEachLineBlock(
+        path, results::fast::kBlockBytes, results::fast::kBlockFileBytes,
+        [&fileField](std::string_view bytes, std::int64_t firstLine, results::fast::BlockOutput& block) {
+            results::fast::appendCsvRowsOfLines(bytes, firstLine, fileField, block);
         },
-        [&](results::BlockOutput& block) {
+        [&](results::fast::BlockOutput& block) {
             out.append(block.text.view());
             for (const results::Problem& problem : block.problems) reportLineProblem(path, problem.line, problem.reason);
         });
@@ -57,7 +58,7 @@ int runCsv(const Arguments& args, Output& out) {
                 testFields.clear();
                 if (const results::LoggedTest* test = matcher.match(record.identity, record.label, record.counts))
                     testFields = results::testFieldsText(test->finishedUtc, test->code);
-                out.commit(results::writeCsvRow(out.room(results::csvRowBound(fileField, record, testFields)),
+                out.commit(results::fast::writeCsvRow(out.room(results::fast::csvRowBound(fileField, record, testFields)),
                                                 fileField, line, record, testFields));
             },
             [&](const results::Problem& problem) { reportLineProblem(inputName(path), problem.line, problem.reason); });

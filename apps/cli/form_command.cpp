@@ -1,51 +1,13 @@
-#ifdef QVOX_RESULTS_FULL
-#include <QGuiApplication>
-#include <QString>
-#include <cstdlib>
-
-#include "reports/paper_form.h"
-#endif
 #include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/inputs.h"
+#include "cli/seam.h"
 #include "engine/codepage.h"
 #include "engine/errors.h"
 #include "results/forms.h"
 
 namespace qvox::cli {
-namespace {
-
-#ifdef QVOX_RESULTS_FULL
-
-// Qt's notes about the session (no XDG runtime directory offscreen) are no
-// concern of a command-line user; its real warnings still show.
-void quietSessionNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths:"))) return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
-
-int writePdf(const Arguments& args, const std::vector<results::FormItem>& items) {
-    // Drawing needs a GUI application but no display: without a platform
-    // chosen by the user (an empty one chooses nothing), the offscreen one serves.
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform == nullptr || *platform == '\0') ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qInstallMessageHandler(quietSessionNotes);
-    int argc = 1;
-    char name[] = "q_vox_results";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
-    const QString error =
-        reports::writePdf(QString::fromStdString(*args.pdf), reports::paperForm(args.code, items, args.key));
-    if (!error.isEmpty()) {
-        reportError(*args.pdf, error.toStdString());
-        return kExitOutputFailed;
-    }
-    return kExitDone;
-}
-#endif
-
-}  // namespace
 
 int runForm(const Arguments& args, Output& out) {
     std::vector<results::FormItem> items;
@@ -57,10 +19,14 @@ int runForm(const Arguments& args, Output& out) {
         reportError(args.wordFile, wordFileProblem(args.wordFile, error));
         return kExitInput;
     }
-    // q_vox_results hands --pdf to the full program before reading anything.
-#ifdef QVOX_RESULTS_FULL
-    if (args.pdf) return writePdf(args, items);
-#endif
+    // A program without PDFs hands --pdf over before reading anything.
+    if (args.pdf) {
+        if (!currentSeam().pdfForm) {
+            reportError(*args.pdf, "this program writes no PDF");
+            return kExitOutputFailed;
+        }
+        return currentSeam().pdfForm(args, items);
+    }
 
     std::string text;
     for (const results::FormItem& item : items) {

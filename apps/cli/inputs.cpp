@@ -10,10 +10,7 @@
 
 #include "engine/codepage.h"
 #include "results/file_input.h"
-#ifdef QVOX_RESULTS_FULL
-#include "database/connection.h"
-#include "database/results_table.h"
-#endif
+#include "cli/seam.h"
 
 namespace qvox::cli {
 namespace {
@@ -25,76 +22,39 @@ bool isStandardOutput(const std::string& path) {
     return S_ISREG(out.st_mode) && out.st_dev == in.st_dev && out.st_ino == in.st_ino;
 }
 
-#ifdef QVOX_RESULTS_FULL
-// Runs read against the database at url; a database error becomes the
-// input's error, named without the password.
-void fromDatabase(const std::string& url, const std::function<void(database::Connection&)>& read) {
-    try {
-        // One statement, so one snapshot; not retried, since the reader has
-        // already been fed what came before a failure.
-        database::Connection db(url);
-        read(db);
-    } catch (const database::DatabaseError& error) {
-        throw results::InputError(database::redactedUrl(url), error.what());
-    }
-}
 
-#endif
-
-}  // namespace
-
-namespace {
 std::string selectedClass;  // set once, before any input is read
+
 }  // namespace
 
 void selectClass(const std::string& name) {
     selectedClass = name;
 }
 
-#ifdef QVOX_RESULTS_FULL
+const std::string& selectedClassName() {
+    return selectedClass;
+}
+
+// The two schemes libpq takes; anything else, "postgres.txt" too, is a file.
 bool isDatabaseInput(const std::string& input) {
-    return database::isDatabaseUrl(input);
+    return input.starts_with("postgresql://") || input.starts_with("postgres://");
 }
 
 void readResultsInput(const std::string& input, results::ResultsReader& reader) {
-    if (!database::isDatabaseUrl(input)) return results::readResultsFile(input, reader);
-    fromDatabase(input, [&reader](database::Connection& db) {
-        const auto scope = selectedClass.empty() ? database::ResultScope{} : database::classNamed(db, selectedClass);
-        database::readResultBytes(db, [&reader](std::string_view bytes) { reader.feed(bytes); }, scope);
-    });
-    reader.finish();
+    if (!isDatabaseInput(input)) return results::readResultsFile(input, reader);
+    if (!currentSeam().databaseResults) throw results::InputError(input, "this program reads no database");
+    currentSeam().databaseResults(input, reader);
 }
 
 void readItemLogInput(const std::string& input, results::ItemLogReader& reader) {
-    if (!database::isDatabaseUrl(input)) return results::readItemLogFile(input, reader);
-    fromDatabase(input, [&reader](database::Connection& db) {
-        const auto scope = selectedClass.empty() ? database::ResultScope{} : database::classNamed(db, selectedClass);
-        database::readItemLogBytes(db, [&reader](std::string_view bytes) { reader.feed(bytes); }, scope);
-    });
-    reader.finish();
+    if (!isDatabaseInput(input)) return results::readItemLogFile(input, reader);
+    if (!currentSeam().databaseItemLog) throw results::InputError(input, "this program reads no database");
+    currentSeam().databaseItemLog(input, reader);
 }
 
 std::string inputName(const std::string& input) {
-    return database::isDatabaseUrl(input) ? database::redactedUrl(input) : input;
+    return isDatabaseInput(input) && currentSeam().databaseName ? currentSeam().databaseName(input) : input;
 }
-#else
-// This program hands every input that could be a URL to the full one.
-bool isDatabaseInput(const std::string&) {
-    return false;
-}
-
-void readResultsInput(const std::string& input, results::ResultsReader& reader) {
-    results::readResultsFile(input, reader);
-}
-
-void readItemLogInput(const std::string& input, results::ItemLogReader& reader) {
-    results::readItemLogFile(input, reader);
-}
-
-std::string inputName(const std::string& input) {
-    return input;
-}
-#endif
 
 bool readEachInput(const std::vector<std::string>& paths, const std::function<void(const std::string&)>& read) {
     bool allRead = true;

@@ -21,20 +21,22 @@ namespace qvox::cli {
 // later name is reported, and does not change the result.
 bool readEachInput(const std::vector<std::string>& paths, const std::function<void(const std::string&)>& read);
 
-// Whether an input is a postgresql:// URL rather than a file name; only
-// the full program (QVOX_RESULTS_FULL) reads databases, and the other hands
-// such inputs to it before reading anything.
+// Whether an input is a postgresql:// (or postgres://) URL rather than a
+// file name. A program reads one through its seam (cli/seam.h); one without
+// it hands the command over before reading anything.
 bool isDatabaseInput(const std::string& input);
 
 // An input is a file name or a postgresql:// URL; a URL reads the results
-// stored there, as the bytes of the files a file store would have written
-// (result lines and item rows in finish order). Both throw InputError.
+// stored there through the seam, as the bytes of the files a file store
+// would have written (result lines and item rows in finish order). Both
+// throw InputError.
 void readResultsInput(const std::string& input, results::ResultsReader& reader);
 void readItemLogInput(const std::string& input, results::ItemLogReader& reader);
 
 // Reads only the class of that name (NAME or TEACHER/NAME) from every
 // postgresql:// input from now on; empty: all results.
 void selectClass(const std::string& name);
+const std::string& selectedClassName();
 
 // How an input is named in output and messages: a URL without its password.
 std::string inputName(const std::string& input);

@@ -8,8 +8,8 @@
 #include "cli/inputs.h"
 #include "results/file_input.h"
 #include "results/item_statistics.h"
-#include "results/item_tally.h"
-#include "results/response_relay.h"
+#include "results/fast/item_tally.h"
+#include "results/fast/response_relay.h"
 
 namespace qvox::cli {
 namespace {
@@ -57,13 +57,13 @@ int runItems(const Arguments& args, Output& out) {
     // sends the files through the statistics that keep every answer, so
     // that the figures never depend on how the rows were laid out.
     if (allRegularFiles(args.files)) {
-        results::ItemTally tally(args.leaveOutFlagged);
+        results::fast::ItemTally tally(args.leaveOutFlagged);
         std::vector<std::string> readPaths;
         bool allRead = false;
         const auto add = [&tally](const results::ItemResponse& r) { tally.add(r); };
         if (std::thread::hardware_concurrency() >= 2) {
             // The rows are read on one core and folded on the other.
-            results::relayResponses(
+            results::fast::relayResponses(
                 [&](const results::ResponseHandler& push) { allRead = readLogs(args.files, push, &readPaths); }, add);
         } else {
             allRead = readLogs(args.files, add, &readPaths);

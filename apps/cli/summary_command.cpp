@@ -5,8 +5,8 @@
 #include "cli/commands.h"
 #include "cli/inputs.h"
 #include "results/class_summary.h"
-#include "results/line_blocks.h"
-#include "results/record_lines.h"
+#include "results/fast/line_blocks.h"
+#include "results/fast/record_lines.h"
 #include "results/results_reader.h"
 
 namespace qvox::cli {
@@ -35,7 +35,7 @@ bool summaryInBlocks(const std::string& path, bool leaveOutFlagged, SummaryPart&
     std::mutex partsMutex;
     std::vector<std::unique_ptr<SummaryPart>> parts;
     std::vector<SummaryPart*> idle;
-    const auto work = [&](std::string_view bytes, std::int64_t firstLine, results::BlockOutput& block) {
+    const auto work = [&](std::string_view bytes, std::int64_t firstLine, results::fast::BlockOutput& block) {
         SummaryPart* part = nullptr;
         {
             const std::lock_guard lock(partsMutex);
@@ -46,15 +46,15 @@ bool summaryInBlocks(const std::string& path, bool leaveOutFlagged, SummaryPart&
                 idle.pop_back();
             }
         }
-        results::forEachRecordOfLines(
+        results::fast::forEachRecordOfLines(
             bytes, firstLine,
-            [&](const results::RecordFields& r, const results::LineNumberText&, bool) { part->add(r, leaveOutFlagged); },
+            [&](const results::RecordFields& r, const results::fast::LineNumberText&, bool) { part->add(r, leaveOutFlagged); },
             [&](std::int64_t, const results::RecordFields& r) { part->add(r, leaveOutFlagged); },
             [&](const results::Problem& problem) { block.problems.push_back(problem); });
         const std::lock_guard lock(partsMutex);
         idle.push_back(part);
     };
-    const auto report = [&path](results::BlockOutput& block) {
+    const auto report = [&path](results::fast::BlockOutput& block) {
         for (const results::Problem& problem : block.problems) reportLineProblem(path, problem.line, problem.reason);
     };
     const auto addUp = [&parts, &total] {
@@ -65,7 +65,7 @@ bool summaryInBlocks(const std::string& path, bool leaveOutFlagged, SummaryPart&
     };
     bool taken = false;
     try {
-        taken = results::forEachLineBlock(path, results::kBlockBytes, results::kBlockFileBytes, work, report);
+        taken = results::fast::forEachLineBlock(path, results::fast::kBlockBytes, results::fast::kBlockFileBytes, work, report);
     } catch (...) {
         addUp();
         throw;

@@ -250,6 +250,12 @@ nlohmann::ordered_json Api::classTakers(long long classId, long long& cursor) {
     return out;
 }
 
+std::string Api::classFileBytes(long long classId, bool itemLog) {
+    std::string bytes;
+    store_.classResultBytes(classId, itemLog, [&bytes](std::string_view chunk) { bytes.append(chunk); });
+    return bytes;
+}
+
 std::string Api::returnUrl(const StoredTest& test) {
     if (!accounts_ || test.classId == 0) return {};
     const auto cls = accounts_->classById(test.classId);

@@ -173,6 +173,18 @@ StartResult PgStore::createTest(const std::string& token, const std::string& ide
     return result;
 }
 
+void PgStore::classResultBytes(long long classId, bool itemLog,
+                               const std::function<void(std::string_view)>& onChunk) {
+    std::string bytes;
+    transaction([&](Connection& tx) {
+        bytes.clear();
+        const auto collect = [&bytes](std::string_view chunk) { bytes.append(chunk); };
+        if (itemLog) database::readItemLogBytes(tx, collect, database::ResultScope{classId});
+        else database::readResultBytes(tx, collect, database::ResultScope{classId});
+    });
+    onChunk(bytes);
+}
+
 std::vector<ClassChange> PgStore::classChanges(long long classId, long long& cursor) {
     std::vector<ClassChange> out;
     const long long after = cursor;

@@ -29,9 +29,11 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qvox::server {
@@ -135,6 +137,14 @@ public:
     virtual std::vector<ClassChange> classChanges(long long classId, long long& cursor) {
         (void)classId, (void)cursor;
         throw std::logic_error("this store keeps no classes");
+    }
+
+    // A class's finished results as the file store's results file (or item
+    // log) would hold them, in chunks; only for stores that keep results
+    // themselves (a file store's class has its own folder).
+    virtual void classResultBytes(long long classId, bool itemLog, const std::function<void(std::string_view)>& onChunk) {
+        (void)classId, (void)itemLog, (void)onChunk;
+        throw std::logic_error("this store keeps its results in files");
     }
 
     // The test as stored, or empty for an unknown token.

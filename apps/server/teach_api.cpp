@@ -8,12 +8,15 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "engine/item_log.h"
 #include "engine/results_file.h"
 #include "server/classes.h"
 #include "server/credentials.h"
+#include "server/qr_svg.h"
 
 namespace qvox::server {
 namespace {
@@ -88,6 +91,10 @@ TeachApi::TeachApi(Api& api, AccountStore& accounts, TeachOptions options)
                 [this](const RouteCall& call) { return allowAttempt(call); }});
     routes.add({"GET", "/api/classes/{class}/takers", Access::Teacher,
                 [this](const RouteCall& call) { return takers(call); }});
+    routes.add({"GET", "/api/classes/{class}/qr.svg", Access::Teacher,
+                [this](const RouteCall& call) { return qrCode(call); }});
+    routes.add({"GET", "/api/classes/{class}/files/{file}", Access::Teacher,
+                [this](const RouteCall& call) { return download(call); }});
     api_.useClasses(accounts_);
 }
 
@@ -245,6 +252,37 @@ ApiResponse TeachApi::takers(const RouteCall& call) {
     }
     Json takers = api_.classTakers(found->id, cursor);
     return reply(200, Json{{"cursor", cursor}, {"takers", std::move(takers)}});
+}
+
+ApiResponse TeachApi::qrCode(const RouteCall& call) {
+    const auto found = ownClass(call);
+    if (!found) return errorReply(404, "no such class");
+    ApiResponse response;
+    response.body = qrSvg(classJson(*found, call.request)["link"].get<std::string>());
+    response.contentType = "image/svg+xml";
+    return response;
+}
+
+ApiResponse TeachApi::download(const RouteCall& call) {
+    const auto found = ownClass(call);
+    if (!found) return errorReply(404, "no such class");
+    const std::string& file = call.params[1];
+    if (file != kResultsFilePath && file != kItemLogPath) return errorReply(404, "no such file");
+    ApiResponse response;
+    response.contentType = file == kItemLogPath ? "text/csv; charset=windows-1252" : "text/plain; charset=windows-1252";
+    if (!found->folder.empty()) {
+        // The file exactly as stored, read by the same reader as any results file.
+        const std::string path = options_.folder + "/" + found->folder + "/" + file;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return errorReply(503, "the class's file cannot be read just now");
+        response.body.assign(std::istreambuf_iterator<char>(in), {});
+    } else {
+        response.body = api_.classFileBytes(found->id, file == kItemLogPath);
+    }
+    // A name that says which class and when: "7b-english-2026-12-17-q_vox_dat.txt".
+    const std::string stem = folderNameFor(found->settings.name) + "-" + utcText(Clock::now()).substr(0, 10);
+    response.with("Content-Disposition", "attachment; filename=\"" + stem + "-" + file + "\"");
+    return response;
 }
 
 ApiResponse TeachApi::allowAttempt(const RouteCall& call) {

@@ -9,6 +9,8 @@
 //   PATCH  /api/classes/ID            {"open": true|false}
 //   POST   /api/classes/ID/attempts   {"taker": "..."}: one more attempt
 //   GET    /api/classes/ID/takers?since=CURSOR   the tests that changed since
+//   GET    /api/classes/ID/qr.svg     the class's link as a QR code
+//   GET    /api/classes/ID/files/q_vox_dat.txt, .../q_vox_items.csv   the class's files
 //
 // A teacher sees only their own classes: another's is 404, as one that does
 // not exist. Every request that changes something and carries the session
@@ -46,6 +48,8 @@ private:
     ApiResponse changeClass(const RouteCall& call);
     ApiResponse allowAttempt(const RouteCall& call);
     ApiResponse takers(const RouteCall& call);
+    ApiResponse qrCode(const RouteCall& call);
+    ApiResponse download(const RouteCall& call);
 
     // The caller's own class named by the path's first parameter, or nothing.
     std::optional<ClassRecord> ownClass(const RouteCall& call);

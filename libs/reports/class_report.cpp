@@ -102,7 +102,7 @@ QString isoDate(std::int64_t t) {
 
 // One class's pages: `className` is what its title calls it.
 std::shared_ptr<ClassPages> classPages(const results::RecordStore& store, const results::ClassStats& stats,
-                                       const std::vector<std::uint32_t>& roster, const QString& className,
+                                       std::span<const std::uint32_t> roster, const QString& className,
                                        const QStringList& fileNames) {
     auto c = std::make_shared<ClassPages>();
     c->sources = QObject::tr("From %1").arg(fileNames.join(QStringLiteral(", ")));
@@ -191,7 +191,7 @@ PagedDocument document(std::vector<std::shared_ptr<ClassPages>> sections, const 
 
 }  // namespace
 
-PagedDocument classReport(const results::RecordStore& store, const results::ClassStats& stats, const results::HugeVector<std::uint32_t>& roster) {
+PagedDocument classReport(const results::RecordStore& store, const results::ClassStats& stats, std::span<const std::uint32_t> roster) {
     // The class is the folder its results file sits in.
     QStringList names, classes;
     for (const std::string& f : store.files()) {
@@ -199,14 +199,13 @@ PagedDocument classReport(const results::RecordStore& store, const results::Clas
         names << info.fileName();
         classes << QFileInfo(info.absolutePath()).fileName();
     }
-    auto c = classPages(store, stats, std::vector<std::uint32_t>(roster.begin(), roster.end()),
-                        classes.join(QStringLiteral(", ")), names);
+    auto c = classPages(store, stats, roster, classes.join(QStringLiteral(", ")), names);
     const QString title = QObject::tr("Class report: %1").arg(c->title);
     return document({c}, title);
 }
 
 PagedDocument classReports(const results::RecordStore& store, const std::vector<ClassPart>& parts,
-                           const results::HugeVector<std::uint32_t>& roster) {
+                           std::span<const std::uint32_t> roster) {
     std::vector<std::shared_ptr<ClassPages>> sections;
     QStringList titles;
     for (const ClassPart& part : parts) {

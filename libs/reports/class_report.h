@@ -4,25 +4,25 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "reports/class_part.h"
 
 #include "reports/page_output.h"
 #include "results/class_stats.h"
-#include "results/huge_pages.h"
 #include "results/record_store.h"
 
 namespace qvox::reports {
 
 // roster: the records to list, in the order shown in the table.
-PagedDocument classReport(const results::RecordStore& store, const results::ClassStats& stats, const results::HugeVector<std::uint32_t>& roster);
+PagedDocument classReport(const results::RecordStore& store, const results::ClassStats& stats, std::span<const std::uint32_t> roster);
 
 // Several classes in one report: a section for each part (its summary page,
 // titled with the class's name, and its own takers of the roster), then the
 // glossary once.
 PagedDocument classReports(const results::RecordStore& store, const std::vector<ClassPart>& parts,
-                           const results::HugeVector<std::uint32_t>& roster);
+                           std::span<const std::uint32_t> roster);
 
 // The roster lists at most this many takers; a class report is for a class.
 inline constexpr std::size_t kMostRosterRows = 5000;

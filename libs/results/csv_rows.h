@@ -23,27 +23,12 @@ namespace qvox::results {
 void appendCsvHeader(std::string& out);
 
 // fileField: the file's name as already made a CSV field (csvTextField), so
-// that it is quoted once per file rather than once per row.
+// that it is quoted once per file rather than once per row. The command
+// line writes the same bytes faster through results/fast/csv_block_rows.h.
 // testFields: the last two columns, "finished_utc,code" as CSV text
 // (testFieldsText); empty for a record without its test.
 void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t line, const RecordFields& record,
                   std::string_view testFields = {});
-
-// The same row written in place, for output that streams millions of rows:
-// writeCsvRow needs csvRowBound(...) bytes free at p and returns the row's end.
-std::size_t csvRowBound(std::string_view fileField, const RecordFields& record, std::string_view testFields = {});
-char* writeCsvRow(char* p, std::string_view fileField, std::int64_t line, const RecordFields& record,
-                  std::string_view testFields = {});
-
-struct BlockOutput;  // results/line_blocks.h
-
-// The rows of the records among whole lines of a file, and its problems, as
-// a ResultsReader fed these bytes and giving its records to writeCsvRow
-// (without test fields) would make them, in a fraction of the time: for the
-// blocks of a large file. bytes begin at a line start and end after a line
-// end or at the end of the file; its lines are numbered from firstLine.
-void appendCsvRowsOfLines(std::string_view bytes, std::int64_t firstLine, std::string_view fileField,
-                          BlockOutput& out);
 
 // "finished_utc,code" of a matched test as two CSV fields.
 std::string testFieldsText(std::string_view finishedUtc, std::int32_t code);

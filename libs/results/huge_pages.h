@@ -14,10 +14,25 @@
 
 namespace qvox::results {
 
+inline constexpr std::size_t kHugePage = 2u << 20;
+
+// Memory of whole huge pages where the system gives them, for bytes of a
+// huge page or more: every user of huge pages (the record store, the
+// command line's blocks) comes here. Freed with freeHugePages.
+inline void* hugePages(std::size_t bytes) {
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (p == nullptr) throw std::bad_alloc();
+    ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it, plain pages
+    return p;
+}
+inline void freeHugePages(void* p) noexcept {
+    std::free(p);
+}
+
 template <class T>
 struct HugePageAllocator {
     using value_type = T;
-    static constexpr std::size_t kHugePage = 2u << 20;
     static constexpr std::size_t kThreshold = 4u << 20;
 
     HugePageAllocator() = default;
@@ -27,16 +42,12 @@ struct HugePageAllocator {
     T* allocate(std::size_t n) {
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kThreshold) return std::allocator<T>().allocate(n);
-        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* p = std::aligned_alloc(kHugePage, rounded);
-        if (p == nullptr) throw std::bad_alloc();
-        ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it, plain pages
-        return static_cast<T*>(p);
+        return static_cast<T*>(hugePages(bytes));
     }
 
     void deallocate(T* p, std::size_t n) noexcept {
         if (n * sizeof(T) < kThreshold) std::allocator<T>().deallocate(p, n);
-        else std::free(p);
+        else freeHugePages(p);
     }
 
     template <class U>

@@ -119,7 +119,7 @@ std::string itemCsv(const ItemStatistics& stats);
 std::string itemCsv(const std::vector<ItemSummary>& items);
 
 // The weak marks of items whose counts and correlations are set: the same
-// for ItemStatistics and ItemTally (results/item_tally.h).
+// for ItemStatistics and ItemTally (results/fast/item_tally.h).
 void markWeakItems(std::vector<ItemSummary>& items);
 
 // The Pearson correlation from its sums (n, Σx, Σy, Σx², Σy², Σxy);

@@ -62,7 +62,10 @@ TEST_F(CommandLine, RunsThePlainFileCommandsAloneAndSaysWhenItsHelperIsMissing) 
     const auto runCopy = [&](const std::vector<std::string>& args) {
         return runResults(args, dir.path().string(), RunSetup{{}, 60, {}, copy});
     };
+    // A file whose name merely begins like a URL is a file.
+    std::filesystem::copy_file(dir.path() / "q_vox_dat.txt", dir.path() / "postgres_class.txt");
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--csv", "q_vox_dat.txt"},
+                                                 {"--csv", "postgres_class.txt"},
                                                  {"--summary", "q_vox_dat.txt"},
                                                  {"--items", "q_vox_items.csv"},
                                                  {"--form", "17", "--key"}}) {

@@ -13,13 +13,15 @@
 #include "engine/bands.h"
 #include "results/item_statistics.h"
 #include "results/file_input.h"
-#include "results/item_tally.h"
-#include "results/response_relay.h"
+#include "results/fast/item_tally.h"
+#include "results/fast/response_relay.h"
 #include "tests/support/bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/work_dir.h"
 
 namespace qvox::results {
+
+using namespace fast;
 namespace {
 
 // A class on two forms: takers of every kind the statistics treat apart.
@@ -181,7 +183,7 @@ TEST(ResponseRelay, HandsOverEveryRowInOrderWithItsTexts) {
                                   [](const results::Problem&) {});
     reader.feed(bytes);
     reader.finish();
-    results::relayResponses(
+    results::fast::relayResponses(
         [&bytes](const results::ResponseHandler& push) {
             results::ItemLogReader reader(push, [](const results::Problem&) {});
             for (std::size_t at = 0; at < bytes.size(); at += 4096) reader.feed(std::string_view(bytes).substr(at, 4096));
@@ -213,7 +215,7 @@ TEST(ResponseRelay, AFailureOnEitherSideStopsBothAndComesOut) {
     results::ItemResponse row;
     row.word = "w";
     std::size_t consumed = 0;
-    EXPECT_THROW(results::relayResponses(
+    EXPECT_THROW(results::fast::relayResponses(
                      [&row](const results::ResponseHandler& push) {
                          for (int i = 0; i < 20000; ++i) push(row);
                          throw results::InputError("log.csv", "read failed");
@@ -223,7 +225,7 @@ TEST(ResponseRelay, AFailureOnEitherSideStopsBothAndComesOut) {
     EXPECT_EQ(consumed, 20000u);  // every row handed over before the failure
 
     std::size_t pushed = 0;
-    EXPECT_THROW(results::relayResponses(
+    EXPECT_THROW(results::fast::relayResponses(
                      [&](const results::ResponseHandler& push) {
                          for (; pushed < 100000000; ++pushed) push(row);
                      },

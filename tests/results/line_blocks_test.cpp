@@ -7,12 +7,15 @@
 #include <string>
 
 #include "results/csv_rows.h"
+#include "results/fast/csv_block_rows.h"
 #include "results/file_input.h"
-#include "results/line_blocks.h"
+#include "results/fast/line_blocks.h"
 #include "results/results_reader.h"
 #include "tests/support/work_dir.h"
 
 namespace qvox::results {
+
+using namespace fast;
 namespace {
 
 struct Rows {
@@ -93,8 +96,8 @@ TEST(LineBlocks, LeaveSmallFilesAndPipesToTheUsualReading) {
     EXPECT_FALSE(forEachLineBlock(dir.file("missing.txt"), 0, 0, never, [](BlockOutput&) {}));
 }
 
-// What one ResultsReader and writeCsvRow give for bytes whose first line is
-// firstLine: the rows, then the problems.
+// What one ResultsReader and the plain appendCsvRow give for bytes whose
+// first line is firstLine: the rows, then the problems.
 Rows readerRows(std::string_view bytes, std::int64_t firstLine) {
     Rows rows;
     ResultsReader reader(
@@ -215,6 +218,33 @@ TEST(CsvBlockRows, AgreeWithTheReaderOnRandomLines) {
         EXPECT_EQ(got.problems, expected.problems) << round;
         ASSERT_EQ(got.text, expected.text) << round;
     }
+}
+
+// The row written in place is the plain row, byte for byte, with the test
+// fields and without, for every record the random lines happen to form.
+TEST(CsvBlockRows, WriteInPlaceWhatThePlainRowWrites) {
+    const std::string alphabet = "0123456789  ::\r\n,\"=-\xe9\x80 AZLa10";
+    std::mt19937 random(5);
+    int records = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string line = "Name " + std::to_string(random() % 100000) + ": " + std::to_string(random() % 5100) +
+                           ": " + std::to_string(random() % 5100) + ": English 10K";
+        for (int level = 0; level < 5; ++level) line.append(" ").append(std::to_string(random() % 22));
+        line.append(": ").append(std::to_string(random() % 21)).append(" ");
+        for (int k = 0; k < 2; ++k) line[random() % line.size()] = alphabet[random() % alphabet.size()];
+        const std::optional<RecordFields> fields = parseRecord(line);
+        if (!fields) continue;
+        ++records;
+        for (const std::string& tests : {std::string(), testFieldsText("2026-12-01T08:30:00Z", 17)}) {
+            std::string plain;
+            appendCsvRow(plain, "\"f,1\"", round, *fields, tests);
+            std::string written(csvRowBound("\"f,1\"", *fields, tests), '\0');
+            written.resize(static_cast<std::size_t>(writeCsvRow(written.data(), "\"f,1\"", round, *fields, tests) -
+                                                    written.data()));
+            ASSERT_EQ(written, plain) << line;
+        }
+    }
+    EXPECT_GT(records, 1000);
 }
 
 // A large file is read a few chunks ahead on another thread: the chunks

@@ -32,9 +32,9 @@
 
 #include "results/item_log.h"
 #include "results/item_statistics.h"
-#include "results/time_counts.h"
+#include "results/fast/time_counts.h"
 
-namespace qvox::results {
+namespace qvox::results::fast {
 
 class ItemTally {
 public:
@@ -108,4 +108,4 @@ private:
     std::unordered_set<std::uint64_t> folded_;
 };
 
-}  // namespace qvox::results
+}  // namespace qvox::results::fast

@@ -1,5 +1,5 @@
 // The records among whole lines of a results file, each line parsed once,
-// for the commands that read a large file in blocks (results/line_blocks.h).
+// for the commands that read a large file in blocks (results/fast/line_blocks.h).
 //
 //   forEachRecordOfLines(bytes, firstLine,
 //       [&](const RecordFields& r, const LineNumberText& line, bool ascii) { ... },   // most records
@@ -40,7 +40,7 @@
 #include "results/record.h"
 #include "results/results_reader.h"
 
-namespace qvox::results {
+namespace qvox::results::fast {
 
 // The line number as text, counted up a line at a time: only a carry past a
 // 9 writes it anew.
@@ -292,4 +292,4 @@ void forEachRecordOfLines(std::string_view bytes, std::int64_t firstLine, OnQuic
     reader.finish();
 }
 
-}  // namespace qvox::results
+}  // namespace qvox::results::fast

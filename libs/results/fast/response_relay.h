@@ -17,8 +17,8 @@
 
 #include "results/item_log.h"
 
-namespace qvox::results {
+namespace qvox::results::fast {
 
 void relayResponses(const std::function<void(const ResponseHandler& push)>& read, const ResponseHandler& consume);
 
-}  // namespace qvox::results
+}  // namespace qvox::results::fast

@@ -1,4 +1,4 @@
-#include "results/response_relay.h"
+#include "results/fast/response_relay.h"
 
 #include <array>
 #include <condition_variable>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace qvox::results {
+namespace qvox::results::fast {
 namespace {
 
 constexpr std::size_t kBatchRows = 8192;
@@ -197,4 +197,4 @@ void relayResponses(const std::function<void(const ResponseHandler& push)>& read
     relay.rethrow();
 }
 
-}  // namespace qvox::results
+}  // namespace qvox::results::fast

@@ -14,7 +14,7 @@
 
 #include "results/huge_pages.h"
 
-namespace qvox::results {
+namespace qvox::results::fast {
 
 class TimeCounts {
 public:
@@ -102,4 +102,4 @@ private:
     std::size_t used_ = 0;
 };
 
-}  // namespace qvox::results
+}  // namespace qvox::results::fast

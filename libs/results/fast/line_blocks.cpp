@@ -1,4 +1,4 @@
-#include "results/line_blocks.h"
+#include "results/fast/line_blocks.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -23,8 +23,9 @@
 
 #include "engine/file_descriptor.h"
 #include "results/file_input.h"
+#include "results/huge_pages.h"
 
-namespace qvox::results {
+namespace qvox::results::fast {
 namespace {
 
 enum class Next {
@@ -121,21 +122,20 @@ private:
     bool eof_ = false;
 };
 
-constexpr std::size_t kHugePage = 2u << 20;
 
 }  // namespace
 
 void HugeBlockFree::operator()(char* p) const noexcept {
-    std::free(p);
+    freeHugePages(p);
 }
 
 HugeBlock hugeBlock(std::size_t bytes) {
-    if (bytes < kHugePage) return HugeBlock(static_cast<char*>(std::malloc(std::max<std::size_t>(bytes, 1))));
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = std::aligned_alloc(kHugePage, rounded);
-    if (p == nullptr) throw std::bad_alloc();
-    ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it, plain pages
-    return HugeBlock(static_cast<char*>(p));
+    if (bytes < kHugePage) {
+        void* p = std::malloc(std::max<std::size_t>(bytes, 1));
+        if (p == nullptr) throw std::bad_alloc();
+        return HugeBlock(static_cast<char*>(p));
+    }
+    return HugeBlock(static_cast<char*>(hugePages(bytes)));
 }
 
 std::int64_t countLines(std::string_view bytes) {
@@ -319,4 +319,4 @@ bool forEachLineBlock(const std::string& path, std::size_t blockBytes, std::uint
     return true;
 }
 
-}  // namespace qvox::results
+}  // namespace qvox::results::fast

@@ -32,7 +32,7 @@
 
 #include "results/results_reader.h"
 
-namespace qvox::results {
+namespace qvox::results::fast {
 
 // Memory for a block or its text, in huge pages where the system gives
 // them: a block's megabytes would otherwise cost a page fault every 4 kB,
@@ -92,4 +92,4 @@ std::int64_t countLines(std::string_view bytes);
 bool forEachLineBlock(const std::string& path, std::size_t blockBytes, std::uint64_t minBytes, const BlockWork& work,
                       const BlockEmit& emit);
 
-}  // namespace qvox::results
+}  // namespace qvox::results::fast

@@ -1,4 +1,4 @@
-#include "results/item_tally.h"
+#include "results/fast/item_tally.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include "engine/bands.h"
 #include "engine/scoring.h"
 
-namespace qvox::results {
+namespace qvox::results::fast {
 namespace {
 
 // Bands first, pseudo-words last, as the gauges stand (as ItemStatistics).
@@ -211,4 +211,4 @@ std::vector<FormReliability> ItemTally::reliabilities() const {
     return forms;
 }
 
-}  // namespace qvox::results
+}  // namespace qvox::results::fast
