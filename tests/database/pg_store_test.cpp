@@ -11,6 +11,7 @@
 #include "database/connection.h"
 #include "server/pg_store.h"
 #include "tests/database/cluster_suite.h"
+#include "tests/server/record_contract.h"
 
 namespace qvox::testing {
 namespace {
@@ -63,6 +64,11 @@ TEST_F(PgStoreTest, WordListsKeysAndAbandonedTestsFollowTheContract) {
     EXPECT_FALSE(store.loadTest("old"));
     EXPECT_TRUE(store.loadTest("done"));
     EXPECT_EQ(store.claimRequestKey("key-1", "new"), "new") << "old keys go with the tests";
+}
+
+TEST_F(PgStoreTest, ASetAndTheTestAfterItComeInOneStatement) {
+    PgStore store(freshDatabase());
+    checkRecordAndLoad(store);
 }
 
 TEST_F(PgStoreTest, SetsFollowTheContract) {
