@@ -55,6 +55,9 @@ TEST_F(PgStoreTest, WordListsKeysAndAbandonedTestsFollowTheContract) {
     store.createTest("old", "Gone", 1);
     store.setTestWordList("old", "list-1");
     EXPECT_EQ(store.loadTest("old")->wordList, "list-1");
+    const auto recorded = store.recordAndLoad("old", 1, answers("yyyyyy"));
+    ASSERT_TRUE(recorded.test);
+    EXPECT_EQ(recorded.test->wordList, "list-1") << "the set request's test says which list it uses";
     EXPECT_EQ(store.claimRequestKey("key-1", "old"), "old");
     EXPECT_EQ(store.claimRequestKey("key-1", "new"), "old");
     store.createTest("done", "Done", 2);
