@@ -34,8 +34,14 @@ class Client:
             self.headers["Cookie"] = cookie
 
     def call(self, method, path, body=None):
-        self.connection.request(method, path, body, self.headers)
-        response = self.connection.getresponse()
+        try:
+            self.connection.request(method, path, body, self.headers)
+            response = self.connection.getresponse()
+        except (http.client.RemoteDisconnected, BrokenPipeError, ConnectionResetError):
+            # Closed by the server after its idle timeout: a new connection.
+            self.connection.close()
+            self.connection.request(method, path, body, self.headers)
+            response = self.connection.getresponse()
         data = response.read()
         return response, data
 
