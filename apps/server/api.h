@@ -52,6 +52,10 @@ public:
     // Store::classChanges), as GET /api/classes/ID/takers sends them; moves cursor.
     nlohmann::ordered_json classTakers(long long classId, long long& cursor);
 
+    // A class's results file (or item log) from a store that keeps results
+    // itself (PostgreSQL), byte for byte as a file store would have written it.
+    std::string classFileBytes(long long classId, bool itemLog);
+
 private:
     ApiResponse create(std::string_view body);
     ApiResponse show(const std::string& token);

@@ -29,9 +29,11 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qvox::server {
@@ -137,11 +139,33 @@ public:
         throw std::logic_error("this store keeps no classes");
     }
 
+    // A class's finished results as the file store's results file (or item
+    // log) would hold them, in chunks; only for stores that keep results
+    // themselves (a file store's class has its own folder).
+    virtual void classResultBytes(long long classId, bool itemLog, const std::function<void(std::string_view)>& onChunk) {
+        (void)classId, (void)itemLog, (void)onChunk;
+        throw std::logic_error("this store keeps its results in files");
+    }
+
     // The test as stored, or empty for an unknown token.
     virtual std::optional<StoredTest> loadTest(const std::string& token) = 0;
 
     // Records set number set (1..20) of the test; see the contract above.
     virtual RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) = 0;
+
+    // recordSet and then loadTest as one step: the result, and the test as
+    // stored right after it (empty unless Recorded or Repeated). A store
+    // does both in one transaction (PostgreSQL: one round trip); this
+    // default takes two.
+    struct Recorded {
+        RecordResult result = RecordResult::NotFound;
+        std::optional<StoredTest> test;
+    };
+    virtual Recorded recordAndLoad(const std::string& token, int set, const SetAnswers& answers) {
+        Recorded out{recordSet(token, set, answers), std::nullopt};
+        if (out.result == RecordResult::Recorded || out.result == RecordResult::Repeated) out.test = loadTest(token);
+        return out;
+    }
 
     // Saves a test that has all 20 sets, exactly once; returns the outcome,
     // which loadTest then also shows. Called again for a saved test it

@@ -279,8 +279,37 @@ void checkTheTakersTableSendsOnlyChanges(const TeachServer& server) {
     const json all = takers(0);
     EXPECT_EQ(all["takers"].back()["attempt"], 2) << all;
 
+    // The class's files as stored, and its link as a QR code.
+    const std::string classPath = "/api/classes/" + std::to_string(record["class"].get<long long>());
+    const Reply results = request(server.port, "GET", classPath + "/files/q_vox_dat.txt", "", as(server, cookie));
+    EXPECT_EQ(results.status, 200u);
+    EXPECT_EQ(results.body, server.classResults(record.value("folder", ""), "dee/5c"));
+    EXPECT_NE(results.body.find("Bo"), std::string::npos);
+    EXPECT_NE(results.headers.at("content-disposition").find("attachment; filename=\"5c-"), std::string::npos);
+    const Reply items = request(server.port, "GET", classPath + "/files/q_vox_items.csv", "", as(server, cookie));
+    EXPECT_EQ(std::count(items.body.begin(), items.body.end(), '\n'), 121) << items.body.substr(0, 200);
+    EXPECT_EQ(request(server.port, "GET", classPath + "/files/q_vox_tests.sqlite", "", as(server, cookie)).status, 404u);
+    // What the command line computes from them, as it computes it.
+    const Reply csv = request(server.port, "GET", classPath + "/files/results.csv", "", as(server, cookie));
+    EXPECT_EQ(csv.status, 200u) << csv.body;
+    EXPECT_EQ(std::count(csv.body.begin(), csv.body.end(), '\n'), 2) << csv.body;
+    EXPECT_NE(csv.body.find("Bo"), std::string::npos);
+    EXPECT_NE(csv.headers.at("content-disposition").find("-results.csv\""), std::string::npos);
+    if (server.resultsCsv) EXPECT_EQ(csv.body, server.resultsCsv(record.value("folder", "")));
+    const Reply matrix = request(server.port, "GET", classPath + "/files/matrix.csv", "", as(server, cookie));
+    EXPECT_NE(matrix.body.find("p120"), std::string::npos) << matrix.body.substr(0, 300);
+    EXPECT_EQ(request(server.port, "GET", classPath + "/files/items.csv", "", as(server, cookie)).status, 200u);
+    const Reply summary = request(server.port, "GET", classPath + "/summary", "", as(server, cookie));
+    EXPECT_NE(summary.body.find("records: 1"), std::string::npos) << summary.body;
+    const Reply qr = request(server.port, "GET", classPath + "/qr.svg", "", as(server, cookie));
+    EXPECT_EQ(qr.status, 200u);
+    EXPECT_EQ(qr.headers.at("content-type"), "image/svg+xml");
+    EXPECT_EQ(qr.body.rfind("<svg", 0), 0u);
+
     const std::string other = signIn(server, "eli", "eli's long password");
     EXPECT_EQ(request(server.port, "GET", path, "", as(server, other)).status, 404u);
+    EXPECT_EQ(request(server.port, "GET", classPath + "/files/q_vox_dat.txt", "", as(server, other)).status, 404u);
+    EXPECT_EQ(request(server.port, "GET", classPath + "/qr.svg", "", as(server, other)).status, 404u);
     EXPECT_EQ(request(server.port, "GET", path, "", as(server, "")).status, 401u);
     EXPECT_EQ(request(server.port, "GET", path + "?since=x", "", as(server, cookie)).status, 400u);
 }

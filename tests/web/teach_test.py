@@ -77,6 +77,9 @@ class TeachTest(unittest.TestCase):
         bad = [v for v in result if v["impact"] in ("serious", "critical")]
         self.assertEqual(bad, [], f"axe on the {screen} screen at {browser.size}")
 
+    def rows(self, browser):
+        return browser.execute_script("return document.getElementById('takers-rows').innerText")
+
     def assert_fits_sideways(self, browser):
         widths = browser.execute_script("const e = document.documentElement; return [e.scrollWidth, innerWidth];")
         self.assertLessEqual(widths[0], widths[1], "the page scrolls sideways")
@@ -153,8 +156,14 @@ class TeachTest(unittest.TestCase):
         started = self.taker_call(taker, "POST", "/api/tests", {"identity": "Ana Lima", "class": token})
         self.assertEqual(started["status"], 201, started)
         self.assertEqual(started["body"]["code"], 4321)
+        # The teacher's table shows her at once, then finished, without a reload.
+        self.wait(teacher, lambda: "Ana Lima" in self.rows(teacher) and "set 1 of 20" in self.rows(teacher),
+                  "the taker in progress in the live table")
+        self.shot(teacher, "class-live")
         last = self.answer_sets(taker, started["body"]["test"], 1, 20)
         self.assertTrue(last["saved"], last)
+        self.wait(teacher, lambda: "finished" in self.rows(teacher), "the taker finished in the live table")
+        self.assertIn(str(last["raw"]), self.rows(teacher))
         again = self.taker_call(taker, "POST", "/api/tests", {"identity": " ana lima ", "class": token})
         self.assertEqual(again["status"], 409, again)
 
@@ -172,6 +181,15 @@ class TeachTest(unittest.TestCase):
         self.assertEqual(refused["body"]["reason"], "closed")
         finished = self.answer_sets(taker, late["body"]["test"], 6, 20)
         self.assertTrue(finished["saved"], finished)
+        self.wait(teacher, lambda: self.rows(teacher).count("finished") == 2, "both finished in the live table")
+        self.shot(teacher, "class-finished")
+        self.assert_accessible(teacher, "class with takers")
+        # The download is the class's results file as stored.
+        downloaded = teacher.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "fetch(document.getElementById('download-results').href).then(r => r.text()).then(done);")
+        self.assertEqual([line.split(":")[0].strip() for line in downloaded.splitlines()], ["Ana Lima", "Bo Chen"])
+        self.wait(teacher, lambda: "records: 2" in teacher.find_element(By.ID, "glance").text, "the class at a glance")
 
         # The class list shows it closed; signing out leaves the list behind.
         teacher.find_element(By.LINK_TEXT, "Back to your classes").click()

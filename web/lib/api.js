@@ -5,6 +5,10 @@
 
 const RETRY_FIRST_MS = 1000;
 const RETRY_LAST_MS = 16000;
+// A reply that has not come by then is waited for no longer: the request is
+// sent again (a fetch by itself would wait for ever on a connection that
+// neither answers nor closes).
+const REPLY_WAIT_MS = 20000;
 
 export class HttpError extends Error {
   constructor(status, message, data) {
@@ -17,7 +21,10 @@ export class HttpError extends Error {
 // One try: the parsed reply of a 2xx, an HttpError for a refusal, or
 // {retry: WHY} where WHY is 'unavailable', 'cut' or 'lost'.
 async function tryOnce(method, path, body) {
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(), REPLY_WAIT_MS);
   let response;
+  let data;
   try {
     response = await fetch(path, {
       method,
@@ -25,12 +32,15 @@ async function tryOnce(method, path, body) {
       credentials: 'same-origin',
       headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: abort.signal,
     });
+    data = await response.json().catch(() => null);
   } catch {
-    return { retry: 'lost' };
+    return { retry: abort.signal.aborted ? 'unavailable' : 'lost' };
+  } finally {
+    clearTimeout(timer);
   }
   if (response.status === 502 || response.status === 503 || response.status === 504) return { retry: 'unavailable' };
-  const data = await response.json().catch(() => null);
   if (response.ok) return data && typeof data === 'object' ? { data } : { retry: 'cut' };
   const text = data && typeof data.error === 'string' ? data.error : `HTTP ${response.status}`;
   throw new HttpError(response.status, text, data);

@@ -95,6 +95,8 @@ async function signOut() {
     // Signed out or not, the page forgets the teacher.
   }
   user = null;
+  stopPolling();
+  shownClass = null;
   location.hash = '';
   showSignIn(t('signed_out'));
 }
@@ -189,7 +191,151 @@ async function createClass(event) {
   }
 }
 
+// The live table: every test of the class by its id, refreshed every two
+// seconds with only what changed since the last look.
+const COLUMNS = [
+  ['identity', 'column_identity'],
+  ['code', 'column_code'],
+  ['started', 'column_started'],
+  ['progress', 'column_progress'],
+  ['raw', 'column_raw'],
+  ['adjusted', 'column_adjusted'],
+  ['flags', 'column_flags'],
+  ['attempt', 'column_attempt'],
+];
+const POLL_MS = 2000;
+let takers = new Map();
+let cursor = 0;
+let pollTimer = null;
+let sortKey = 'started';
+let sortUp = true;
+
+function stopPolling() {
+  clearTimeout(pollTimer);
+  pollTimer = null;
+}
+
+function timeText(utc) {
+  const date = new Date(utc);
+  return Number.isNaN(date.getTime()) ? '' : date.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
+}
+
+function sortValue(entry, key) {
+  if (key === 'identity') return entry.identity.toLocaleLowerCase();
+  if (key === 'progress') return entry.finished ? 100 : entry.set;
+  if (key === 'flags') return (entry.flags || []).length;
+  if (key === 'raw' || key === 'adjusted') return entry[key] ?? -1;
+  return entry[key];
+}
+
+function flagText(entry) {
+  return (entry.flags || []).map((flag) => t(`flag_${flag}`)).join('; ');
+}
+
+function progressText(entry) {
+  if (!entry.finished) return t('progress_set', { set: entry.set });
+  return t('progress_finished', { time: timeText(entry.finished) }) + (entry.saved ? '' : ` ${t('not_saved')}`);
+}
+
+function drawHead() {
+  byId('takers-head').replaceChildren(
+    ...COLUMNS.map(([key, label]) => {
+      const sorted = key === sortKey;
+      const button = make('button', { type: 'button', class: 'sort' }, t(label));
+      button.addEventListener('click', () => {
+        sortUp = sorted ? !sortUp : true;
+        sortKey = key;
+        drawHead();
+        drawTakers();
+      });
+      return make('th', { scope: 'col', 'aria-sort': sorted ? (sortUp ? 'ascending' : 'descending') : null }, button);
+    }),
+  );
+}
+
+function drawTakers() {
+  const filter = byId('takers-filter').value.trim().toLocaleLowerCase();
+  const all = [...takers.values()];
+  const shown = all.filter((entry) => !filter || entry.identity.toLocaleLowerCase().includes(filter));
+  shown.sort((a, b) => {
+    const x = sortValue(a, sortKey);
+    const y = sortValue(b, sortKey);
+    const order = x < y ? -1 : x > y ? 1 : a.started < b.started ? -1 : 1;
+    return sortUp ? order : -order;
+  });
+  byId('takers-rows').replaceChildren(
+    ...shown.map((entry) =>
+      make(
+        'tr',
+        { 'data-id': entry.id, class: entry.finished ? 'done' : 'busy' },
+        make('th', { scope: 'row' }, entry.identity),
+        make('td', {}, String(entry.code)),
+        make('td', {}, timeText(entry.started)),
+        make('td', {}, progressText(entry)),
+        make('td', { class: 'number' }, entry.finished ? String(entry.raw) : ''),
+        make('td', { class: 'number' }, entry.finished ? String(entry.adjusted) : ''),
+        make('td', {}, flagText(entry)),
+        make('td', { class: 'number' }, String(entry.attempt)),
+      ),
+    ),
+  );
+  byId('takers-table').hidden = all.length === 0;
+  byId('no-takers').hidden = all.length !== 0;
+  const finished = all.filter((entry) => entry.finished).length;
+  byId('takers-count').textContent = all.length ? t('takers_count', { started: all.length, finished }) : '';
+}
+
+async function poll(id) {
+  try {
+    const answer = await requestOnce('GET', `/api/classes/${id}/takers?since=${cursor}`);
+    if (!shownClass || shownClass.class !== id) return;
+    cursor = answer.cursor;
+    const finishedBefore = countFinished();
+    for (const entry of answer.takers) takers.set(entry.id, entry);
+    if (answer.takers.length || takers.size === 0) drawTakers();
+    if (countFinished() !== finishedBefore || !glanceShown) showGlance(id);
+  } catch (error) {
+    if (error instanceof HttpError && error.status === 401) {
+      user = null;
+      showSignIn(t('session_ended'));
+      return;
+    }
+    // A look that failed is simply tried again.
+  }
+  if (shownClass && shownClass.class === id) pollTimer = setTimeout(() => poll(id), POLL_MS);
+}
+
+function countFinished() {
+  let finished = 0;
+  for (const entry of takers.values()) if (entry.finished) finished += 1;
+  return finished;
+}
+
+// The class at a glance, as q_vox_results --summary gives it; again when a test finishes.
+let glanceShown = false;
+async function showGlance(id) {
+  glanceShown = true;
+  const leaveOut = byId('leave-out-flagged').checked ? '?leave_out_flagged=1' : '';
+  try {
+    const response = await fetch(`/api/classes/${id}/summary${leaveOut}`, { cache: 'no-store', credentials: 'same-origin' });
+    if (response.ok && shownClass && shownClass.class === id) byId('glance').textContent = await response.text();
+  } catch {
+    glanceShown = false;  // tried again at the next look
+  }
+}
+
+function startTakers(id) {
+  glanceShown = false;
+  stopPolling();
+  takers = new Map();
+  cursor = 0;
+  drawHead();
+  drawTakers();
+  poll(id);
+}
+
 function fillClass(record) {
+  const first = !shownClass || shownClass.class !== record.class;
   shownClass = record;
   byId('class-heading').textContent = record.name;
   const badge = byId('class-state');
@@ -207,11 +353,22 @@ function fillClass(record) {
     ['setting_return', record.return_link || t('none')],
   ];
   if (record.folder) settings.push(['setting_folder', record.folder]);
+  byId('download-results').href = `/api/classes/${record.class}/files/q_vox_dat.txt`;
+  byId('download-items').href = `/api/classes/${record.class}/files/q_vox_items.csv`;
+  byId('download-csv').href = `/api/classes/${record.class}/files/results.csv`;
+  byId('download-matrix').href = `/api/classes/${record.class}/files/matrix.csv`;
+  byId('download-item-stats').href = `/api/classes/${record.class}/files/items.csv`;
+  if (first) {
+    byId('qr-box').hidden = true;
+    startTakers(record.class);
+  }
   byId('settings').replaceChildren(...settings.flatMap(([key, value]) => [make('dt', {}, t(key)), make('dd', {}, value)]));
   document.title = `${record.name} – ${t('title')}`;
 }
 
 async function showClass(id) {
+  shownClass = null;
+  stopPolling();
   showOnly(screens, byId('class-screen'));
   byId('class-heading').textContent = t('loading');
   showError(byId('attempt-error'), '');
@@ -267,7 +424,16 @@ async function allowAttempt(event) {
   }
 }
 
+function showQr() {
+  const image = byId('qr');
+  image.alt = t('qr_alt');
+  image.src = `/api/classes/${shownClass.class}/qr.svg`;
+  byId('qr-box').hidden = false;
+}
+
 function route() {
+  stopPolling();
+  shownClass = null;
   if (!user) return;
   quiet();
   const hash = location.hash.replace(/^#/, '');
@@ -288,6 +454,12 @@ async function start() {
   byId('copy-link').addEventListener('click', copyLink);
   byId('toggle-open').addEventListener('click', toggleOpen);
   byId('attempt-form').addEventListener('submit', allowAttempt);
+  byId('takers-filter').addEventListener('input', drawTakers);
+  byId('leave-out-flagged').addEventListener('change', () => shownClass && showGlance(shownClass.class));
+  byId('show-qr').addEventListener('click', showQr);
+  byId('hide-qr').addEventListener('click', () => {
+    byId('qr-box').hidden = true;
+  });
   window.addEventListener('hashchange', route);
   try {
     const session = await requestOnce('GET', '/api/session');
