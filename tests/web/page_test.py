@@ -879,6 +879,25 @@ window.fetch = (input, init) => {
         self.assertEqual([text for text in said if text in words], words[:7])
 
 
+    def test_a_reply_that_never_comes_is_asked_for_again(self):
+        texts = messages("en")
+        self.open_page(DESKTOP, "?practice=0")
+        self.start("Ana", 78, "mouse")
+        for item in range(1, 6):
+            self.wait_item(item)
+            self.click("no")
+        # The sixth answer's request is held by the browser: no reply, no
+        # close. The page gives up waiting, says so, and sends it again.
+        self.browser.execute_cdp_cmd("Fetch.enable", {"patterns": [{"urlPattern": "*/sets/1"}]})
+        self.wait_item(6)
+        self.click("no")
+        self.wait(lambda: self.notice_text() == texts["notice.unavailable"], seconds=40, what="the no-reply notice")
+        self.browser.execute_cdp_cmd("Fetch.disable", {})
+        self.wait_item(7)
+        self.assertEqual(self.notice_text(), "")
+        self.assertEqual(self.active_id(), "no")
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
