@@ -310,7 +310,9 @@ ApiResponse Api::answer(const std::string& token, int set, std::string_view body
     Parsed<SetAnswers> parsed = parseSetAnswers(body);
     if (!parsed.value) return error(400, parsed.error);
     parsed.value->answeredAt = std::chrono::system_clock::now();
-    switch (store_.recordSet(token, set, *parsed.value)) {
+    // The set and the test as it then stands, in one transaction.
+    Store::Recorded recorded = store_.recordAndLoad(token, set, *parsed.value);
+    switch (recorded.result) {
     case RecordResult::NotFound:
         return error(404, "no such test");
     case RecordResult::Conflict:
@@ -323,7 +325,7 @@ ApiResponse Api::answer(const std::string& token, int set, std::string_view body
     case RecordResult::Repeated:
         break;
     }
-    const auto test = store_.loadTest(token);
+    const std::optional<StoredTest>& test = recorded.test;
     if (!test) return error(404, "no such test");
     // A repeated set answers as it did the first time: the state right after it.
     const ReplayedTest replayed = replay(words_, *test, set);

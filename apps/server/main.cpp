@@ -309,8 +309,12 @@ int main(int argc, char** argv) {
         }
         Store& store = *stored;
         Api api(store, wordFile);
-        TeachApi teach(api, *accounts,
-                       TeachOptions{options.database.empty() ? options.folder : std::string(), options.behindHttps});
+        TeachOptions teachOptions{options.database.empty() ? options.folder : std::string(), options.behindHttps};
+        // Installed, q_vox_results lies beside the server; run from the build tree, in it.
+        teachOptions.resultsProgram = executableFolder() + "/q_vox_results";
+        if (!exists(teachOptions.resultsProgram)) teachOptions.resultsProgram = QVOX_BUILD_RESULTS_PROGRAM;
+        teachOptions.databaseUrl = options.database;
+        TeachApi teach(api, *accounts, teachOptions);
 
         // One address may start this many tests a minute (twice as many at
         // once): a class behind one router starts one each, and a page that

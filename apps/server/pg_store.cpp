@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "database/results_table.h"
@@ -84,6 +85,10 @@ PgStore::PgStore(std::string url, int maxConnections) : url_(std::move(url)), ma
 PgStore::~PgStore() = default;
 
 void PgStore::transaction(const std::function<void(Connection&)>& body) {
+    withConnection([&](Connection& connection) { connection.transaction(body); });
+}
+
+void PgStore::withConnection(const std::function<void(Connection&)>& body) {
     std::unique_ptr<Connection> connection;
     {
         std::unique_lock lock(mutex_);
@@ -105,7 +110,7 @@ void PgStore::transaction(const std::function<void(Connection&)>& body) {
     };
     try {
         if (!connection) connection = std::make_unique<Connection>(url_);
-        connection->transaction(body);
+        body(*connection);
     } catch (const DatabaseError& error) {
         giveBack();
         // Whether the database is away or refused the statement, nothing of
@@ -267,6 +272,68 @@ RecordResult PgStore::recordSet(const std::string& token, int set, const SetAnsw
         result = RecordResult::Recorded;
     });
     return result;
+}
+
+Store::Recorded PgStore::recordAndLoad(const std::string& token, int set, const SetAnswers& answers) {
+    std::string reply;
+    withConnection([&](Connection& db) {
+        const std::vector<Param> params{token, set, answers.answers, arrayText(answers.rtMs),
+                                        microsOf(answers.answeredAt)};
+        // One statement is its own transaction, and running it again is a
+        // repeat: after a broken connection it goes once more on a new one.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                reply = db.query("SELECT q_vox_record_set($1, $2, $3, $4::double precision[], $5)", params).text(0, 0);
+                return;
+            } catch (const DatabaseError& error) {
+                if (!error.unavailable() || attempt == 1) throw;
+            }
+        }
+    });
+    const nlohmann::json json = nlohmann::json::parse(reply);
+    Recorded out;
+    switch (json.at("outcome").get<int>()) {
+    case 0:
+        return out;
+    case 1:
+        out.result = RecordResult::Recorded;
+        break;
+    case 2:
+        out.result = RecordResult::Repeated;  // unless the bodies differ, below
+        break;
+    case 4:
+        out.result = RecordResult::OutOfOrder;
+        return out;
+    default:
+        out.result = RecordResult::Finished;
+        return out;
+    }
+    StoredTest& test = out.test.emplace();
+    test.token = token;
+    const std::string hex = json.at("identity").get<std::string>();
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        test.identity.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    test.code = json.at("code").get<std::int32_t>();
+    if (!json.at("saved").is_null()) test.outcome = SaveOutcome{json.at("saved").get<bool>(), json.at("reason")};
+    test.classId = json.at("class").get<long long>();
+    test.linkId = json.at("link").get<std::string>();
+    test.started = momentOf(json.at("started").get<long long>());
+    for (const auto& row : json.at("sets")) {
+        SetAnswers stored;
+        stored.answers = row.at(0).get<std::string>();
+        for (std::size_t i = 0; i < stored.rtMs.size() && i < row.at(1).size(); ++i)
+            if (!row.at(1)[i].is_null()) stored.rtMs[i] = row.at(1)[i].get<double>();
+        stored.answeredAt = momentOf(row.at(2).get<long long>());
+        test.sets.push_back(std::move(stored));
+    }
+    if (out.result == RecordResult::Repeated) {
+        const auto index = static_cast<std::size_t>(set - 1);
+        if (index >= test.sets.size() || !test.sets[index].sameBody(answers)) {
+            out.result = RecordResult::Conflict;
+            out.test.reset();
+        }
+    }
+    return out;
 }
 
 SaveOutcome PgStore::finish(const std::string& token, const FinishedTest& finished) {

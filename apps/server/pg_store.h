@@ -40,6 +40,8 @@ public:
     void classResultBytes(long long classId, bool itemLog, const std::function<void(std::string_view)>& onChunk) override;
     std::optional<StoredTest> loadTest(const std::string& token) override;
     RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) override;
+    // One statement, q_vox_record_set: one round trip, one transaction.
+    Recorded recordAndLoad(const std::string& token, int set, const SetAnswers& answers) override;
     SaveOutcome finish(const std::string& token, const FinishedTest& test) override;
     std::vector<std::string> unfinishedSaves() override;
 
@@ -48,6 +50,11 @@ public:
     void transaction(const std::function<void(database::Connection&)>& body);
 
 private:
+    // Runs body on a pooled connection; DatabaseError becomes
+    // StoreUnavailable. body must be safe to run twice: after a failure
+    // that may pass it is run once more on a new connection.
+    void withConnection(const std::function<void(database::Connection&)>& body);
+
     std::string url_;
     int maxConnections_;
     std::mutex mutex_;

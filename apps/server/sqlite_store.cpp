@@ -336,6 +336,12 @@ std::vector<ClassChange> SqliteStore::classChanges(long long classId, long long&
 std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
     const auto lock = use();
     Transaction read(*statements_, Transaction::Read);  // the test and its sets as of one moment
+    std::optional<StoredTest> out = loadIn(token);
+    read.commit();
+    return out;
+}
+
+std::optional<StoredTest> SqliteStore::loadIn(const std::string& token) {
     Statement test(*statements_, "SELECT identity, code, saved, reason, class, link_id, folder, created_ms FROM tests WHERE token = ?");
     test.bind(1, token);
     if (!test.step()) return std::nullopt;
@@ -358,13 +364,27 @@ std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
         set.answeredAt = std::chrono::system_clock::time_point(std::chrono::milliseconds(sets.integer(7)));
         out.sets.push_back(std::move(set));
     }
-    read.commit();
     return out;
 }
 
 RecordResult SqliteStore::recordSet(const std::string& token, int set, const SetAnswers& answers) {
     const auto lock = use();
     Transaction write(*statements_, Transaction::Write);
+    const RecordResult result = recordIn(token, set, answers);
+    if (result == RecordResult::Recorded) write.commit();
+    return result;
+}
+
+Store::Recorded SqliteStore::recordAndLoad(const std::string& token, int set, const SetAnswers& answers) {
+    const auto lock = use();
+    Transaction write(*statements_, Transaction::Write);
+    Recorded out{recordIn(token, set, answers), std::nullopt};
+    if (out.result == RecordResult::Recorded || out.result == RecordResult::Repeated) out.test = loadIn(token);
+    write.commit();
+    return out;
+}
+
+RecordResult SqliteStore::recordIn(const std::string& token, int set, const SetAnswers& answers) {
     Statement exists(*statements_, "SELECT (SELECT count(*) FROM sets WHERE token = ?1) FROM tests WHERE token = ?1");
     exists.bind(1, token);
     if (!exists.step()) return RecordResult::NotFound;
@@ -389,7 +409,6 @@ RecordResult SqliteStore::recordSet(const std::string& token, int set, const Set
     insert.bind(10, static_cast<long long>(at.count()));
     insert.step();
     markChanged(token);
-    write.commit();
     return RecordResult::Recorded;
 }
 

@@ -54,6 +54,7 @@ public:
     std::vector<ClassChange> classChanges(long long classId, long long& cursor) override;
     std::optional<StoredTest> loadTest(const std::string& token) override;
     RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) override;
+    Recorded recordAndLoad(const std::string& token, int set, const SetAnswers& answers) override;
     SaveOutcome finish(const std::string& token, const FinishedTest& test) override;
     std::vector<std::string> unfinishedSaves() override;
 
@@ -69,6 +70,9 @@ private:
         FileMark results;
         FileMark items;
     };
+    // The parts of the calls above, inside a transaction the caller holds.
+    RecordResult recordIn(const std::string& token, int set, const SetAnswers& answers);
+    std::optional<StoredTest> loadIn(const std::string& token);
     void setFileStates(const std::string& token, const FileMarks& marks);
     static bool append(const std::string& path, const std::string& body, const std::string& header,
                        std::string& reason);

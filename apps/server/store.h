@@ -153,6 +153,20 @@ public:
     // Records set number set (1..20) of the test; see the contract above.
     virtual RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) = 0;
 
+    // recordSet and then loadTest as one step: the result, and the test as
+    // stored right after it (empty unless Recorded or Repeated). A store
+    // does both in one transaction (PostgreSQL: one round trip); this
+    // default takes two.
+    struct Recorded {
+        RecordResult result = RecordResult::NotFound;
+        std::optional<StoredTest> test;
+    };
+    virtual Recorded recordAndLoad(const std::string& token, int set, const SetAnswers& answers) {
+        Recorded out{recordSet(token, set, answers), std::nullopt};
+        if (out.result == RecordResult::Recorded || out.result == RecordResult::Repeated) out.test = loadTest(token);
+        return out;
+    }
+
     // Saves a test that has all 20 sets, exactly once; returns the outcome,
     // which loadTest then also shows. Called again for a saved test it
     // appends nothing and returns the stored outcome; for one whose save

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
 
@@ -17,6 +18,7 @@
 #include "server/classes.h"
 #include "server/credentials.h"
 #include "server/qr_svg.h"
+#include "server/results_command.h"
 
 namespace qvox::server {
 namespace {
@@ -95,6 +97,8 @@ TeachApi::TeachApi(Api& api, AccountStore& accounts, TeachOptions options)
                 [this](const RouteCall& call) { return qrCode(call); }});
     routes.add({"GET", "/api/classes/{class}/files/{file}", Access::Teacher,
                 [this](const RouteCall& call) { return download(call); }});
+    routes.add({"GET", "/api/classes/{class}/summary", Access::Teacher,
+                [this](const RouteCall& call) { return summary(call); }});
     api_.useClasses(accounts_);
 }
 
@@ -267,6 +271,17 @@ ApiResponse TeachApi::download(const RouteCall& call) {
     const auto found = ownClass(call);
     if (!found) return errorReply(404, "no such class");
     const std::string& file = call.params[1];
+    // A name that says which class and when: "7b-english-2026-12-17-q_vox_dat.txt".
+    const std::string stem = folderNameFor(found->settings.name) + "-" + utcText(Clock::now()).substr(0, 10);
+    const std::string disposition = "attachment; filename=\"" + stem + "-" + file + "\"";
+    const std::pair<const char*, const char*> commands[] = {
+        {"results.csv", "--csv"}, {"matrix.csv", "--matrix"}, {"items.csv", "--items"}};
+    for (const auto& [name, command] : commands) {
+        if (file != name) continue;
+        ApiResponse response = fromCommandLine(*found, command, false, "text/csv; charset=utf-8");
+        if (response.status == 200) response.with("Content-Disposition", disposition);
+        return response;
+    }
     if (file != kResultsFilePath && file != kItemLogPath) return errorReply(404, "no such file");
     ApiResponse response;
     response.contentType = file == kItemLogPath ? "text/csv; charset=windows-1252" : "text/plain; charset=windows-1252";
@@ -279,10 +294,48 @@ ApiResponse TeachApi::download(const RouteCall& call) {
     } else {
         response.body = api_.classFileBytes(found->id, file == kItemLogPath);
     }
-    // A name that says which class and when: "7b-english-2026-12-17-q_vox_dat.txt".
-    const std::string stem = folderNameFor(found->settings.name) + "-" + utcText(Clock::now()).substr(0, 10);
-    response.with("Content-Disposition", "attachment; filename=\"" + stem + "-" + file + "\"");
+    response.with("Content-Disposition", disposition);
     return response;
+}
+
+ApiResponse TeachApi::fromCommandLine(const ClassRecord& record, const std::string& command, bool leaveOutFlagged,
+                                      const char* contentType) {
+    if (options_.resultsProgram.empty()) return errorReply(503, "q_vox_results is not installed beside the server");
+    std::vector<std::string> args{command};
+    if (leaveOutFlagged) args.emplace_back("--leave-out-flagged");
+    if (!record.folder.empty()) {
+        const std::string folder = options_.folder + "/" + record.folder + "/";
+        // The item log is read from beside the results file for --csv.
+        args.push_back(folder + (command == "--csv" || command == "--summary" ? kResultsFilePath : kItemLogPath));
+    } else {
+        args.emplace_back("--class");
+        args.push_back(record.settings.name);
+        args.push_back(options_.databaseUrl);
+        // Another teacher's class of the same name is told apart by its teacher.
+        if (accounts_.classesNamed(record.settings.name).size() > 1) {
+            std::string owner;
+            for (const std::string& name : accounts_.teacherNames())
+                if (const auto account = accounts_.teacher(name); account && account->id == record.teacher) owner = name;
+            args[args.size() - 2] = owner + "/" + record.settings.name;
+        }
+    }
+    const CommandOutput run = runCommand(options_.resultsProgram, args);
+    // Exit 2 with output: lines that are not records were reported and skipped.
+    if (run.exitCode != 0 && run.out.empty()) {
+        std::cerr << "q_vox_server: q_vox_results " << command << ": " << run.err << std::flush;
+        return errorReply(503, "the class's results cannot be read just now");
+    }
+    ApiResponse response;
+    response.contentType = contentType;
+    response.body = run.out;
+    return response;
+}
+
+ApiResponse TeachApi::summary(const RouteCall& call) {
+    const auto found = ownClass(call);
+    if (!found) return errorReply(404, "no such class");
+    const auto leaveOut = call.request.queryValue("leave_out_flagged");
+    return fromCommandLine(*found, "--summary", leaveOut && *leaveOut == "1", "text/plain; charset=utf-8");
 }
 
 ApiResponse TeachApi::allowAttempt(const RouteCall& call) {

@@ -11,6 +11,8 @@
 //   GET    /api/classes/ID/takers?since=CURSOR   the tests that changed since
 //   GET    /api/classes/ID/qr.svg     the class's link as a QR code
 //   GET    /api/classes/ID/files/q_vox_dat.txt, .../q_vox_items.csv   the class's files
+//   GET    /api/classes/ID/files/results.csv, matrix.csv, items.csv      --csv, --matrix, --items of them
+//   GET    /api/classes/ID/summary[?leave_out_flagged=1]               --summary of them
 //
 // A teacher sees only their own classes: another's is 404, as one that does
 // not exist. Every request that changes something and carries the session
@@ -33,6 +35,8 @@ struct TeachOptions {
     std::string folder;         // the working folder, where class folders go; empty with PostgreSQL
     bool secureCookie = false;  // the server sits behind HTTPS
     std::chrono::seconds sessionIdle = std::chrono::hours(12);
+    std::string resultsProgram;  // q_vox_results, for the CSVs and the summary; empty: none
+    std::string databaseUrl;     // with PostgreSQL: what q_vox_results reads a class from
 };
 
 class TeachApi {
@@ -50,6 +54,10 @@ private:
     ApiResponse takers(const RouteCall& call);
     ApiResponse qrCode(const RouteCall& call);
     ApiResponse download(const RouteCall& call);
+    ApiResponse summary(const RouteCall& call);
+    // q_vox_results COMMAND [--leave-out-flagged] on the class's files (or its rows of the database).
+    ApiResponse fromCommandLine(const ClassRecord& record, const std::string& command, bool leaveOutFlagged,
+                                const char* contentType);
 
     // The caller's own class named by the path's first parameter, or nothing.
     std::optional<ClassRecord> ownClass(const RouteCall& call);

@@ -11,6 +11,7 @@
 #include "database/connection.h"
 #include "server/pg_store.h"
 #include "tests/database/cluster_suite.h"
+#include "tests/server/record_contract.h"
 
 namespace qvox::testing {
 namespace {
@@ -31,6 +32,11 @@ SetAnswers answers(const std::string& yn, double first = 612.3) {
 
 void fillSets(PgStore& store, const std::string& token, int upTo) {
     for (int set = 1; set <= upTo; ++set) ASSERT_EQ(store.recordSet(token, set, answers("yynnyn")), RecordResult::Recorded);
+}
+
+TEST_F(PgStoreTest, ASetAndTheTestAfterItComeInOneStatement) {
+    PgStore store(freshDatabase());
+    checkRecordAndLoad(store);
 }
 
 TEST_F(PgStoreTest, SetsFollowTheContract) {

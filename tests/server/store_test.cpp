@@ -13,6 +13,7 @@
 #include "engine/locked_append.h"
 #include "server/replay.h"
 #include "server/sqlite_store.h"
+#include "tests/server/record_contract.h"
 #include "tests/support/work_dir.h"
 
 namespace qvox::server {
@@ -88,6 +89,12 @@ TEST(SqliteStore, SetsAreKeptOnceInOrderAndSurviveReopening) {
     ASSERT_EQ(test->sets.size(), 1u);
     EXPECT_TRUE(test->sets[0].sameBody(answers("yyyyyy", 512.25)));
     EXPECT_FALSE(test->outcome);
+}
+
+TEST(SqliteStore, ASetAndTheTestAfterItComeInOneTransaction) {
+    TempDir dir;
+    SqliteStore store(dir.path().string());
+    testing::checkRecordAndLoad(store);
 }
 
 TEST(SqliteStore, RacingRequestsForOneSetRecordItOnce) {

@@ -289,6 +289,18 @@ void checkTheTakersTableSendsOnlyChanges(const TeachServer& server) {
     const Reply items = request(server.port, "GET", classPath + "/files/q_vox_items.csv", "", as(server, cookie));
     EXPECT_EQ(std::count(items.body.begin(), items.body.end(), '\n'), 121) << items.body.substr(0, 200);
     EXPECT_EQ(request(server.port, "GET", classPath + "/files/q_vox_tests.sqlite", "", as(server, cookie)).status, 404u);
+    // What the command line computes from them, as it computes it.
+    const Reply csv = request(server.port, "GET", classPath + "/files/results.csv", "", as(server, cookie));
+    EXPECT_EQ(csv.status, 200u) << csv.body;
+    EXPECT_EQ(std::count(csv.body.begin(), csv.body.end(), '\n'), 2) << csv.body;
+    EXPECT_NE(csv.body.find("Bo"), std::string::npos);
+    EXPECT_NE(csv.headers.at("content-disposition").find("-results.csv\""), std::string::npos);
+    if (server.resultsCsv) EXPECT_EQ(csv.body, server.resultsCsv(record.value("folder", "")));
+    const Reply matrix = request(server.port, "GET", classPath + "/files/matrix.csv", "", as(server, cookie));
+    EXPECT_NE(matrix.body.find("p120"), std::string::npos) << matrix.body.substr(0, 300);
+    EXPECT_EQ(request(server.port, "GET", classPath + "/files/items.csv", "", as(server, cookie)).status, 200u);
+    const Reply summary = request(server.port, "GET", classPath + "/summary", "", as(server, cookie));
+    EXPECT_NE(summary.body.find("records: 1"), std::string::npos) << summary.body;
     const Reply qr = request(server.port, "GET", classPath + "/qr.svg", "", as(server, cookie));
     EXPECT_EQ(qr.status, 200u);
     EXPECT_EQ(qr.headers.at("content-type"), "image/svg+xml");

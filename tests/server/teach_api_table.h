@@ -15,6 +15,8 @@ struct TeachServer {
     // The bytes of a class's results file, by the class's record's "folder"
     // (file store) or its name (PostgreSQL).
     std::function<std::string(const std::string& folder, const std::string& name)> classResults;
+    // q_vox_results --csv of a class's folder (file store), to compare the download with; may be empty.
+    std::function<std::string(const std::string& folder)> resultsCsv;
 };
 
 void checkSignIn(const TeachServer& server);

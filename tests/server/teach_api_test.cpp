@@ -21,6 +21,9 @@ protected:
             const RunResult added = runProgram(QVOX_SERVER_PROGRAM, {"user", "add", name, dir.path().string()}, password + "\n");
             ASSERT_EQ(added.exitCode, 0) << added.output;
         };
+        table.resultsCsv = [this](const std::string& folder) {
+            return runProgram(QVOX_RESULTS_PROGRAM, {"--csv", dir.file(folder + "/q_vox_dat.txt")}).output;
+        };
         table.classResults = [this](const std::string& folder, const std::string&) {
             std::ifstream in(dir.file(folder + "/q_vox_dat.txt"), std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});

@@ -189,6 +189,7 @@ class TeachTest(unittest.TestCase):
             "const done = arguments[arguments.length - 1];"
             "fetch(document.getElementById('download-results').href).then(r => r.text()).then(done);")
         self.assertEqual([line.split(":")[0].strip() for line in downloaded.splitlines()], ["Ana Lima", "Bo Chen"])
+        self.wait(teacher, lambda: "records: 2" in teacher.find_element(By.ID, "glance").text, "the class at a glance")
 
         # The class list shows it closed; signing out leaves the list behind.
         teacher.find_element(By.LINK_TEXT, "Back to your classes").click()

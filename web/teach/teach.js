@@ -290,8 +290,10 @@ async function poll(id) {
     const answer = await requestOnce('GET', `/api/classes/${id}/takers?since=${cursor}`);
     if (!shownClass || shownClass.class !== id) return;
     cursor = answer.cursor;
+    const finishedBefore = countFinished();
     for (const entry of answer.takers) takers.set(entry.id, entry);
     if (answer.takers.length || takers.size === 0) drawTakers();
+    if (countFinished() !== finishedBefore || !glanceShown) showGlance(id);
   } catch (error) {
     if (error instanceof HttpError && error.status === 401) {
       user = null;
@@ -303,7 +305,27 @@ async function poll(id) {
   if (shownClass && shownClass.class === id) pollTimer = setTimeout(() => poll(id), POLL_MS);
 }
 
+function countFinished() {
+  let finished = 0;
+  for (const entry of takers.values()) if (entry.finished) finished += 1;
+  return finished;
+}
+
+// The class at a glance, as q_vox_results --summary gives it; again when a test finishes.
+let glanceShown = false;
+async function showGlance(id) {
+  glanceShown = true;
+  const leaveOut = byId('leave-out-flagged').checked ? '?leave_out_flagged=1' : '';
+  try {
+    const response = await fetch(`/api/classes/${id}/summary${leaveOut}`, { cache: 'no-store', credentials: 'same-origin' });
+    if (response.ok && shownClass && shownClass.class === id) byId('glance').textContent = await response.text();
+  } catch {
+    glanceShown = false;  // tried again at the next look
+  }
+}
+
 function startTakers(id) {
+  glanceShown = false;
   stopPolling();
   takers = new Map();
   cursor = 0;
@@ -333,6 +355,9 @@ function fillClass(record) {
   if (record.folder) settings.push(['setting_folder', record.folder]);
   byId('download-results').href = `/api/classes/${record.class}/files/q_vox_dat.txt`;
   byId('download-items').href = `/api/classes/${record.class}/files/q_vox_items.csv`;
+  byId('download-csv').href = `/api/classes/${record.class}/files/results.csv`;
+  byId('download-matrix').href = `/api/classes/${record.class}/files/matrix.csv`;
+  byId('download-item-stats').href = `/api/classes/${record.class}/files/items.csv`;
   if (first) {
     byId('qr-box').hidden = true;
     startTakers(record.class);
@@ -430,6 +455,7 @@ async function start() {
   byId('toggle-open').addEventListener('click', toggleOpen);
   byId('attempt-form').addEventListener('submit', allowAttempt);
   byId('takers-filter').addEventListener('input', drawTakers);
+  byId('leave-out-flagged').addEventListener('change', () => shownClass && showGlance(shownClass.class));
   byId('show-qr').addEventListener('click', showQr);
   byId('hide-qr').addEventListener('click', () => {
     byId('qr-box').hidden = true;
