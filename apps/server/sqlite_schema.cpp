@@ -59,6 +59,12 @@ constexpr SqliteMigration kMigrations[] = {
      "INSERT INTO change_counter VALUES (1, 0);"
      "ALTER TABLE tests ADD COLUMN change_seq INTEGER NOT NULL DEFAULT 0;"
      "CREATE INDEX tests_changes ON tests (class, change_seq) WHERE class IS NOT NULL;"},
+    // The word list each test started with; the keys of retried starts.
+    {4,
+     "CREATE TABLE word_lists (id TEXT PRIMARY KEY, content BLOB NOT NULL, stored_ms INTEGER NOT NULL) WITHOUT ROWID;"
+     "ALTER TABLE tests ADD COLUMN word_list TEXT;"
+     "CREATE TABLE request_keys (key TEXT PRIMARY KEY, token TEXT NOT NULL, created_ms INTEGER NOT NULL)"
+     " WITHOUT ROWID;"},
 };
 
 void exec(sqlite3* db, const std::string& sql) {
