@@ -44,6 +44,11 @@ public:
     Recorded recordAndLoad(const std::string& token, int set, const SetAnswers& answers) override;
     SaveOutcome finish(const std::string& token, const FinishedTest& test) override;
     std::vector<std::string> unfinishedSaves() override;
+    void keepWordList(const std::string& id, const std::string& text) override;
+    std::optional<std::string> wordListText(const std::string& id) override;
+    void setTestWordList(const std::string& token, const std::string& id) override;
+    std::string claimRequestKey(const std::string& key, const std::string& token) override;
+    int removeAbandoned(std::chrono::system_clock::time_point before) override;
 
     // Runs body in a transaction on a pooled connection; DatabaseError that
     // means "not now" becomes StoreUnavailable. The accounts' store shares the pool.

@@ -342,7 +342,8 @@ std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
 }
 
 std::optional<StoredTest> SqliteStore::loadIn(const std::string& token) {
-    Statement test(*statements_, "SELECT identity, code, saved, reason, class, link_id, folder, created_ms FROM tests WHERE token = ?");
+    Statement test(*statements_, "SELECT identity, code, saved, reason, class, link_id, folder, created_ms, word_list"
+                                 " FROM tests WHERE token = ?");
     test.bind(1, token);
     if (!test.step()) return std::nullopt;
     StoredTest out;
@@ -354,6 +355,7 @@ std::optional<StoredTest> SqliteStore::loadIn(const std::string& token) {
     out.linkId = test.text(5);
     out.folder = test.text(6);
     out.started = std::chrono::system_clock::time_point(std::chrono::milliseconds(test.integer(7)));
+    out.wordList = test.text(8);
     Statement sets(*statements_,
                    "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6, answered_ms FROM sets WHERE token = ? ORDER BY n");
     sets.bind(1, token);
@@ -514,6 +516,80 @@ std::vector<std::string> SqliteStore::unfinishedSaves() {
     std::vector<std::string> tokens;
     while (select.step()) tokens.push_back(select.text(0));
     return tokens;
+}
+
+namespace {
+
+long long millisOf(std::chrono::system_clock::time_point moment) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count();
+}
+
+}  // namespace
+
+void SqliteStore::keepWordList(const std::string& id, const std::string& text) {
+    const auto lock = use();
+    Transaction write(*statements_, Transaction::Write);
+    Statement insert(*statements_, "INSERT OR IGNORE INTO word_lists (id, content, stored_ms) VALUES (?, ?, ?)");
+    insert.bind(1, id).bind(2, text).bind(3, millisOf(std::chrono::system_clock::now()));
+    insert.step();
+    write.commit();
+}
+
+std::optional<std::string> SqliteStore::wordListText(const std::string& id) {
+    const auto lock = use();
+    Statement select(*statements_, "SELECT content FROM word_lists WHERE id = ?");
+    select.bind(1, id);
+    if (!select.step()) return std::nullopt;
+    return select.text(0);
+}
+
+void SqliteStore::setTestWordList(const std::string& token, const std::string& id) {
+    const auto lock = use();
+    Transaction write(*statements_, Transaction::Write);
+    Statement update(*statements_, "UPDATE tests SET word_list = ? WHERE token = ?");
+    update.bind(1, id).bind(2, token);
+    update.step();
+    write.commit();
+}
+
+std::string SqliteStore::claimRequestKey(const std::string& key, const std::string& token) {
+    const auto lock = use();
+    Transaction write(*statements_, Transaction::Write);
+    Statement insert(*statements_, "INSERT OR IGNORE INTO request_keys (key, token, created_ms) VALUES (?, ?, ?)");
+    insert.bind(1, key).bind(2, token).bind(3, millisOf(std::chrono::system_clock::now()));
+    insert.step();
+    Statement select(*statements_, "SELECT token FROM request_keys WHERE key = ?");
+    select.bind(1, key);
+    const std::string bound = select.step() ? select.text(0) : token;
+    write.commit();
+    return bound;
+}
+
+int SqliteStore::removeAbandoned(std::chrono::system_clock::time_point before) {
+    const auto lock = use();
+    Transaction write(*statements_, Transaction::Write);
+    const long long cutoff = millisOf(before);
+    // Finished tests (all 20 sets) stay whatever their save: the retry owns them.
+    Statement abandoned(*statements_,
+                        "SELECT t.token FROM tests t WHERE t.saved IS NULL"
+                        " AND coalesce((SELECT max(answered_ms) FROM sets s WHERE s.token = t.token), t.created_ms) < ?"
+                        " AND (SELECT count(*) FROM sets s WHERE s.token = t.token) < ?");
+    abandoned.bind(1, cutoff).bind(2, static_cast<long long>(kSetsPerTest));
+    std::vector<std::string> tokens;
+    while (abandoned.step()) tokens.push_back(abandoned.text(0));
+    for (const std::string& token : tokens) {
+        Statement sets(*statements_, "DELETE FROM sets WHERE token = ?");
+        sets.bind(1, token);
+        sets.step();
+        Statement test(*statements_, "DELETE FROM tests WHERE token = ?");
+        test.bind(1, token);
+        test.step();
+    }
+    Statement keys(*statements_, "DELETE FROM request_keys WHERE created_ms < ?");
+    keys.bind(1, cutoff);
+    keys.step();
+    write.commit();
+    return static_cast<int>(tokens.size());
 }
 
 }  // namespace qvox::server

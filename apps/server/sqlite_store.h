@@ -57,6 +57,11 @@ public:
     Recorded recordAndLoad(const std::string& token, int set, const SetAnswers& answers) override;
     SaveOutcome finish(const std::string& token, const FinishedTest& test) override;
     std::vector<std::string> unfinishedSaves() override;
+    void keepWordList(const std::string& id, const std::string& text) override;
+    std::optional<std::string> wordListText(const std::string& id) override;
+    void setTestWordList(const std::string& token, const std::string& id) override;
+    std::string claimRequestKey(const std::string& key, const std::string& token) override;
+    int removeAbandoned(std::chrono::system_clock::time_point before) override;
 
     const std::string& resultsPath() const noexcept { return resultsPath_; }
     const std::string& itemLogPath() const noexcept { return itemLogPath_; }

@@ -97,6 +97,9 @@ struct StoredTest {
     std::chrono::system_clock::time_point started;
     std::vector<SetAnswers> sets;        // sets 1..n in order
     std::optional<SaveOutcome> outcome;  // set once finish has run (saved or not)
+    // The word list the test started with (see WordFileCache); empty for a
+    // test from before lists were kept: the word file as it is now.
+    std::string wordList;
 };
 
 // What finish appends. Both texts are exactly the bytes the engine makes for
@@ -177,6 +180,34 @@ public:
     // between the last answer and the save, or a failed append): the server
     // finishes them at start.
     virtual std::vector<std::string> unfinishedSaves() = 0;
+
+    // The word lists tests started with, kept under their ids so that a word
+    // file changed mid-class changes only the tests started after it.
+    // keepWordList stores a list once (again: nothing); setTestWordList
+    // records which list a new test uses.
+    virtual void keepWordList(const std::string& id, const std::string& text) { (void)id, (void)text; }
+    virtual std::optional<std::string> wordListText(const std::string& id) {
+        (void)id;
+        return std::nullopt;
+    }
+    virtual void setTestWordList(const std::string& token, const std::string& id) { (void)token, (void)id; }
+
+    // A retried start (its first reply lost) must not leave a second test:
+    // binds the client's key to token unless it is bound already, and
+    // returns the token it is bound to. One step: two racing calls with one
+    // key get the same token.
+    virtual std::string claimRequestKey(const std::string& key, const std::string& token) {
+        (void)key;
+        return token;
+    }
+
+    // Removes every test not finished whose last answer (or start, without
+    // one) came before `before`, with its sets, and keys older than that;
+    // returns how many tests. Finished tests and their results stay.
+    virtual int removeAbandoned(std::chrono::system_clock::time_point before) {
+        (void)before;
+        return 0;
+    }
 };
 
 }  // namespace qvox::server

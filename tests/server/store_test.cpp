@@ -246,6 +246,32 @@ TEST(SqliteStore, AFailedCommitLeavesNothingAndTheStoreWorksOnceTheFaultIsGone) 
     EXPECT_EQ(store.loadTest(kToken)->sets.size(), 1u);
 }
 
+TEST(SqliteStore, AbandonedTestsAreRemovedAndFinishedOrRecentOnesStay) {
+    TempDir dir;
+    SqliteStore store(dir.path().string());
+    const auto at = [](long long seconds) {
+        SetAnswers set = answers("yyyyyy");
+        set.answeredAt = std::chrono::system_clock::from_time_t(seconds);
+        return set;
+    };
+    const std::string abandoned(32, '1'), recent(32, '2'), finished(32, '3');
+    store.createTest(abandoned, "Gone", 1);
+    store.recordSet(abandoned, 1, at(1'800'000'000));
+    store.createTest(recent, "Here", 2);
+    store.recordSet(recent, 1, at(1'800'000'000));
+    store.recordSet(recent, 2, at(2'000'000'000));
+    store.createTest(finished, "Done", 3);
+    for (int set = 1; set <= kSetsPerTest; ++set) store.recordSet(finished, set, at(1'800'000'000));
+    EXPECT_EQ(store.claimRequestKey("key-of-a-start-0001", abandoned), abandoned);
+    EXPECT_EQ(store.claimRequestKey("key-of-a-start-0001", recent), abandoned) << "a key is bound once";
+
+    EXPECT_EQ(store.removeAbandoned(std::chrono::system_clock::from_time_t(1'900'000'000)), 1);
+    EXPECT_FALSE(store.loadTest(abandoned));
+    EXPECT_EQ(store.loadTest(recent)->sets.size(), 2u);
+    EXPECT_EQ(store.loadTest(finished)->sets.size(), 20u);
+    EXPECT_EQ(store.unfinishedSaves(), std::vector<std::string>{finished});
+}
+
 TEST(SqliteStore, ADatabaseDeletedWhileInUseIsWrittenBackAndOneReplacedIsRefused) {
     TempDir dir;
     const std::string other = std::string(32, 'e');
