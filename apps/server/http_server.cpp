@@ -109,7 +109,8 @@ struct HttpServer::Impl {
     Slot takeSlot(const net::ip::address& address, Session* session, const std::shared_ptr<Session>& owner);
     void releaseSlot(const std::optional<net::ip::address>& address, Session* session);
 
-    Response respond(const HttpRequest& req, const std::string& peer);
+    // bodyFile: set when the answer's body is to be a file, sent as it is read.
+    Response respond(const HttpRequest& req, const std::string& peer, std::string& bodyFile);
     void accept();
     void beginStop();
 };
@@ -197,14 +198,18 @@ private:
                                                                                                 : server_->workers;
         net::post(pool, [self = shared_from_this(), request] {
             Response res;
+            std::string bodyFile;
             try {
-                res = self->server_->respond(*request, self->peer_);
+                res = self->server_->respond(*request, self->peer_, bodyFile);
             } catch (const std::exception&) {
                 // Out of memory, say: this request fails, the server goes on.
                 res = errorResponse(500, "internal error", request->version(), false);
+                bodyFile.clear();
             }
-            net::post(self->stream_.get_executor(),
-                      [self, res = std::move(res)]() mutable { self->write(std::move(res)); });
+            net::post(self->stream_.get_executor(), [self, res = std::move(res), bodyFile]() mutable {
+                if (bodyFile.empty()) self->write(std::move(res));
+                else self->writeFile(std::move(res), bodyFile);
+            });
         });
     }
 
@@ -216,6 +221,34 @@ private:
         http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             self->busy_ = false;
             if (ec || self->response_.need_eof()) self->close();
+            else self->read();
+        });
+    }
+
+    // The head of res with the file as its body, read in pieces as the
+    // connection takes them: memory stays flat however large the file.
+    void writeFile(Response head, const std::string& path) {
+        beast::error_code ec;
+        http::file_body::value_type body;
+        body.open(path.c_str(), beast::file_mode::scan, ec);
+        if (ec) {
+            write(errorResponse(503, "the file cannot be read just now", head.version(), head.keep_alive()));
+            return;
+        }
+        busy_ = true;
+        fileResponse_.emplace(http::response<http::file_body>{head.result(), head.version()});
+        for (const auto& field : head) fileResponse_->set(field.name_string(), field.value());
+        fileResponse_->body() = std::move(body);
+        fileResponse_->keep_alive(head.keep_alive() && !stopping_ && !server_->stopping);
+        fileResponse_->prepare_payload();
+        // The whole transfer may take longer than an idle connection may
+        // wait, but a reader that stops reading is still let go in the end.
+        stream_.expires_after(std::chrono::minutes(30));
+        http::async_write(stream_, *fileResponse_, [self = shared_from_this()](beast::error_code e, std::size_t) {
+            self->busy_ = false;
+            const bool last = e || self->fileResponse_->need_eof();
+            self->fileResponse_.reset();
+            if (last) self->close();
             else self->read();
         });
     }
@@ -233,6 +266,7 @@ private:
     beast::flat_buffer buffer_;
     std::optional<HttpRequestParser> parser_;
     Response response_;
+    std::optional<http::response<http::file_body>> fileResponse_;
     bool busy_ = false;      // a request is being answered
     bool stopping_ = false;  // the server stops: no further request on this connection
 };
@@ -274,7 +308,7 @@ std::string_view view(beast::string_view text) noexcept { return {text.data(), t
 
 }  // namespace
 
-Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& peer) {
+Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& peer, std::string& bodyFile) {
     const unsigned version = req.version();
     const bool keepAlive = req.keep_alive();
     const std::string_view target(req.target().data(), req.target().size());
@@ -300,6 +334,11 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
         res.set(http::field::cache_control, "no-store");
         for (const auto& [name, value] : answer.headers) res.insert(name, value);
         res.body() = std::move(answer.body);
+        // HEAD gets the head alone, with no length: the file is not opened for it.
+        if (!answer.bodyFile.empty() && !head) {
+            bodyFile = std::move(answer.bodyFile);
+            return res;
+        }
     } else if (req.method() != http::verb::get && !head) {
         res = errorResponse(405, "method not allowed", version, keepAlive);
         res.set(http::field::allow, "GET, HEAD");

@@ -533,6 +533,12 @@ for (const [button, yes] of [[yesButton, true], [noButton, false]]) {
     answer(yes, event.timeStamp);
   });
   button.addEventListener('contextmenu', (event) => event.preventDefault());
+  // A touch answers at its start; the mouse events and click a browser makes
+  // up after it would land on whatever the answer brought up in its place
+  // (the end screen's New test, say), so there are none.
+  button.addEventListener('touchend', (event) => {
+    if (event.cancelable) event.preventDefault();
+  });
   // A closed answer button does not take the focus from where the page put it.
   button.addEventListener('mousedown', (event) => {
     if (button.getAttribute('aria-disabled') === 'true') event.preventDefault();
