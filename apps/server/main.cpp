@@ -44,6 +44,8 @@
 
 namespace {
 
+constexpr int kDatabaseWorkers = 24;
+
 using namespace qvox::server;
 
 constexpr const char* kUsage =
@@ -310,6 +312,10 @@ int main(int argc, char** argv) {
             stored = std::make_unique<SqliteStore>(options.folder);
             accounts = std::make_unique<SqliteAccounts>(options.folder);
         } else {
+            // A request on PostgreSQL mostly waits for its commit to reach
+            // the disk; more of them under way share each flush (group
+            // commit), at a few database sessions per process.
+            options.server.workers = std::max(options.server.workers, kDatabaseWorkers);
             auto pg = std::make_unique<PgStore>(options.database, options.server.workers);
             accounts = std::make_unique<PgAccounts>(*pg);
             stored = std::move(pg);

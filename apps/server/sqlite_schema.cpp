@@ -65,6 +65,10 @@ constexpr SqliteMigration kMigrations[] = {
      "ALTER TABLE tests ADD COLUMN word_list TEXT;"
      "CREATE TABLE request_keys (key TEXT PRIMARY KEY, token TEXT NOT NULL, created_ms INTEGER NOT NULL)"
      " WITHOUT ROWID;"},
+    // The tests whose save is not done, found without reading every test
+    // ever saved: the start and the save retry cost what is unsaved, not
+    // the folder's history.
+    {5, "CREATE INDEX tests_unsaved ON tests (token) WHERE saved IS NOT 1;"},
 };
 
 void exec(sqlite3* db, const std::string& sql) {

@@ -528,7 +528,7 @@ bool SqliteStore::claimedElsewhere(const std::string& token, const char* column,
 
 std::vector<std::string> SqliteStore::unfinishedSaves() {
     const auto lock = use();
-    Statement select(*statements_, "SELECT token FROM tests WHERE (saved IS NULL OR saved = 0)"
+    Statement select(*statements_, "SELECT token FROM tests WHERE saved IS NOT 1"
                           " AND (SELECT count(*) FROM sets WHERE sets.token = tests.token) = ?");
     select.bind(1, static_cast<long long>(kSetsPerTest));
     std::vector<std::string> tokens;

@@ -422,6 +422,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     ::signal(SIGPIPE, SIG_IGN);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
     program = argv[1];
     webRoot = argv[2];
     const std::string what = argc > 3 ? argv[3] : "all";
