@@ -63,6 +63,9 @@ void logLine(const std::string& line) {
 // an error number) is for the server's log and the teachers.
 std::string reasonForTaker(const SaveOutcome& outcome) {
     if (outcome.reason.empty() || outcome.reason == kSavePending) return "the result is still being saved";
+    if (outcome.lineSaved)
+        return "the result line was saved, but the answers to each word could not be written yet; they will be "
+               "added";
     return "the result could not be written to the results files just now";
 }
 
@@ -76,6 +79,7 @@ void addOutcome(Json& body, const ReplayedTest& replayed, const SaveOutcome& out
     body["sentence"] = std::move(sentence);
     body["saved"] = outcome.saved;
     if (!outcome.saved) body["reason"] = reasonForTaker(outcome);
+    if (!outcome.saved && outcome.lineSaved) body["line_saved"] = true;
 }
 
 std::optional<int> setNumber(std::string_view text) {

@@ -46,8 +46,10 @@ long long fileSize(const std::string& path) {
 }
 
 // Whether body is in the file at a line start at or after offset (from the
-// start when the file is now shorter than offset: it was replaced meanwhile).
-bool landedAfter(const std::string& path, long long offset, const std::string& body) {
+// start when the file is now shorter than offset: it was replaced meanwhile),
+// at a position no other test claims.
+bool landedAfter(const std::string& path, long long offset, const std::string& body,
+                 const std::function<bool(long long)>& claimed) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     const long long size = fileSize(path);
@@ -57,7 +59,7 @@ bool landedAfter(const std::string& path, long long offset, const std::string& b
     const std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (std::size_t at = tail.find(body); at != std::string::npos; at = tail.find(body, at + 1)) {
         const long long position = from + static_cast<long long>(at);
-        if (position == 0 || (at > 0 && tail[at - 1] == '\n')) return true;
+        if ((position == 0 || (at > 0 && tail[at - 1] == '\n')) && !claimed(position)) return true;
     }
     return false;
 }
@@ -457,12 +459,18 @@ SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& te
     const std::string itemLogPath = folder.empty() ? itemLogPath_ : folder_ + "/" + folder + "/" + kItemLogPath;
     const std::string itemHeader = std::string(kItemLogHeader) + "\r\n";
 
-    // An append that was begun may have landed before the process died.
-    const auto landed = [](const FileMark& mark, const std::string& path, const std::string& body) {
-        return mark.state == kDone || (mark.state == kPending && landedAfter(path, mark.offset, body));
+    std::lock_guard appending(appendMutex_);
+    // An append that was begun may have landed before the process died; a
+    // line just like it that another test's mark claims is not it.
+    const auto landed = [&](const FileMark& mark, const char* column, const std::string& path,
+                            const std::string& body) {
+        return mark.state == kDone ||
+               (mark.state == kPending && landedAfter(path, mark.offset, body, [&](long long position) {
+                    return claimedElsewhere(token, column, folder, position);
+                }));
     };
-    bool line = landed(marks.results, resultsPath, test.resultLine);
-    bool rows = line && landed(marks.items, itemLogPath, test.itemRows);
+    bool line = landed(marks.results, "results", resultsPath, test.resultLine);
+    bool rows = line && landed(marks.items, "items", itemLogPath, test.itemRows);
     std::string reason;
     if (!line || !rows) {
         // Both files' sizes before the appends, in one commit, synced
@@ -494,7 +502,7 @@ SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& te
 
     // The done marks need no sync of their own: lost, the pending marks
     // lead the next finish to the bytes already in the files.
-    SaveOutcome outcome{line && rows, reason};
+    SaveOutcome outcome{line && rows, reason, line && !rows};
     const auto lock = use();
     Transaction write(*statements_, Transaction::Write);
     Statement update(*statements_, "UPDATE tests SET saved = ?, reason = ?, results_state = ?, results_offset = ?,"
@@ -506,6 +514,16 @@ SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& te
     markChanged(token);
     write.commit();
     return outcome;
+}
+
+bool SqliteStore::claimedElsewhere(const std::string& token, const char* column, const std::string& folder,
+                                   long long offset) {
+    const auto lock = use();
+    const std::string sql = std::string("SELECT 1 FROM tests WHERE token <> ? AND folder = ? AND ") + column +
+                            "_state IN (1, 2) AND " + column + "_offset = ? LIMIT 1";
+    Statement select(*statements_, sql);
+    select.bind(1, token).bind(2, folder).bind(3, offset);
+    return select.step();
 }
 
 std::vector<std::string> SqliteStore::unfinishedSaves() {

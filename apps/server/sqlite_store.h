@@ -112,6 +112,14 @@ private:
     std::unique_ptr<sqlite::StatementCache> statements_;  // the connection's, under dbMutex_
     // Finishes of one test run one at a time; different tests' in parallel.
     std::array<std::mutex, 64> finishMutexes_;
+    // Held from reading the files' sizes to the end of the appends, and
+    // across a recovery's look at the files: no two of this server's saves
+    // can share an offset, and a line at an offset another test's mark
+    // claims is that test's, however alike the lines are.
+    std::mutex appendMutex_;
+    // Whether another test than token has a mark at that offset of the file
+    // (column: results or items) in that folder.
+    bool claimedElsewhere(const std::string& token, const char* column, const std::string& folder, long long offset);
 
     static constexpr std::chrono::seconds kCheckpointEvery{1};
     std::mutex checkpointMutex_;

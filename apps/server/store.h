@@ -64,6 +64,9 @@ inline constexpr const char* kSavePending = "the result is being saved";
 struct SaveOutcome {
     bool saved = false;  // both the result line and the item rows are in their files
     std::string reason;  // empty when saved; otherwise the failure, for people
+    // Not saved, but the result line is in the results file: only the item
+    // rows wait (for the next try, which adds them once).
+    bool lineSaved = false;
 };
 
 // A test started from a class's link.

@@ -183,6 +183,25 @@ TEST(SqliteStore, ACrashBetweenAppendAndMarkNeitherLosesNorDoublesTheSave) {
     }
 }
 
+TEST(SqliteStore, ACrashedSaveIsNotTakenForAnotherTestsIdenticalLine) {
+    TempDir dir;
+    const std::string twin(32, '7');
+    FinishedTest test;
+    {
+        SqliteStore store(dir.path().string());
+        test = answerAll(store, kToken);
+        ASSERT_EQ(answerAll(store, twin).resultLine, test.resultLine) << "the same taker, code and answers";
+        // The first test's save marked where its line would go, and the
+        // server died before the append; the twin's line then landed there.
+        appendAsIfCrashed(dir, kToken, "results", "q_vox_dat.txt", "");
+        EXPECT_TRUE(store.finish(twin, test).saved);
+    }
+    SqliteStore store(dir.path().string());
+    EXPECT_TRUE(store.finish(kToken, test).saved);
+    EXPECT_EQ(count(readAll(dir.file("q_vox_dat.txt")), test.resultLine), 2u) << "one line for each test";
+    EXPECT_EQ(count(readAll(dir.file("q_vox_items.csv")), test.itemRows), 2u);
+}
+
 TEST(SqliteStore, AFailedSaveLeavesBothFilesAsTheyWereAndIsCompletedLater) {
     TempDir dir;
     SqliteStore store(dir.path().string());
