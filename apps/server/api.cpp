@@ -63,6 +63,9 @@ void logLine(const std::string& line) {
 // an error number) is for the server's log and the teachers.
 std::string reasonForTaker(const SaveOutcome& outcome) {
     if (outcome.reason.empty() || outcome.reason == kSavePending) return "the result is still being saved";
+    if (outcome.lineSaved)
+        return "the result line was saved, but the answers to each word could not be written yet; they will be "
+               "added";
     return "the result could not be written to the results files just now";
 }
 
@@ -76,6 +79,7 @@ void addOutcome(Json& body, const ReplayedTest& replayed, const SaveOutcome& out
     body["sentence"] = std::move(sentence);
     body["saved"] = outcome.saved;
     if (!outcome.saved) body["reason"] = reasonForTaker(outcome);
+    if (!outcome.saved && outcome.lineSaved) body["line_saved"] = true;
 }
 
 std::optional<int> setNumber(std::string_view text) {
@@ -116,7 +120,8 @@ bool isTokenShape(std::string_view text) noexcept {
 
 Api::Api(Store& store, std::string wordFile, std::function<std::string()> newToken)
     : store_(store), words_(std::move(wordFile)), newToken_(std::move(newToken)) {
-    routes_.add({"POST", "/api/tests", Access::Anyone, [this](const RouteCall& call) { return create(call.request.body); }});
+    words_.setArchive([this](const std::string& id) { return store_.wordListText(id); });
+    routes_.add({"POST", "/api/tests", Access::Anyone, [this](const RouteCall& call) { return start(call.request); }});
     routes_.add({"GET", "/api/tests/{test}", Access::Anyone, [this](const RouteCall& call) {
                      if (!isTokenShape(call.params[0])) return error(404, "no such test");
                      return show(call.params[0]);
@@ -130,6 +135,12 @@ Api::Api(Store& store, std::string wordFile, std::function<std::string()> newTok
 
 bool Api::owns(std::string_view path) noexcept {
     return path == "/api" || path.substr(0, 5) == "/api/";
+}
+
+bool Api::maySave(std::string_view method, std::string_view path) noexcept {
+    constexpr std::string_view last = "/sets/20";
+    return method == "POST" && path.size() > last.size() && path.substr(path.size() - last.size()) == last &&
+           owns(path);
 }
 
 ApiResponse Api::handle(const Request& request) {
@@ -166,7 +177,7 @@ ApiResponse Api::join(const std::string& classToken) {
                            {"return_link", !settings.returnLink.empty()}});
 }
 
-ApiResponse Api::createInClass(const std::string& classToken, const Json& body) {
+ApiResponse Api::createInClass(const std::string& classToken, const Json& body, const std::string& token) {
     const auto found =
         accounts_ && isTokenShape(classToken) ? accounts_->classByToken(classToken) : std::nullopt;
     if (!found) return error(404, "no such class");
@@ -209,18 +220,20 @@ ApiResponse Api::createInClass(const std::string& classToken, const Json& body) 
     ClassTest inClass{cls.id, takerKey(identity), linkId, cls.folder, 0};
     if (cls.settings.oneAttempt) inClass.attemptsAllowed = 1 + accounts_->extraAttempts(cls.id, inClass.takerKey);
     StoredTest test;
-    test.token = newToken_();
+    test.token = token;
     test.identity = identity;
     test.code = code;
     test.classId = cls.id;
     test.linkId = linkId;
     test.folder = cls.folder;
+    test.wordList = currentWordList();
     const ReplayedTest replayed = replay(words_, test);
     if (store_.createTest(test.token, test.identity, test.code, inClass) == StartResult::AttemptUsed) {
         Json refusal{{"error", "You have already taken this test. Ask your teacher if you may take it again."},
                      {"reason", "attempt_used"}};
         return reply(409, refusal);
     }
+    store_.setTestWordList(test.token, test.wordList);
     return reply(201, Json{{"test", test.token}, {"set", replayed.nextSet}, {"words", replayed.words}, {"code", code}});
 }
 
@@ -263,25 +276,70 @@ std::string Api::returnUrl(const StoredTest& test) {
     return fillReturnLink(cls->settings.returnLink, test.linkId.empty() ? test.identity : test.linkId);
 }
 
-ApiResponse Api::create(std::string_view body) {
+bool isRequestKey(std::string_view key) {
+    return key.size() >= 16 && key.size() <= 64 &&
+           key.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_") ==
+               std::string_view::npos;
+}
+
+std::string Api::currentWordList() {
+    const WordFileCache::Version version = words_.current();
+    std::lock_guard lock(archivedMutex_);
+    if (!archived_.contains(version.id)) {
+        store_.keepWordList(version.id, WordFileCache::textOf(*version.list));
+        archived_.insert(version.id);
+    }
+    return version.id;
+}
+
+ApiResponse Api::start(const Request& request) {
+    std::string token = newToken_();
+    // The page sends a key with each start and the same key when it tries
+    // again after a lost reply: the retry gets the test the first try made.
+    if (const auto key = request.header("idempotency-key"); key && isRequestKey(*key)) {
+        const std::string bound = store_.claimRequestKey(std::string(*key), token);
+        if (bound != token) {
+            if (const auto earlier = store_.loadTest(bound)) return startedAgain(*earlier);
+            token = bound;  // the first try claimed the key but stored no test
+        }
+    }
+    try {
+        return create(request.body, token);
+    } catch (const std::logic_error&) {
+        // A racing retry with the same key stored it meanwhile.
+        if (const auto earlier = store_.loadTest(token)) return startedAgain(*earlier);
+        throw;
+    }
+}
+
+ApiResponse Api::startedAgain(const StoredTest& test) {
+    const ReplayedTest replayed = replay(words_, test);
+    Json body{{"test", test.token}, {"set", replayed.nextSet}, {"words", replayed.words}};
+    if (test.classId != 0) body["code"] = test.code;
+    return reply(201, body);
+}
+
+ApiResponse Api::create(std::string_view body, const std::string& token) {
     if (accounts_) {
         const Json object = Json::parse(body, nullptr, false);
         if (object.is_object() && object.contains("class")) {
             const auto& cls = object["class"];
             if (!cls.is_string()) return error(404, "no such class");
-            return createInClass(cls.get<std::string>(), object);
+            return createInClass(cls.get<std::string>(), object, token);
         }
     }
     const Parsed<NewTest> parsed = parseNewTest(body);
     if (!parsed.value) return error(400, parsed.error);
     StoredTest test;
-    test.token = newToken_();
+    test.token = token;
     test.identity = parsed.value->identity;
     test.code = parsed.value->code;
     // Replayed before it is stored, so that a word file that cannot be read
     // leaves no test behind.
+    test.wordList = currentWordList();
     const ReplayedTest replayed = replay(words_, test);
     store_.createTest(test.token, test.identity, test.code);
+    store_.setTestWordList(test.token, test.wordList);
     return reply(201, Json{{"test", test.token}, {"set", replayed.nextSet}, {"words", replayed.words}});
 }
 
@@ -310,7 +368,9 @@ ApiResponse Api::answer(const std::string& token, int set, std::string_view body
     Parsed<SetAnswers> parsed = parseSetAnswers(body);
     if (!parsed.value) return error(400, parsed.error);
     parsed.value->answeredAt = std::chrono::system_clock::now();
-    switch (store_.recordSet(token, set, *parsed.value)) {
+    // The set and the test as it then stands, in one transaction.
+    Store::Recorded recorded = store_.recordAndLoad(token, set, *parsed.value);
+    switch (recorded.result) {
     case RecordResult::NotFound:
         return error(404, "no such test");
     case RecordResult::Conflict:
@@ -323,7 +383,7 @@ ApiResponse Api::answer(const std::string& token, int set, std::string_view body
     case RecordResult::Repeated:
         break;
     }
-    const auto test = store_.loadTest(token);
+    const std::optional<StoredTest>& test = recorded.test;
     if (!test) return error(404, "no such test");
     // A repeated set answers as it did the first time: the state right after it.
     const ReplayedTest replayed = replay(words_, *test, set);

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -36,6 +38,9 @@ public:
 
     // Whether the path belongs to the API (everything under /api/).
     static bool owns(std::string_view path) noexcept;
+    // Whether answering may save a finished test, and so wait on a file's or
+    // the database's lock (the last set).
+    static bool maySave(std::string_view method, std::string_view path) noexcept;
 
     ApiResponse handle(const Request& request);
     // The same for a request made in code.
@@ -57,10 +62,15 @@ public:
     std::string classFileBytes(long long classId, bool itemLog);
 
 private:
-    ApiResponse create(std::string_view body);
+    ApiResponse create(std::string_view body, const std::string& token);
     ApiResponse show(const std::string& token);
     ApiResponse answer(const std::string& token, int set, std::string_view body);
-    ApiResponse createInClass(const std::string& classToken, const nlohmann::ordered_json& body);
+    ApiResponse createInClass(const std::string& classToken, const nlohmann::ordered_json& body,
+                              const std::string& token);
+    ApiResponse start(const Request& request);
+    ApiResponse startedAgain(const StoredTest& test);
+    // The id of the word file's list now, kept in the store the first time.
+    std::string currentWordList();
     ApiResponse join(const std::string& classToken);
     // The class's return link for a finished test, or empty.
     std::string returnUrl(const StoredTest& test);
@@ -69,6 +79,8 @@ private:
     WordFileCache words_;
     std::function<std::string()> newToken_;
     Routes routes_;
+    std::mutex archivedMutex_;
+    std::set<std::string> archived_;  // word lists known to be in the store
     AccountStore* accounts_ = nullptr;
 };
 

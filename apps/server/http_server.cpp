@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "server/api.h"
+#include "server/http_request.h"
 #include "server/request.h"
 #include "server/request_policy.h"
 #include "server/static_files.h"
@@ -30,16 +31,11 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
-using HttpRequest = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 
 namespace {
 
 constexpr const char* kJson = "application/json";
-constexpr std::size_t kHeaderLimit = 16 * 1024;
-// What a connection may hold unparsed: the headers, or one chunk header with
-// its extensions, or the trailer, with room for a pipelined request behind.
-constexpr std::size_t kReadBufferLimit = 64 * 1024;
 // Descriptors kept free of connections: results files, static files, the
 // database, the word file.
 constexpr std::size_t kReservedDescriptors = 64;
@@ -93,11 +89,19 @@ struct HttpServer::Impl {
     net::steady_timer drainTimer{control};
     net::signal_set signals{control, SIGINT, SIGTERM};
     net::thread_pool workers;
+    // Answers that may wait on a results file's lock or the database's (the
+    // last set's save) run here, so that however long they wait, every
+    // other request still has the workers.
+    net::thread_pool saves;
 
     std::optional<RequestPolicy> policy;
 
     Impl(Api& a, const StaticFiles& f, ServerOptions o)
-        : api(a), files(f), options(std::move(o)), workers(static_cast<std::size_t>(std::max(1, options.workers))) {
+        : api(a),
+          files(f),
+          options(std::move(o)),
+          workers(static_cast<std::size_t>(std::max(1, options.workers))),
+          saves(static_cast<std::size_t>(std::max(1, options.workers / 2))) {
         policy.emplace(options.hostNames.empty() ? serverHostNames(options.address, {}) : options.hostNames);
     }
 
@@ -105,7 +109,8 @@ struct HttpServer::Impl {
     Slot takeSlot(const net::ip::address& address, Session* session, const std::shared_ptr<Session>& owner);
     void releaseSlot(const std::optional<net::ip::address>& address, Session* session);
 
-    Response respond(const HttpRequest& req, const std::string& peer);
+    // bodyFile: set when the answer's body is to be a file, sent as it is read.
+    Response respond(const HttpRequest& req, const std::string& peer, std::string& bodyFile);
     void accept();
     void beginStop();
 };
@@ -158,8 +163,7 @@ private:
             return;
         }
         parser_.emplace();
-        parser_->body_limit(server_->options.bodyLimit);
-        parser_->header_limit(kHeaderLimit);
+        limitParser(*parser_, server_->options.bodyLimit);
         stream_.expires_after(server_->options.idleTimeout);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
@@ -188,16 +192,24 @@ private:
         }
         busy_ = true;
         auto request = std::make_shared<HttpRequest>(parser_->release());
-        net::post(server_->workers, [self = shared_from_this(), request] {
+        const std::string_view target(request->target().data(), request->target().size());
+        const std::string_view method(request->method_string().data(), request->method_string().size());
+        auto& pool = Api::maySave(method, target.substr(0, target.find('?'))) ? server_->saves
+                                                                                                : server_->workers;
+        net::post(pool, [self = shared_from_this(), request] {
             Response res;
+            std::string bodyFile;
             try {
-                res = self->server_->respond(*request, self->peer_);
+                res = self->server_->respond(*request, self->peer_, bodyFile);
             } catch (const std::exception&) {
                 // Out of memory, say: this request fails, the server goes on.
                 res = errorResponse(500, "internal error", request->version(), false);
+                bodyFile.clear();
             }
-            net::post(self->stream_.get_executor(),
-                      [self, res = std::move(res)]() mutable { self->write(std::move(res)); });
+            net::post(self->stream_.get_executor(), [self, res = std::move(res), bodyFile]() mutable {
+                if (bodyFile.empty()) self->write(std::move(res));
+                else self->writeFile(std::move(res), bodyFile);
+            });
         });
     }
 
@@ -213,6 +225,34 @@ private:
         });
     }
 
+    // The head of res with the file as its body, read in pieces as the
+    // connection takes them: memory stays flat however large the file.
+    void writeFile(Response head, const std::string& path) {
+        beast::error_code ec;
+        http::file_body::value_type body;
+        body.open(path.c_str(), beast::file_mode::scan, ec);
+        if (ec) {
+            write(errorResponse(503, "the file cannot be read just now", head.version(), head.keep_alive()));
+            return;
+        }
+        busy_ = true;
+        fileResponse_.emplace(http::response<http::file_body>{head.result(), head.version()});
+        for (const auto& field : head) fileResponse_->set(field.name_string(), field.value());
+        fileResponse_->body() = std::move(body);
+        fileResponse_->keep_alive(head.keep_alive() && !stopping_ && !server_->stopping);
+        fileResponse_->prepare_payload();
+        // The whole transfer may take longer than an idle connection may
+        // wait, but a reader that stops reading is still let go in the end.
+        stream_.expires_after(std::chrono::minutes(30));
+        http::async_write(stream_, *fileResponse_, [self = shared_from_this()](beast::error_code e, std::size_t) {
+            self->busy_ = false;
+            const bool last = e || self->fileResponse_->need_eof();
+            self->fileResponse_.reset();
+            if (last) self->close();
+            else self->read();
+        });
+    }
+
     void close() {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -224,8 +264,9 @@ private:
     std::optional<net::ip::address> slot_;  // the address whose slot this holds; empty when refused
     std::string peer_;                       // the peer's address, as text
     beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<HttpRequestParser> parser_;
     Response response_;
+    std::optional<http::response<http::file_body>> fileResponse_;
     bool busy_ = false;      // a request is being answered
     bool stopping_ = false;  // the server stops: no further request on this connection
 };
@@ -265,28 +306,9 @@ namespace {
 
 std::string_view view(beast::string_view text) noexcept { return {text.data(), text.size()}; }
 
-// What the API sees of a request: no Beast types, header names in lower case.
-server::Request apiRequest(const HttpRequest& req, std::string_view target, const std::string& peer) {
-    server::Request out;
-    out.method = std::string(req.method_string());
-    out.target = std::string(target);
-    const std::size_t mark = target.find('?');
-    out.path = std::string(target.substr(0, mark));
-    if (mark != std::string_view::npos) out.query = std::string(target.substr(mark + 1));
-    for (const auto& field : req) {
-        std::string name(field.name_string());
-        for (char& c : name)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        out.headers.emplace_back(std::move(name), std::string(field.value()));
-    }
-    out.body = req.body();
-    out.peer = peer;
-    return out;
-}
-
 }  // namespace
 
-Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& peer) {
+Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& peer, std::string& bodyFile) {
     const unsigned version = req.version();
     const bool keepAlive = req.keep_alive();
     const std::string_view target(req.target().data(), req.target().size());
@@ -294,7 +316,7 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
     const bool head = req.method() == http::verb::head;
 
     const bool api = Api::owns(path);
-    const Request request = apiRequest(req, target, peer);
+    const Request request = apiRequest(req, peer);
     if (auto refused = policy->check(request, api, version == 11)) {
         Response res = errorResponse(refused->status, "", version, keepAlive);
         res.body() = std::move(refused->body);
@@ -312,6 +334,11 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
         res.set(http::field::cache_control, "no-store");
         for (const auto& [name, value] : answer.headers) res.insert(name, value);
         res.body() = std::move(answer.body);
+        // HEAD gets the head alone, with no length: the file is not opened for it.
+        if (!answer.bodyFile.empty() && !head) {
+            bodyFile = std::move(answer.bodyFile);
+            return res;
+        }
     } else if (req.method() != http::verb::get && !head) {
         res = errorResponse(405, "method not allowed", version, keepAlive);
         res.set(http::field::allow, "GET, HEAD");
@@ -431,7 +458,9 @@ HttpServer::~HttpServer() {
     // Requests still on a worker finish (their answers go nowhere); nothing
     // queued behind them starts.
     impl_->workers.stop();
+    impl_->saves.stop();
     impl_->workers.join();
+    impl_->saves.join();
 }
 
 std::size_t HttpServer::maxConnections() const noexcept { return impl_->options.maxConnections; }

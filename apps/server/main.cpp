@@ -44,12 +44,14 @@
 
 namespace {
 
+constexpr int kDatabaseWorkers = 24;
+
 using namespace qvox::server;
 
 constexpr const char* kUsage =
     "usage: q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections N]\n"
     "                      [--max-connections-per-address N] [--idle-timeout SECONDS] [--behind-https]\n"
-    "                      [--public-name HOST]... [--new-tests-per-minute N]\n"
+    "                      [--public-name HOST]... [--new-tests-per-minute N] [--expire-unfinished HOURS]\n"
     "       q_vox_server [DIR] --database postgresql://... [--listen ADDR:PORT] [...]\n"
     "       q_vox_server export --database postgresql://... DIR [--replace] [--class NAME]\n"
     "       q_vox_server user add|list|remove|password ... (q_vox_server user --help)\n"
@@ -77,6 +79,7 @@ struct Options {
     std::string web;
     std::vector<std::string> publicNames;
     unsigned newTestsPerMinute = 120;
+    unsigned expireHours = 72;  // 0: never
     bool behindHttps = false;
 };
 
@@ -252,6 +255,12 @@ int main(int argc, char** argv) {
             const auto value = positiveNumber(hasValue ? argv[++i] : "");
             if (!value || *value > 1000000) return usageError("--new-tests-per-minute needs a whole number of at least 1");
             options.newTestsPerMinute = static_cast<unsigned>(*value);
+        } else if (arg == "--expire-unfinished") {
+            const std::string text = hasValue ? argv[++i] : "";
+            const auto value = text == "0" ? std::optional<unsigned long>(0) : positiveNumber(text);
+            if (!value || *value > 24 * 365 * 10)
+                return usageError("--expire-unfinished needs a whole number of hours (0: never)");
+            options.expireHours = static_cast<unsigned>(*value);
         } else if (arg == "--max-connections") {
             unsigned long value = 0;
             const std::string text = hasValue ? argv[++i] : "";
@@ -303,6 +312,10 @@ int main(int argc, char** argv) {
             stored = std::make_unique<SqliteStore>(options.folder);
             accounts = std::make_unique<SqliteAccounts>(options.folder);
         } else {
+            // A request on PostgreSQL mostly waits for its commit to reach
+            // the disk; more of them under way share each flush (group
+            // commit), at a few database sessions per process.
+            options.server.workers = std::max(options.server.workers, kDatabaseWorkers);
             auto pg = std::make_unique<PgStore>(options.database, options.server.workers);
             accounts = std::make_unique<PgAccounts>(*pg);
             stored = std::move(pg);
@@ -339,7 +352,20 @@ int main(int argc, char** argv) {
         // now on and every few seconds, while the server already serves: a
         // locked file must not keep every taker waiting for the start.
         const auto report = [](const std::string& message) { std::cerr << "q_vox_server: " << message << std::endl; };
-        SaveRetry retry(store, wordFile, std::chrono::seconds(2), report);
+        // Tests nobody has answered for --expire-unfinished hours are
+        // removed (finished ones and their results never), looked for every
+        // ten minutes.
+        const std::chrono::hours expireAfter(options.expireHours);
+        auto lastSweep = std::chrono::steady_clock::now() - std::chrono::hours(1);
+        const auto housekeeping = [&store, expireAfter, &lastSweep, report] {
+            if (expireAfter.count() == 0 || std::chrono::steady_clock::now() - lastSweep < std::chrono::minutes(10))
+                return;
+            lastSweep = std::chrono::steady_clock::now();
+            if (const int removed = store.removeAbandoned(std::chrono::system_clock::now() - expireAfter))
+                report(std::to_string(removed) + " unfinished tests removed, untouched for " +
+                       std::to_string(expireAfter.count()) + " hours");
+        };
+        SaveRetry retry(store, wordFile, std::chrono::seconds(2), report, housekeeping);
         server.run();
     } catch (const qvox::EngineError& error) {
         std::cerr << "q_vox_server: " << qvox::codepage::toUtf8(error.what()) << "\n";

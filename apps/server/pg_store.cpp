@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "database/results_table.h"
@@ -15,6 +16,12 @@ using database::Param;
 using database::Rows;
 
 namespace {
+
+// A request never waits long on a lock another session holds, nor on a
+// statement, nor does a server paused in the middle of a transaction hold
+// its locks for long: each ends in an error the taker's page retries.
+constexpr const char* kSessionOptions =
+    "-c lock_timeout=3000 -c statement_timeout=10000 -c idle_in_transaction_session_timeout=15000";
 
 // Microseconds since the epoch, exact both ways (timestamptz keeps
 // microseconds; extract(epoch ...) is numeric, not a float).
@@ -71,10 +78,10 @@ void markChanged(Connection& tx, const std::string& token) {
 
 PgStore::PgStore(std::string url, int maxConnections) : url_(std::move(url)), maxConnections_(maxConnections) {
     try {
-        auto first = std::make_unique<Connection>(url_);
-        database::migrate(*first);
-        idle_.push_back(std::move(first));
-        open_ = 1;
+        // Migrations may wait for another process's, so without the timeouts
+        // of requests; the connection is not kept.
+        Connection first(url_);
+        database::migrate(first);
     } catch (const DatabaseError& error) {
         if (error.unavailable()) throw StoreUnavailable(database::describeDatabase(url_) + ": " + error.what());
         throw;
@@ -84,6 +91,10 @@ PgStore::PgStore(std::string url, int maxConnections) : url_(std::move(url)), ma
 PgStore::~PgStore() = default;
 
 void PgStore::transaction(const std::function<void(Connection&)>& body) {
+    withConnection([&](Connection& connection) { connection.transaction(body); });
+}
+
+void PgStore::withConnection(const std::function<void(Connection&)>& body) {
     std::unique_ptr<Connection> connection;
     {
         std::unique_lock lock(mutex_);
@@ -104,8 +115,8 @@ void PgStore::transaction(const std::function<void(Connection&)>& body) {
         returned_.notify_one();
     };
     try {
-        if (!connection) connection = std::make_unique<Connection>(url_);
-        connection->transaction(body);
+        if (!connection) connection = std::make_unique<Connection>(url_, kSessionOptions);
+        body(*connection);
     } catch (const DatabaseError& error) {
         giveBack();
         // Whether the database is away or refused the statement, nothing of
@@ -211,8 +222,8 @@ std::optional<StoredTest> PgStore::loadTest(const std::string& token) {
         test.reset();
         const Rows row = tx.query(
             "SELECT identity, code::text, saved::text, save_reason, coalesce(class_id, 0)::text, "
-            "coalesce(link_id, ''), ((extract(epoch FROM started_at) * 1000000)::bigint)::text "
-            "FROM tests WHERE token = $1",
+            "coalesce(link_id, ''), ((extract(epoch FROM started_at) * 1000000)::bigint)::text, "
+            "coalesce(word_list, '') FROM tests WHERE token = $1",
             {token}, true);
         if (row.size() == 0) return;
         test.emplace();
@@ -223,6 +234,7 @@ std::optional<StoredTest> PgStore::loadTest(const std::string& token) {
         test->classId = std::atoll(row.text(0, 4).c_str());
         test->linkId = row.text(0, 5);
         test->started = momentOf(std::atoll(row.text(0, 6).c_str()));
+        test->wordList = row.text(0, 7);
         const Rows sets = tx.query(
             "SELECT answers, rt_ms::text, ((extract(epoch FROM answered_at) * 1000000)::bigint)::text "
             "FROM answered_sets WHERE token = $1 ORDER BY set_number",
@@ -269,6 +281,69 @@ RecordResult PgStore::recordSet(const std::string& token, int set, const SetAnsw
     return result;
 }
 
+Store::Recorded PgStore::recordAndLoad(const std::string& token, int set, const SetAnswers& answers) {
+    std::string reply;
+    withConnection([&](Connection& db) {
+        const std::vector<Param> params{token, set, answers.answers, arrayText(answers.rtMs),
+                                        microsOf(answers.answeredAt)};
+        // One statement is its own transaction, and running it again is a
+        // repeat: after a broken connection it goes once more on a new one.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                reply = db.query("SELECT q_vox_record_set($1, $2, $3, $4::double precision[], $5)", params).text(0, 0);
+                return;
+            } catch (const DatabaseError& error) {
+                if (!error.unavailable() || attempt == 1) throw;
+            }
+        }
+    });
+    const nlohmann::json json = nlohmann::json::parse(reply);
+    Recorded out;
+    switch (json.at("outcome").get<int>()) {
+    case 0:
+        return out;
+    case 1:
+        out.result = RecordResult::Recorded;
+        break;
+    case 2:
+        out.result = RecordResult::Repeated;  // unless the bodies differ, below
+        break;
+    case 4:
+        out.result = RecordResult::OutOfOrder;
+        return out;
+    default:
+        out.result = RecordResult::Finished;
+        return out;
+    }
+    StoredTest& test = out.test.emplace();
+    test.token = token;
+    const std::string hex = json.at("identity").get<std::string>();
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        test.identity.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    test.code = json.at("code").get<std::int32_t>();
+    if (!json.at("saved").is_null()) test.outcome = SaveOutcome{json.at("saved").get<bool>(), json.at("reason")};
+    test.classId = json.at("class").get<long long>();
+    test.linkId = json.at("link").get<std::string>();
+    test.started = momentOf(json.at("started").get<long long>());
+    if (const auto list = json.find("word_list"); list != json.end() && list->is_string()) test.wordList = *list;
+    for (const auto& row : json.at("sets")) {
+        SetAnswers stored;
+        stored.answers = row.at(0).get<std::string>();
+        for (std::size_t i = 0; i < stored.rtMs.size() && i < row.at(1).size(); ++i)
+            if (!row.at(1)[i].is_null()) stored.rtMs[i] = row.at(1)[i].get<double>();
+        stored.answeredAt = momentOf(row.at(2).get<long long>());
+        test.sets.push_back(std::move(stored));
+    }
+    if (out.result == RecordResult::Repeated) {
+        const auto index = static_cast<std::size_t>(set - 1);
+        if (index >= test.sets.size() || !test.sets[index].sameBody(answers)) {
+            out.result = RecordResult::Conflict;
+            out.test.reset();
+        }
+    }
+    return out;
+}
+
 SaveOutcome PgStore::finish(const std::string& token, const FinishedTest& finished) {
     SaveOutcome outcome;
     transaction([&](Connection& tx) {
@@ -304,6 +379,64 @@ std::vector<std::string> PgStore::unfinishedSaves() {
         for (int i = 0; i < rows.size(); ++i) tokens.push_back(rows.text(i, 0));
     });
     return tokens;
+}
+
+void PgStore::keepWordList(const std::string& id, const std::string& text) {
+    transaction([&](Connection& tx) {
+        tx.query("INSERT INTO word_lists (id, content) VALUES ($1, $2) ON CONFLICT (id) DO NOTHING",
+                 {id, Param::bytes(text)});
+    });
+}
+
+std::optional<std::string> PgStore::wordListText(const std::string& id) {
+    std::optional<std::string> text;
+    transaction([&](Connection& tx) {
+        const Rows row = tx.query("SELECT content FROM word_lists WHERE id = $1", {id}, true);
+        text.reset();
+        if (row.size() == 1) text = row.text(0, 0);
+    });
+    return text;
+}
+
+void PgStore::setTestWordList(const std::string& token, const std::string& id) {
+    transaction([&](Connection& tx) { tx.query("UPDATE tests SET word_list = $2 WHERE token = $1", {token, id}); });
+}
+
+std::string PgStore::claimRequestKey(const std::string& key, const std::string& token) {
+    std::string bound = token;
+    transaction([&](Connection& tx) {
+        // One statement: the insert, or the row a racing insert made.
+        const Rows row = tx.query(
+            "WITH claimed AS (INSERT INTO request_keys (key, token) VALUES ($1, $2) ON CONFLICT (key) DO NOTHING "
+            "RETURNING token) SELECT token FROM claimed UNION ALL SELECT token FROM request_keys WHERE key = $1",
+            {key, token});
+        if (row.size() > 0) {
+            bound = row.text(0, 0);
+            return;
+        }
+        // A racing insert committed after this statement's snapshot: a new
+        // statement sees it.
+        const Rows later = tx.query("SELECT token FROM request_keys WHERE key = $1", {key});
+        bound = later.size() > 0 ? later.text(0, 0) : token;
+    });
+    return bound;
+}
+
+int PgStore::removeAbandoned(std::chrono::system_clock::time_point before) {
+    int removed = 0;
+    transaction([&](Connection& tx) {
+        const std::string cutoff = std::to_string(microsOf(before));
+        const Rows gone = tx.query(
+            "DELETE FROM tests t WHERE t.saved IS NULL "
+            "AND coalesce((SELECT max(answered_at) FROM answered_sets s WHERE s.token = t.token), t.started_at) "
+            "< 'epoch'::timestamptz + $1::bigint * interval '1 microsecond' "
+            "AND (SELECT count(*) FROM answered_sets s WHERE s.token = t.token) < $2 RETURNING 1",
+            {cutoff, kSetsPerTest});
+        tx.query("DELETE FROM request_keys WHERE created_at < 'epoch'::timestamptz + $1::bigint * interval '1 microsecond'",
+                 {cutoff});
+        removed = gone.size();
+    });
+    return removed;
 }
 
 }  // namespace qvox::server

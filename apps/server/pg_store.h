@@ -40,14 +40,26 @@ public:
     void classResultBytes(long long classId, bool itemLog, const std::function<void(std::string_view)>& onChunk) override;
     std::optional<StoredTest> loadTest(const std::string& token) override;
     RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) override;
+    // One statement, q_vox_record_set: one round trip, one transaction.
+    Recorded recordAndLoad(const std::string& token, int set, const SetAnswers& answers) override;
     SaveOutcome finish(const std::string& token, const FinishedTest& test) override;
     std::vector<std::string> unfinishedSaves() override;
+    void keepWordList(const std::string& id, const std::string& text) override;
+    std::optional<std::string> wordListText(const std::string& id) override;
+    void setTestWordList(const std::string& token, const std::string& id) override;
+    std::string claimRequestKey(const std::string& key, const std::string& token) override;
+    int removeAbandoned(std::chrono::system_clock::time_point before) override;
 
     // Runs body in a transaction on a pooled connection; DatabaseError that
     // means "not now" becomes StoreUnavailable. The accounts' store shares the pool.
     void transaction(const std::function<void(database::Connection&)>& body);
 
 private:
+    // Runs body on a pooled connection; DatabaseError becomes
+    // StoreUnavailable. body must be safe to run twice: after a failure
+    // that may pass it is run once more on a new connection.
+    void withConnection(const std::function<void(database::Connection&)>& body);
+
     std::string url_;
     int maxConnections_;
     std::mutex mutex_;

@@ -43,7 +43,11 @@ ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets) {
     // Empty paths: the run writes nothing; the store appends exactly once.
     TestRun run(observer, RunPaths{words.path(), {}, {}, kResultsLockWait, [finishedAt] { return finishedAt; },
                                    testIdForToken(test.token)});
-    run.start(test.code, std::string(kWordListLabel), *words.list());
+    // The list the test started with, even if the file has changed since
+    // (a test from before lists were kept: the file as it is).
+    std::shared_ptr<const WordList> list = test.wordList.empty() ? nullptr : words.listFor(test.wordList);
+    if (!list) list = words.list();
+    run.start(test.code, std::string(kWordListLabel), *list);
     run.nextWord();
     for (int s = 0; s < count; ++s) {
         const SetAnswers& set = test.sets[static_cast<std::size_t>(s)];

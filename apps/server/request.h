@@ -38,6 +38,9 @@ struct ApiResponse {
     std::string allow;  // for 405: the methods the path takes
     std::string contentType = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;  // more headers (Set-Cookie, Retry-After, ...)
+    // A file sent as the body instead, read as it is sent, so that a large
+    // one never sits in memory (a class's results files).
+    std::string bodyFile;
 
     ApiResponse& with(std::string name, std::string value) {
         headers.emplace_back(std::move(name), std::move(value));

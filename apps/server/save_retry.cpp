@@ -23,8 +23,13 @@ int retryUnfinishedSaves(Store& store, WordFileCache& words, const std::function
 }
 
 SaveRetry::SaveRetry(Store& store, std::string wordFile, std::chrono::milliseconds interval,
-                     std::function<void(const std::string&)> report)
-    : store_(store), words_(std::move(wordFile)), interval_(interval), report_(std::move(report)) {
+                     std::function<void(const std::string&)> report, std::function<void()> housekeeping)
+    : store_(store),
+      words_(std::move(wordFile)),
+      interval_(interval),
+      report_(std::move(report)),
+      housekeeping_(std::move(housekeeping)) {
+    words_.setArchive([this](const std::string& id) { return store_.wordListText(id); });
     thread_ = std::thread([this] { run(); });
 }
 
@@ -54,6 +59,13 @@ void SaveRetry::run() {
         } catch (const std::exception& failure) {
             // The store is away for now: the next round tries again.
             report_(std::string("saving finished tests: ") + failure.what());
+        }
+        if (housekeeping_) {
+            try {
+                housekeeping_();
+            } catch (const std::exception& failure) {
+                report_(std::string("housekeeping: ") + failure.what());
+            }
         }
         lock.lock();
     }

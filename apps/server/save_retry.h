@@ -25,8 +25,9 @@ int retryUnfinishedSaves(Store& store, WordFileCache& words, const std::function
 
 class SaveRetry {
 public:
+    // housekeeping, when given, runs after each round on the same thread.
     SaveRetry(Store& store, std::string wordFile, std::chrono::milliseconds interval,
-              std::function<void(const std::string&)> report);
+              std::function<void(const std::string&)> report, std::function<void()> housekeeping = {});
     ~SaveRetry();  // stops and joins
     SaveRetry(const SaveRetry&) = delete;
     SaveRetry& operator=(const SaveRetry&) = delete;
@@ -38,6 +39,7 @@ private:
     WordFileCache words_;
     std::chrono::milliseconds interval_;
     std::function<void(const std::string&)> report_;
+    std::function<void()> housekeeping_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<bool> stopping_{false};

@@ -59,6 +59,16 @@ constexpr SqliteMigration kMigrations[] = {
      "INSERT INTO change_counter VALUES (1, 0);"
      "ALTER TABLE tests ADD COLUMN change_seq INTEGER NOT NULL DEFAULT 0;"
      "CREATE INDEX tests_changes ON tests (class, change_seq) WHERE class IS NOT NULL;"},
+    // The word list each test started with; the keys of retried starts.
+    {4,
+     "CREATE TABLE word_lists (id TEXT PRIMARY KEY, content BLOB NOT NULL, stored_ms INTEGER NOT NULL) WITHOUT ROWID;"
+     "ALTER TABLE tests ADD COLUMN word_list TEXT;"
+     "CREATE TABLE request_keys (key TEXT PRIMARY KEY, token TEXT NOT NULL, created_ms INTEGER NOT NULL)"
+     " WITHOUT ROWID;"},
+    // The tests whose save is not done, found without reading every test
+    // ever saved: the start and the save retry cost what is unsaved, not
+    // the folder's history.
+    {5, "CREATE INDEX tests_unsaved ON tests (token) WHERE saved IS NOT 1;"},
 };
 
 void exec(sqlite3* db, const std::string& sql) {

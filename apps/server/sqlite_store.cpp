@@ -47,8 +47,10 @@ long long fileSize(const std::string& path) {
 }
 
 // Whether body is in the file at a line start at or after offset (from the
-// start when the file is now shorter than offset: it was replaced meanwhile).
-bool landedAfter(const std::string& path, long long offset, const std::string& body) {
+// start when the file is now shorter than offset: it was replaced meanwhile),
+// at a position no other test claims.
+bool landedAfter(const std::string& path, long long offset, const std::string& body,
+                 const std::function<bool(long long)>& claimed) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     const long long size = fileSize(path);
@@ -58,7 +60,7 @@ bool landedAfter(const std::string& path, long long offset, const std::string& b
     const std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (std::size_t at = tail.find(body); at != std::string::npos; at = tail.find(body, at + 1)) {
         const long long position = from + static_cast<long long>(at);
-        if (position == 0 || (at > 0 && tail[at - 1] == '\n')) return true;
+        if ((position == 0 || (at > 0 && tail[at - 1] == '\n')) && !claimed(position)) return true;
     }
     return false;
 }
@@ -337,7 +339,14 @@ std::vector<ClassChange> SqliteStore::classChanges(long long classId, long long&
 std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
     const auto lock = use();
     Transaction read(*statements_, Transaction::Read);  // the test and its sets as of one moment
-    Statement test(*statements_, "SELECT identity, code, saved, reason, class, link_id, folder, created_ms FROM tests WHERE token = ?");
+    std::optional<StoredTest> out = loadIn(token);
+    read.commit();
+    return out;
+}
+
+std::optional<StoredTest> SqliteStore::loadIn(const std::string& token) {
+    Statement test(*statements_, "SELECT identity, code, saved, reason, class, link_id, folder, created_ms, word_list"
+                                 " FROM tests WHERE token = ?");
     test.bind(1, token);
     if (!test.step()) return std::nullopt;
     StoredTest out;
@@ -349,6 +358,7 @@ std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
     out.linkId = test.text(5);
     out.folder = test.text(6);
     out.started = std::chrono::system_clock::time_point(std::chrono::milliseconds(test.integer(7)));
+    out.wordList = test.text(8);
     Statement sets(*statements_,
                    "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6, answered_ms FROM sets WHERE token = ? ORDER BY n");
     sets.bind(1, token);
@@ -359,13 +369,27 @@ std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
         set.answeredAt = std::chrono::system_clock::time_point(std::chrono::milliseconds(sets.integer(7)));
         out.sets.push_back(std::move(set));
     }
-    read.commit();
     return out;
 }
 
 RecordResult SqliteStore::recordSet(const std::string& token, int set, const SetAnswers& answers) {
     const auto lock = use();
     Transaction write(*statements_, Transaction::Write);
+    const RecordResult result = recordIn(token, set, answers);
+    if (result == RecordResult::Recorded) write.commit();
+    return result;
+}
+
+Store::Recorded SqliteStore::recordAndLoad(const std::string& token, int set, const SetAnswers& answers) {
+    const auto lock = use();
+    Transaction write(*statements_, Transaction::Write);
+    Recorded out{recordIn(token, set, answers), std::nullopt};
+    if (out.result == RecordResult::Recorded || out.result == RecordResult::Repeated) out.test = loadIn(token);
+    write.commit();
+    return out;
+}
+
+RecordResult SqliteStore::recordIn(const std::string& token, int set, const SetAnswers& answers) {
     Statement exists(*statements_, "SELECT (SELECT count(*) FROM sets WHERE token = ?1) FROM tests WHERE token = ?1");
     exists.bind(1, token);
     if (!exists.step()) return RecordResult::NotFound;
@@ -390,7 +414,6 @@ RecordResult SqliteStore::recordSet(const std::string& token, int set, const Set
     insert.bind(10, static_cast<long long>(at.count()));
     insert.step();
     markChanged(token);
-    write.commit();
     return RecordResult::Recorded;
 }
 
@@ -421,14 +444,20 @@ SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& te
     // A class's test goes to the class's own files.
     const std::string resultsPath = folder.empty() ? resultsPath_ : folder_ + "/" + folder + "/" + kResultsFilePath;
     const std::string itemLogPath = folder.empty() ? itemLogPath_ : folder_ + "/" + folder + "/" + kItemLogPath;
-    // An append that was begun may have landed before the process died
-    // (the rows in either form of the log).
-    const auto landed = [](const FileMark& mark, const std::string& path, const std::string& body) {
-        return mark.state == kDone || (mark.state == kPending && !body.empty() && landedAfter(path, mark.offset, body));
+    std::lock_guard appending(appendMutex_);
+    // An append that was begun may have landed before the process died; a
+    // line just like it that another test's mark claims is not it. The rows
+    // may be in either form of the log.
+    const auto landed = [&](const FileMark& mark, const char* column, const std::string& path,
+                            const std::string& body) {
+        return mark.state == kDone ||
+               (mark.state == kPending && !body.empty() && landedAfter(path, mark.offset, body, [&](long long position) {
+                    return claimedElsewhere(token, column, folder, position);
+                }));
     };
-    bool line = landed(marks.results, resultsPath, test.resultLine);
-    bool rows = line && (landed(marks.items, itemLogPath, test.itemRows) ||
-                         landed(marks.items, itemLogPath, test.itemRowsFirstForm));
+    bool line = landed(marks.results, "results", resultsPath, test.resultLine);
+    bool rows = line && (landed(marks.items, "items", itemLogPath, test.itemRows) ||
+                         landed(marks.items, "items", itemLogPath, test.itemRowsFirstForm));
     std::string reason;
     if (!line || !rows) {
         // Both files' sizes before the appends, in one commit, synced
@@ -485,7 +514,7 @@ SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& te
 
     // The done marks need no sync of their own: lost, the pending marks
     // lead the next finish to the bytes already in the files.
-    SaveOutcome outcome{line && rows, reason};
+    SaveOutcome outcome{line && rows, reason, line && !rows};
     const auto lock = use();
     Transaction write(*statements_, Transaction::Write);
     Statement update(*statements_, "UPDATE tests SET saved = ?, reason = ?, results_state = ?, results_offset = ?,"
@@ -499,14 +528,98 @@ SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& te
     return outcome;
 }
 
+bool SqliteStore::claimedElsewhere(const std::string& token, const char* column, const std::string& folder,
+                                   long long offset) {
+    const auto lock = use();
+    const std::string sql = std::string("SELECT 1 FROM tests WHERE token <> ? AND folder = ? AND ") + column +
+                            "_state IN (1, 2) AND " + column + "_offset = ? LIMIT 1";
+    Statement select(*statements_, sql);
+    select.bind(1, token).bind(2, folder).bind(3, offset);
+    return select.step();
+}
+
 std::vector<std::string> SqliteStore::unfinishedSaves() {
     const auto lock = use();
-    Statement select(*statements_, "SELECT token FROM tests WHERE (saved IS NULL OR saved = 0)"
+    Statement select(*statements_, "SELECT token FROM tests WHERE saved IS NOT 1"
                           " AND (SELECT count(*) FROM sets WHERE sets.token = tests.token) = ?");
     select.bind(1, static_cast<long long>(kSetsPerTest));
     std::vector<std::string> tokens;
     while (select.step()) tokens.push_back(select.text(0));
     return tokens;
+}
+
+namespace {
+
+long long millisOf(std::chrono::system_clock::time_point moment) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count();
+}
+
+}  // namespace
+
+void SqliteStore::keepWordList(const std::string& id, const std::string& text) {
+    const auto lock = use();
+    Transaction write(*statements_, Transaction::Write);
+    Statement insert(*statements_, "INSERT OR IGNORE INTO word_lists (id, content, stored_ms) VALUES (?, ?, ?)");
+    insert.bind(1, id).bind(2, text).bind(3, millisOf(std::chrono::system_clock::now()));
+    insert.step();
+    write.commit();
+}
+
+std::optional<std::string> SqliteStore::wordListText(const std::string& id) {
+    const auto lock = use();
+    Statement select(*statements_, "SELECT content FROM word_lists WHERE id = ?");
+    select.bind(1, id);
+    if (!select.step()) return std::nullopt;
+    return select.text(0);
+}
+
+void SqliteStore::setTestWordList(const std::string& token, const std::string& id) {
+    const auto lock = use();
+    Transaction write(*statements_, Transaction::Write);
+    Statement update(*statements_, "UPDATE tests SET word_list = ? WHERE token = ?");
+    update.bind(1, id).bind(2, token);
+    update.step();
+    write.commit();
+}
+
+std::string SqliteStore::claimRequestKey(const std::string& key, const std::string& token) {
+    const auto lock = use();
+    Transaction write(*statements_, Transaction::Write);
+    Statement insert(*statements_, "INSERT OR IGNORE INTO request_keys (key, token, created_ms) VALUES (?, ?, ?)");
+    insert.bind(1, key).bind(2, token).bind(3, millisOf(std::chrono::system_clock::now()));
+    insert.step();
+    Statement select(*statements_, "SELECT token FROM request_keys WHERE key = ?");
+    select.bind(1, key);
+    const std::string bound = select.step() ? select.text(0) : token;
+    write.commit();
+    return bound;
+}
+
+int SqliteStore::removeAbandoned(std::chrono::system_clock::time_point before) {
+    const auto lock = use();
+    Transaction write(*statements_, Transaction::Write);
+    const long long cutoff = millisOf(before);
+    // Finished tests (all 20 sets) stay whatever their save: the retry owns them.
+    Statement abandoned(*statements_,
+                        "SELECT t.token FROM tests t WHERE t.saved IS NULL"
+                        " AND coalesce((SELECT max(answered_ms) FROM sets s WHERE s.token = t.token), t.created_ms) < ?"
+                        " AND (SELECT count(*) FROM sets s WHERE s.token = t.token) < ?");
+    abandoned.bind(1, cutoff).bind(2, static_cast<long long>(kSetsPerTest));
+    std::vector<std::string> tokens;
+    while (abandoned.step()) tokens.push_back(abandoned.text(0));
+    for (const std::string& token : tokens) {
+        Statement sets(*statements_, "DELETE FROM sets WHERE token = ?");
+        sets.bind(1, token);
+        sets.step();
+        Statement test(*statements_, "DELETE FROM tests WHERE token = ?");
+        test.bind(1, token);
+        test.step();
+    }
+    Statement keys(*statements_, "DELETE FROM request_keys WHERE created_ms < ?");
+    keys.bind(1, cutoff);
+    keys.step();
+    write.commit();
+    return static_cast<int>(tokens.size());
 }
 
 }  // namespace qvox::server

@@ -56,8 +56,14 @@ public:
     std::vector<ClassChange> classChanges(long long classId, long long& cursor) override;
     std::optional<StoredTest> loadTest(const std::string& token) override;
     RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) override;
+    Recorded recordAndLoad(const std::string& token, int set, const SetAnswers& answers) override;
     SaveOutcome finish(const std::string& token, const FinishedTest& test) override;
     std::vector<std::string> unfinishedSaves() override;
+    void keepWordList(const std::string& id, const std::string& text) override;
+    std::optional<std::string> wordListText(const std::string& id) override;
+    void setTestWordList(const std::string& token, const std::string& id) override;
+    std::string claimRequestKey(const std::string& key, const std::string& token) override;
+    int removeAbandoned(std::chrono::system_clock::time_point before) override;
 
     const std::string& resultsPath() const noexcept { return resultsPath_; }
     const std::string& itemLogPath() const noexcept { return itemLogPath_; }
@@ -71,6 +77,9 @@ private:
         FileMark results;
         FileMark items;
     };
+    // The parts of the calls above, inside a transaction the caller holds.
+    RecordResult recordIn(const std::string& token, int set, const SetAnswers& answers);
+    std::optional<StoredTest> loadIn(const std::string& token);
     void setFileStates(const std::string& token, const FileMarks& marks);
     // Makes the connection's last commit durable (fdatasync of the WAL).
     void syncLog();
@@ -103,6 +112,14 @@ private:
     std::unique_ptr<sqlite::StatementCache> statements_;  // the connection's, under dbMutex_
     // Finishes of one test run one at a time; different tests' in parallel.
     std::array<std::mutex, 64> finishMutexes_;
+    // Held from reading the files' sizes to the end of the appends, and
+    // across a recovery's look at the files: no two of this server's saves
+    // can share an offset, and a line at an offset another test's mark
+    // claims is that test's, however alike the lines are.
+    std::mutex appendMutex_;
+    // Whether another test than token has a mark at that offset of the file
+    // (column: results or items) in that folder.
+    bool claimedElsewhere(const std::string& token, const char* column, const std::string& folder, long long offset);
 
     static constexpr std::chrono::seconds kCheckpointEvery{1};
     std::mutex checkpointMutex_;

@@ -64,6 +64,9 @@ inline constexpr const char* kSavePending = "the result is being saved";
 struct SaveOutcome {
     bool saved = false;  // both the result line and the item rows are in their files
     std::string reason;  // empty when saved; otherwise the failure, for people
+    // Not saved, but the result line is in the results file: only the item
+    // rows wait (for the next try, which adds them once).
+    bool lineSaved = false;
 };
 
 // A test started from a class's link.
@@ -97,6 +100,9 @@ struct StoredTest {
     std::chrono::system_clock::time_point started;
     std::vector<SetAnswers> sets;        // sets 1..n in order
     std::optional<SaveOutcome> outcome;  // set once finish has run (saved or not)
+    // The word list the test started with (see WordFileCache); empty for a
+    // test from before lists were kept: the word file as it is now.
+    std::string wordList;
 };
 
 // What finish appends. The texts are exactly the bytes the engine makes for
@@ -155,6 +161,20 @@ public:
     // Records set number set (1..20) of the test; see the contract above.
     virtual RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) = 0;
 
+    // recordSet and then loadTest as one step: the result, and the test as
+    // stored right after it (empty unless Recorded or Repeated). A store
+    // does both in one transaction (PostgreSQL: one round trip); this
+    // default takes two.
+    struct Recorded {
+        RecordResult result = RecordResult::NotFound;
+        std::optional<StoredTest> test;
+    };
+    virtual Recorded recordAndLoad(const std::string& token, int set, const SetAnswers& answers) {
+        Recorded out{recordSet(token, set, answers), std::nullopt};
+        if (out.result == RecordResult::Recorded || out.result == RecordResult::Repeated) out.test = loadTest(token);
+        return out;
+    }
+
     // Saves a test that has all 20 sets, exactly once; returns the outcome,
     // which loadTest then also shows. Called again for a saved test it
     // appends nothing and returns the stored outcome; for one whose save
@@ -165,6 +185,34 @@ public:
     // between the last answer and the save, or a failed append): the server
     // finishes them at start.
     virtual std::vector<std::string> unfinishedSaves() = 0;
+
+    // The word lists tests started with, kept under their ids so that a word
+    // file changed mid-class changes only the tests started after it.
+    // keepWordList stores a list once (again: nothing); setTestWordList
+    // records which list a new test uses.
+    virtual void keepWordList(const std::string& id, const std::string& text) { (void)id, (void)text; }
+    virtual std::optional<std::string> wordListText(const std::string& id) {
+        (void)id;
+        return std::nullopt;
+    }
+    virtual void setTestWordList(const std::string& token, const std::string& id) { (void)token, (void)id; }
+
+    // A retried start (its first reply lost) must not leave a second test:
+    // binds the client's key to token unless it is bound already, and
+    // returns the token it is bound to. One step: two racing calls with one
+    // key get the same token.
+    virtual std::string claimRequestKey(const std::string& key, const std::string& token) {
+        (void)key;
+        return token;
+    }
+
+    // Removes every test not finished whose last answer (or start, without
+    // one) came before `before`, with its sets, and keys older than that;
+    // returns how many tests. Finished tests and their results stay.
+    virtual int removeAbandoned(std::chrono::system_clock::time_point before) {
+        (void)before;
+        return 0;
+    }
 };
 
 }  // namespace qvox::server

@@ -286,11 +286,8 @@ ApiResponse TeachApi::download(const RouteCall& call) {
     ApiResponse response;
     response.contentType = file == kItemLogPath ? "text/csv; charset=windows-1252" : "text/plain; charset=windows-1252";
     if (!found->folder.empty()) {
-        // The file exactly as stored, read by the same reader as any results file.
-        const std::string path = options_.folder + "/" + found->folder + "/" + file;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return errorReply(503, "the class's file cannot be read just now");
-        response.body.assign(std::istreambuf_iterator<char>(in), {});
+        // The file exactly as stored, sent as it is read.
+        response.bodyFile = options_.folder + "/" + found->folder + "/" + file;
     } else {
         response.body = api_.classFileBytes(found->id, file == kItemLogPath);
     }

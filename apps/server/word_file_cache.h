@@ -4,7 +4,10 @@
 // place is read again on the next request, as it was before the cache.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 
@@ -22,6 +25,24 @@ public:
     // file cannot be read; the next call tries again.
     std::shared_ptr<const WordList> list();
 
+    // The list as the file holds it now, with its id: a digest of its lines,
+    // the same for the same lines however the file ends them.
+    struct Version {
+        std::string id;
+        std::shared_ptr<const WordList> list;
+    };
+    Version current();
+
+    // The list a test started with: the file's, one read before, or one the
+    // archive keeps; empty when none has that id.
+    std::shared_ptr<const WordList> listFor(const std::string& id);
+    // Where lists no longer in the file are found (the store).
+    void setArchive(std::function<std::optional<std::string>(const std::string& id)> archive);
+
+    // The lines of a list as one text (CR LF after each), which setText reads back as the same lines.
+    static std::string textOf(const WordList& list);
+    static std::string idOf(const std::string& text);
+
     const std::string& path() const noexcept { return path_; }
 
 private:
@@ -29,6 +50,9 @@ private:
     std::mutex mutex_;
     struct stat seen_{};
     std::shared_ptr<const WordList> list_;
+    std::string listId_;
+    std::map<std::string, std::shared_ptr<const WordList>> earlier_;  // by id
+    std::function<std::optional<std::string>(const std::string& id)> archive_;
 };
 
 }  // namespace qvox::server

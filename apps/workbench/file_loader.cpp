@@ -1,8 +1,6 @@
 #include "workbench/file_loader.h"
 
 #include <QFileInfo>
-#include <QMetaObject>
-#include <chrono>
 
 #include "database/connection.h"
 #include "database/results_table.h"
@@ -51,50 +49,29 @@ FileLoader::FileLoader(QObject* parent) : QObject(parent) {
     qRegisterMetaType<std::shared_ptr<qvox::workbench::LoadResult>>();
 }
 
-FileLoader::~FileLoader() {
-    cancel();
-}
-
-void FileLoader::cancel() {
-    if (!state_) return;
-    state_->cancel = true;
-    // The worker looks at the flag after every chunk; only a read that hangs
-    // in the system keeps it longer.
-    for (int waited = 0; !state_->done && waited < kStopWaitMs; waited += 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    {
-        const std::lock_guard<std::mutex> lock(state_->ownerLock);
-        state_->owner = nullptr;
-    }
-    if (worker_.joinable()) {
-        if (state_->done) worker_.join();
-        else worker_.detach();
-    }
-    state_.reset();
-}
-
 void FileLoader::start(const QStringList& paths, bool leaveOutFlagged) {
-    cancel();
-    state_ = std::make_shared<State>();
-    state_->owner = this;
+    auto progress = std::make_shared<Progress>();
     qint64 total = 0;
     for (const QString& p : paths) total += QFileInfo(p).size();
-    state_->totalBytes = total;
-    const unsigned generation = ++generation_;
-    worker_ = std::thread(
-        [state = state_, paths, leaveOutFlagged, generation] { run(state, paths, leaveOutFlagged, generation); });
+    progress->total = total;
+    progress_ = progress;
+    job_.start(this, [progress, paths, leaveOutFlagged](BackgroundJob::Worker& worker) {
+        std::shared_ptr<LoadResult> result = read(worker, *progress, paths, leaveOutFlagged);
+        if (result)
+            worker.post([result](QObject* self) { emit static_cast<FileLoader*>(self)->finished(result); });
+    });
 }
 
 // The results stored in a database, in finish order, page by page; the feed
 // remembers the last finish number, from which the live view goes on.
-void FileLoader::readDatabase(State& state, FileFeed& feed, LoadResult& result) {
+void FileLoader::readDatabase(BackgroundJob::Worker& worker, Progress& progress, FileFeed& feed, LoadResult& result) {
     database::Connection db(feed.path());
     // A database keeps each result's item rows with it: they give the dates and forms.
     feed.tests = std::make_unique<results::LiveTestMatch>();
     feed.tests->feedLog(database::itemLogHeaderLine());
     constexpr long long kPage = 20000;
     for (long long before = -1; before != feed.finishSeen;) {
-        if (state.cancel) throw Cancelled{};
+        if (worker.cancelled()) throw Cancelled{};
         before = feed.finishSeen;
         feed.finishSeen = database::readResultsAfter(
             db, feed.finishSeen, kPage, [&](std::string_view line, std::string_view itemRows) {
@@ -104,7 +81,7 @@ void FileLoader::readDatabase(State& state, FileFeed& feed, LoadResult& result) 
                 // Matched as they come, so that tests matched leave the matcher at once.
                 for (std::size_t i = from; i < result.store.size(); ++i)
                     feed.tests->addRecord(i, result.store.identity(i), result.store.label(i), result.store.counts(i));
-                state.doneBytes += static_cast<qint64>(line.size());
+                progress.done += static_cast<qint64>(line.size());
             });
     }
     for (const results::LiveTestMatch::Match& m : feed.tests->takeMatches())
@@ -112,25 +89,26 @@ void FileLoader::readDatabase(State& state, FileFeed& feed, LoadResult& result) 
     feed.tests->giveUpWaiting();
 }
 
-void FileLoader::run(const std::shared_ptr<State>& state, QStringList paths, bool leaveOutFlagged, unsigned generation) {
+std::shared_ptr<LoadResult> FileLoader::read(BackgroundJob::Worker& worker, Progress& progress, const QStringList& paths,
+                                             bool leaveOutFlagged) {
     auto result = std::make_shared<LoadResult>();
     // About 60 bytes a line, up to 20 of them the identity: one allocation
     // each for the usual class, however large.
-    result->store.reserve(static_cast<std::size_t>(state->totalBytes.load() / 55 + 16),
-                          static_cast<std::size_t>(state->totalBytes.load() / 3 + 64));
+    result->store.reserve(static_cast<std::size_t>(progress.total.load() / 55 + 16),
+                          static_cast<std::size_t>(progress.total.load() / 3 + 64));
     try {
         for (const QString& path : paths) {
             auto feed = std::make_unique<FileFeed>(path.toStdString());
             const std::size_t first = result->store.size();
             try {
                 if (database::isDatabaseUrl(feed->path())) {
-                    readDatabase(*state, *feed, *result);
+                    readDatabase(worker, progress, *feed, *result);
                 } else {
                     feed->identity = identityOf(path);
                     results::readRegularFileChunks(feed->path(), [&](std::string_view chunk) {
-                        if (state->cancel) throw Cancelled{};
+                        if (worker.cancelled()) throw Cancelled{};
                         feed->feed(chunk, result->store, result->problems);
-                        state->doneBytes += static_cast<qint64>(chunk.size());
+                        progress.done += static_cast<qint64>(chunk.size());
                     });
                 }
                 feed->finish(result->store, result->problems);
@@ -146,28 +124,19 @@ void FileLoader::run(const std::shared_ptr<State>& state, QStringList paths, boo
                 result->errors << QStringLiteral("%1: %2").arg(path, tr("not enough memory to read it"));
             }
         }
-        if (state->cancel) throw Cancelled{};
+        if (worker.cancelled()) throw Cancelled{};
         // Made here, what the table needs beyond the records costs the window nothing.
         result->table = prepareTable(result->store, caseFolding());
-        if (state->cancel) throw Cancelled{};
+        if (worker.cancelled()) throw Cancelled{};
         result->statsLeaveOutFlagged = leaveOutFlagged;
         result->stats.setLeaveOutFlagged(leaveOutFlagged);
         result->stats.addAll(result->store);
         result->byClass.setLeaveOutFlagged(leaveOutFlagged);
         if (result->store.files().size() >= 2) result->byClass.catchUp(result->store);
     } catch (const Cancelled&) {
-        state->done = true;
-        return;
+        return nullptr;
     }
-    const std::lock_guard<std::mutex> lock(state->ownerLock);
-    state->done = true;
-    if (FileLoader* owner = state->owner)
-        QMetaObject::invokeMethod(
-            owner,
-            [owner, result, generation] {
-                if (generation == owner->generation_) emit owner->finished(result);
-            },
-            Qt::QueuedConnection);
+    return result;
 }
 
 }  // namespace qvox::workbench

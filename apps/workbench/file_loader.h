@@ -7,10 +7,9 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "workbench/background.h"
 #include "workbench/file_feed.h"
 #include "results/class_stats.h"
 #include "results/record_store.h"
@@ -38,41 +37,31 @@ class FileLoader : public QObject {
     Q_OBJECT
 public:
     explicit FileLoader(QObject* parent = nullptr);
-    ~FileLoader() override;
 
     // Starts reading; a read still running is abandoned. finished() follows.
     void start(const QStringList& paths, bool leaveOutFlagged = false);
-    // Stops a read. One that does not stop within kStopWaitMs (a read
-    // hanging on a lost network share) is left to end by itself, unseen, so
-    // that the window never waits on it.
-    void cancel();
-    bool busy() const noexcept { return state_ && !state_->done; }
+    // Stops a read, and never waits for it: one that hangs (a read on a lost
+    // network share) ends by itself, unseen, holding only its own result.
+    void cancel() { job_.cancel(); }
+    bool busy() const noexcept { return job_.running(); }
     // Bytes read so far and in all, for the progress bar.
-    qint64 bytesDone() const noexcept { return state_ ? state_->doneBytes.load() : 0; }
-    qint64 bytesTotal() const noexcept { return state_ ? state_->totalBytes.load() : 0; }
-
-    static constexpr int kStopWaitMs = 200;
+    qint64 bytesDone() const noexcept { return progress_ ? progress_->done.load() : 0; }
+    qint64 bytesTotal() const noexcept { return progress_ ? progress_->total.load() : 0; }
 
 signals:
     void finished(std::shared_ptr<qvox::workbench::LoadResult> result);
 
 private:
-    // What a worker shares with the loader; it outlives the loader when the
-    // worker is abandoned.
-    struct State {
-        std::atomic<bool> cancel{false};
-        std::atomic<bool> done{false};
-        std::atomic<qint64> doneBytes{0};
-        std::atomic<qint64> totalBytes{0};
-        std::mutex ownerLock;
-        FileLoader* owner = nullptr;  // null once the loader gave the read up
+    struct Progress {
+        std::atomic<qint64> done{0};
+        std::atomic<qint64> total{0};
     };
-    static void run(const std::shared_ptr<State>& state, QStringList paths, bool leaveOutFlagged, unsigned generation);
-    static void readDatabase(State& state, FileFeed& feed, LoadResult& result);
+    static std::shared_ptr<LoadResult> read(BackgroundJob::Worker& worker, Progress& progress, const QStringList& paths,
+                                            bool leaveOutFlagged);
+    static void readDatabase(BackgroundJob::Worker& worker, Progress& progress, FileFeed& feed, LoadResult& result);
 
-    std::thread worker_;
-    std::shared_ptr<State> state_;
-    unsigned generation_ = 0;
+    std::shared_ptr<Progress> progress_;
+    BackgroundJob job_;  // last, so that it is cancelled first
 };
 
 }  // namespace qvox::workbench

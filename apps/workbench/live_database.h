@@ -10,11 +10,11 @@
 #include <QByteArray>
 #include <QObject>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
+
+#include "workbench/background.h"
 
 namespace qvox::workbench {
 
@@ -28,21 +28,15 @@ public:
     // Starts following after finish number `seen`, the last one already read.
     void follow(long long seen);
     void stop();
-    void setPollInterval(int ms) { pollMs_ = ms; }
+    void setPollInterval(int ms) { *pollMs_ = ms; }
     // Asks now instead of at the next tick.
     void check();
 
 private:
-    void run(long long seen);
-
     std::string url_;
     Appended appended_;
-    std::atomic<int> pollMs_{500};
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
-    bool checkNow_ = false;
-    std::thread thread_;
+    std::shared_ptr<std::atomic<int>> pollMs_ = std::make_shared<std::atomic<int>>(500);
+    BackgroundJob job_;
 };
 
 }  // namespace qvox::workbench

@@ -386,11 +386,17 @@ bool ResultsModel::less(std::size_t a, std::size_t b) const {
     return a < b;
 }
 
-bool ResultsModel::passesFilter(std::size_t i, const std::string& filter, Attempts attempts) const {
-    if (attempts == Attempts::First && retakes_.attempt(i) != 1) return false;
-    if (attempts == Attempts::Latest && retakes_.latest(i) != i) return false;
+namespace {
+
+// Whether record i passes the name filter and the attempts shown; a free
+// function, so that a sort's worker reads only what it is given.
+bool recordPasses(const results::RecordStore& store, const AttemptIndex& retakes, const CaseFolding& lower, std::size_t i,
+                  const std::string& filter, ResultsModel::Attempts attempts) {
+    using Attempts = ResultsModel::Attempts;
+    if (attempts == Attempts::First && retakes.attempt(i) != 1) return false;
+    if (attempts == Attempts::Latest && retakes.latest(i) != i) return false;
     if (filter.empty()) return true;
-    const std::string_view id = shownIdentity(i);
+    const std::string_view id = results::trimmedIdentity(store.identity(i));
     if (id.size() < filter.size()) return false;
     // A plain loop over the first byte, then the rest: on ten million names
     // a generic search with a predicate costs several times as much.
@@ -399,12 +405,18 @@ bool ResultsModel::passesFilter(std::size_t i, const std::string& filter, Attemp
     const auto* wanted = reinterpret_cast<const unsigned char*>(filter.data());
     const std::size_t last = id.size() - filter.size();
     for (std::size_t at = 0; at <= last; ++at) {
-        if (lower_[text[at]] != first) continue;
+        if (lower[text[at]] != first) continue;
         std::size_t k = 1;
-        while (k < filter.size() && lower_[text[at + k]] == wanted[k]) ++k;
+        while (k < filter.size() && lower[text[at + k]] == wanted[k]) ++k;
         if (k == filter.size()) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool ResultsModel::passesFilter(std::size_t i, const std::string& filter, Attempts attempts) const {
+    return recordPasses(store_, retakes_, lower_, i, filter, attempts);
 }
 
 void ResultsModel::refilter() {
@@ -489,17 +501,23 @@ void ResultsModel::startSortJob(int column, Qt::SortOrder order) {
     result->filter = filterBytes_;
     result->attempts = attempts_;
     result->kept = cachedOrder(column, order);
-    // Every copy of ten million indices is made here, not on the window's thread.
-    job->thread = std::thread([this, id, cancel, result] {
+    // Every copy of ten million indices is made here, not on the window's
+    // thread. The worker reads the store and the attempts, which stay as
+    // they are while it runs (appends and matched tests wait for it, and it
+    // is stopped before either changes), and a copy of the case folding;
+    // nothing else of the model.
+    const results::RecordStore& store = store_;
+    const AttemptIndex& retakes = retakes_;
+    job->thread = std::thread([&store, &retakes, lower = lower_, id, cancel, result, model = this] {
         if (result->kept) {
             result->sorted = *result->kept;
         } else if (result->column < 0) {
-            result->sorted.resize(store_.size());
+            result->sorted.resize(store.size());
             std::iota(result->sorted.begin(), result->sorted.end(), 0u);
         } else {
-            result->sorted = sortedRecords(store_, static_cast<Column>(result->column),
-                                           result->order == Qt::AscendingOrder, lower_, cancel,
-                                           &retakes_.attemptNumbers());
+            result->sorted = sortedRecords(store, static_cast<Column>(result->column),
+                                           result->order == Qt::AscendingOrder, lower, cancel,
+                                           &retakes.attemptNumbers());
             if (cancel->load()) return;
             result->kept = std::make_shared<const RecordOrder>(result->sorted);
         }
@@ -509,13 +527,14 @@ void ResultsModel::startSortJob(int column, Qt::SortOrder order) {
         } else {
             std::size_t done = 0;
             for (const std::uint32_t r : result->sorted) {
-                if (passesFilter(r, result->filter, result->attempts)) result->visible.push_back(r);
+                if (recordPasses(store, retakes, lower, r, result->filter, result->attempts)) result->visible.push_back(r);
                 if (++done % (1u << 16) == 0 && cancel->load(std::memory_order_relaxed)) return;
             }
         }
         if (cancel->load()) return;
+        // The model only as where to post: it joins this thread before it goes.
         QMetaObject::invokeMethod(
-            this, [this, id, result] { finishSortJob(id, result); }, Qt::QueuedConnection);
+            model, [model, id, result] { model->finishSortJob(id, result); }, Qt::QueuedConnection);
     });
     job_ = std::move(job);
 }

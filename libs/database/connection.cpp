@@ -16,12 +16,14 @@ namespace {
 // exceptions (08), a database shutting down or starting (57P01-57P03),
 // insufficient resources such as a full disk or too many connections (53),
 // a system I/O error (58030), serialization conflicts and deadlocks (40001,
-// 40P01), and a standby that does not take writes (25006), as after a
-// fail-over that has not reached this client's address yet.
+// 40P01), a lock or statement that ran out of time (55P03, 57014), and a
+// standby that does not take writes (25006), as after a fail-over that has
+// not reached this client's address yet.
 bool passingState(const std::string& state) {
     if (state.size() != 5) return false;
     return state.starts_with("08") || state.starts_with("53") || state == "57P01" || state == "57P02" ||
-           state == "57P03" || state == "58030" || state == "40001" || state == "40P01" || state == "25006";
+           state == "57P03" || state == "58030" || state == "40001" || state == "40P01" || state == "25006" ||
+           state == "55P03" || state == "57014";
 }
 
 std::string firstLine(const char* text) {
@@ -123,7 +125,10 @@ bool readableUrl(std::string_view url) { return parsedOptions(url).has_value(); 
 
 long long Rows::number(int row, int column) const { return std::atoll(std::string(value(row, column)).c_str()); }
 
-Connection::Connection(std::string url) : url_(std::move(url)) { connect(); }
+Connection::Connection(std::string url, std::string sessionOptions)
+    : url_(std::move(url)), sessionOptions_(std::move(sessionOptions)) {
+    connect();
+}
 
 Connection::~Connection() {
     if (connection_) PQfinish(connection_);
@@ -137,8 +142,8 @@ void Connection::connect() {
     // a database that went away (not just refused) an error within seconds
     // instead of a request that hangs.
     const char* keys[] = {"connect_timeout", "tcp_user_timeout", "keepalives_idle", "keepalives_interval",
-                          "keepalives_count", "application_name", "dbname", nullptr};
-    const char* values[] = {"5", "10000", "10", "5", "2", "q_vox", url_.c_str(), nullptr};
+                          "keepalives_count", "application_name", "options", "dbname", nullptr};
+    const char* values[] = {"5", "10000", "10", "5", "2", "q_vox", sessionOptions_.c_str(), url_.c_str(), nullptr};
     connection_ = PQconnectdbParams(keys, values, 1);
     if (PQstatus(connection_) != CONNECTION_OK) {
         const std::string message = firstLine(PQerrorMessage(connection_));

@@ -92,7 +92,9 @@ struct Param {
 class Connection {
 public:
     // Connects at once; throws DatabaseError (unavailable) when it cannot.
-    explicit Connection(std::string url);
+    // sessionOptions: libpq's "options", such as "-c lock_timeout=3000"; the
+    // URL's own options win over them.
+    explicit Connection(std::string url, std::string sessionOptions = {});
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -122,6 +124,7 @@ private:
     [[noreturn]] void fail(const PGresult* result);
 
     std::string url_;
+    std::string sessionOptions_;
     PGconn* connection_ = nullptr;
 };
 

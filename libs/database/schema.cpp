@@ -95,6 +95,132 @@ ALTER TABLE tests ADD COLUMN changed_at timestamptz;
 CREATE INDEX tests_changes ON tests (class_id, change_seq) WHERE class_id IS NOT NULL;
 )sql";
 
+// A set request in one statement, so one round trip and one transaction
+// whose plans the function keeps for the session: the test's row locked (a
+// test's requests from every process take turns), the set recorded when it
+// is the next one, and the test as it then stands, as JSON (identity in hex,
+// times in microseconds since the epoch). outcome: 0 no such test, 1
+// recorded, 2 that set is stored already (the caller compares the bodies), 4
+// not the next set, 5 the test has all its sets.
+constexpr std::string_view kVersion4 = R"sql(
+CREATE FUNCTION q_vox_record_set(p_token text, p_set integer, p_answers text, p_rt double precision[],
+                                 p_answered_us bigint) RETURNS text
+LANGUAGE plpgsql AS $fn$
+DECLARE
+    t tests%ROWTYPE;
+    stored integer;
+    outcome integer;
+BEGIN
+    SELECT * INTO t FROM tests WHERE token = p_token FOR UPDATE;
+    IF NOT FOUND THEN
+        RETURN '{"outcome":0}';
+    END IF;
+    SELECT count(*), count(*) FILTER (WHERE set_number = p_set) INTO stored, outcome
+        FROM answered_sets WHERE token = p_token;
+    IF outcome > 0 THEN
+        outcome := 2;
+    ELSIF stored >= 20 THEN
+        outcome := 5;
+    ELSIF p_set <> stored + 1 THEN
+        outcome := 4;
+    ELSE
+        INSERT INTO answered_sets (token, set_number, answers, rt_ms, answered_at)
+            VALUES (p_token, p_set, p_answers, p_rt,
+                    'epoch'::timestamptz + p_answered_us * interval '1 microsecond');
+        -- A class's page asks for what changed since it last looked.
+        IF t.class_id IS NOT NULL THEN
+            UPDATE tests SET change_seq = nextval('test_changes'), changed_at = clock_timestamp()
+                WHERE token = p_token;
+        END IF;
+        outcome := 1;
+    END IF;
+    IF outcome > 2 THEN
+        RETURN json_build_object('outcome', outcome)::text;
+    END IF;
+    RETURN json_build_object(
+        'outcome', outcome,
+        'identity', encode(t.identity, 'hex'),
+        'code', t.code,
+        'saved', t.saved,
+        'reason', t.save_reason,
+        'class', coalesce(t.class_id, 0),
+        'link', coalesce(t.link_id, ''),
+        'started', (extract(epoch FROM t.started_at) * 1000000)::bigint,
+        'sets', (SELECT coalesce(json_agg(json_build_array(s.answers, s.rt_ms,
+                                     (extract(epoch FROM s.answered_at) * 1000000)::bigint)
+                                 ORDER BY s.set_number), '[]'::json)
+                 FROM answered_sets s WHERE s.token = p_token))::text;
+END
+$fn$;
+)sql";
+
+// The word list each test started with, so that a word file changed
+// mid-class changes only tests started after it; the keys of retried starts.
+constexpr std::string_view kVersion5 = R"sql(
+CREATE TABLE word_lists (
+    id          text PRIMARY KEY,
+    content     bytea NOT NULL,
+    stored_at   timestamptz NOT NULL DEFAULT now()
+);
+ALTER TABLE tests ADD COLUMN word_list text;
+CREATE TABLE request_keys (
+    key         text PRIMARY KEY,
+    token       text NOT NULL,
+    created_at  timestamptz NOT NULL DEFAULT now()
+);
+-- The set request's function answers with the test's word list too.
+CREATE OR REPLACE FUNCTION q_vox_record_set(p_token text, p_set integer, p_answers text, p_rt double precision[],
+                                 p_answered_us bigint) RETURNS text
+LANGUAGE plpgsql AS $fn$
+DECLARE
+    t tests%ROWTYPE;
+    stored integer;
+    outcome integer;
+BEGIN
+    SELECT * INTO t FROM tests WHERE token = p_token FOR UPDATE;
+    IF NOT FOUND THEN
+        RETURN '{"outcome":0}';
+    END IF;
+    SELECT count(*), count(*) FILTER (WHERE set_number = p_set) INTO stored, outcome
+        FROM answered_sets WHERE token = p_token;
+    IF outcome > 0 THEN
+        outcome := 2;
+    ELSIF stored >= 20 THEN
+        outcome := 5;
+    ELSIF p_set <> stored + 1 THEN
+        outcome := 4;
+    ELSE
+        INSERT INTO answered_sets (token, set_number, answers, rt_ms, answered_at)
+            VALUES (p_token, p_set, p_answers, p_rt,
+                    'epoch'::timestamptz + p_answered_us * interval '1 microsecond');
+        -- A class's page asks for what changed since it last looked.
+        IF t.class_id IS NOT NULL THEN
+            UPDATE tests SET change_seq = nextval('test_changes'), changed_at = clock_timestamp()
+                WHERE token = p_token;
+        END IF;
+        outcome := 1;
+    END IF;
+    IF outcome > 2 THEN
+        RETURN json_build_object('outcome', outcome)::text;
+    END IF;
+    RETURN json_build_object(
+        'outcome', outcome,
+        'identity', encode(t.identity, 'hex'),
+        'code', t.code,
+        'saved', t.saved,
+        'reason', t.save_reason,
+        'class', coalesce(t.class_id, 0),
+        'link', coalesce(t.link_id, ''),
+        'started', (extract(epoch FROM t.started_at) * 1000000)::bigint,
+        'word_list', coalesce(t.word_list, ''),
+        'sets', (SELECT coalesce(json_agg(json_build_array(s.answers, s.rt_ms,
+                                     (extract(epoch FROM s.answered_at) * 1000000)::bigint)
+                                 ORDER BY s.set_number), '[]'::json)
+                 FROM answered_sets s WHERE s.token = p_token))::text;
+END
+$fn$;
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& migrations() {
@@ -102,6 +228,8 @@ const std::vector<Migration>& migrations() {
         {1, "tests in progress, answered sets, finished results in finish order", kVersion1},
         {2, "teachers, sessions, classes, extra attempts; each test's class", kVersion2},
         {3, "a number for each change of a class's test", kVersion3},
+        {4, "a set request in one statement: q_vox_record_set", kVersion4},
+        {5, "each test's word list; the keys of retried starts", kVersion5},
     };
     return all;
 }

@@ -11,6 +11,7 @@
 #include "database/connection.h"
 #include "server/pg_store.h"
 #include "tests/database/cluster_suite.h"
+#include "tests/server/record_contract.h"
 
 namespace qvox::testing {
 namespace {
@@ -31,6 +32,46 @@ SetAnswers answers(const std::string& yn, double first = 612.3) {
 
 void fillSets(PgStore& store, const std::string& token, int upTo) {
     for (int set = 1; set <= upTo; ++set) ASSERT_EQ(store.recordSet(token, set, answers("yynnyn")), RecordResult::Recorded);
+}
+
+TEST_F(PgStoreTest, ALockHeldElsewhereMakesARequestFailSoonInsteadOfWaiting) {
+    const std::string url = freshDatabase();
+    PgStore store(url);
+    store.createTest("held", "Ana", 1);
+    // Another session (a stuck server, a person at a psql prompt) holds the test's row.
+    database::Connection other(url);
+    other.execute("BEGIN; SELECT 1 FROM tests WHERE token = 'held' FOR UPDATE");
+    EXPECT_THROW(store.recordSet("held", 1, answers("yyyyyy")), server::StoreUnavailable);
+    other.execute("ROLLBACK");
+    EXPECT_EQ(store.recordSet("held", 1, answers("yyyyyy")), RecordResult::Recorded);
+}
+
+TEST_F(PgStoreTest, WordListsKeysAndAbandonedTestsFollowTheContract) {
+    PgStore store(freshDatabase());
+    store.keepWordList("list-1", std::string("a\0\xE9\r\n", 5));
+    store.keepWordList("list-1", "other");  // kept once
+    EXPECT_EQ(store.wordListText("list-1"), std::string("a\0\xE9\r\n", 5));
+    EXPECT_FALSE(store.wordListText("list-2"));
+    store.createTest("old", "Gone", 1);
+    store.setTestWordList("old", "list-1");
+    EXPECT_EQ(store.loadTest("old")->wordList, "list-1");
+    const auto recorded = store.recordAndLoad("old", 1, answers("yyyyyy"));
+    ASSERT_TRUE(recorded.test);
+    EXPECT_EQ(recorded.test->wordList, "list-1") << "the set request's test says which list it uses";
+    EXPECT_EQ(store.claimRequestKey("key-1", "old"), "old");
+    EXPECT_EQ(store.claimRequestKey("key-1", "new"), "old");
+    store.createTest("done", "Done", 2);
+    fillSets(store, "done", 20);
+    // Everything so far is older than a minute from now.
+    EXPECT_EQ(store.removeAbandoned(std::chrono::system_clock::now() + std::chrono::minutes(1)), 1);
+    EXPECT_FALSE(store.loadTest("old"));
+    EXPECT_TRUE(store.loadTest("done"));
+    EXPECT_EQ(store.claimRequestKey("key-1", "new"), "new") << "old keys go with the tests";
+}
+
+TEST_F(PgStoreTest, ASetAndTheTestAfterItComeInOneStatement) {
+    PgStore store(freshDatabase());
+    checkRecordAndLoad(store);
 }
 
 TEST_F(PgStoreTest, SetsFollowTheContract) {

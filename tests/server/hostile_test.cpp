@@ -3,6 +3,8 @@
 // connection sends, and keeps serving others.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -160,6 +162,111 @@ TEST(ServerLimits, NewTestsPerAddressAreLimitedAndOtherAddressesAreNot) {
     // Answering the tests already started goes on; so do other addresses.
     EXPECT_EQ(request(server.port(), "GET", "/").status, 200u);
     EXPECT_EQ(request(server.port(), "POST", "/api/tests", body, "127.0.0.2").status, 201u);
+}
+
+TEST(ServerLimits, SavesWaitingOnALockedResultsFileHoldUpNobodyElse) {
+    TempDir dir;
+    ServerProcess server(QVOX_SERVER_PROGRAM, dir.path().string());
+    // Ten takers at their last set, one more in the middle of a test.
+    std::vector<std::string> tokens;
+    for (int t = 0; t <= 10; ++t) {
+        const Reply created = request(server.port(), "POST", "/api/tests", R"({"identity":"Lock","code":7})");
+        tokens.push_back(json::parse(created.body).at("test"));
+        for (int set = 1; set < (t < 10 ? 20 : 19); ++set)
+            ASSERT_EQ(request(server.port(), "POST", "/api/tests/" + tokens.back() + "/sets/" + std::to_string(set), kSet)
+                          .status,
+                      200u);
+    }
+    // Another program holds the results file locked meanwhile.
+    const int held = ::open(dir.file("q_vox_dat.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::atomic<int> finished{0};
+    std::vector<std::thread> finishing;
+    for (int t = 0; t < 10; ++t)
+        finishing.emplace_back([&, t] {
+            request(server.port(), "POST", "/api/tests/" + tokens[static_cast<std::size_t>(t)] + "/sets/20", kSet);
+            ++finished;
+        });
+    ::usleep(500'000);  // all ten are waiting on the lock
+    EXPECT_EQ(request(server.port(), "GET", "/").status, 200u);
+    EXPECT_EQ(request(server.port(), "POST", "/api/tests/" + tokens.back() + "/sets/19", kSet).status, 200u);
+    EXPECT_EQ(request(server.port(), "POST", "/api/tests", R"({"identity":"New","code":8})").status, 201u);
+    // None of the waiting saves could have ended: the lock is still held.
+    EXPECT_EQ(finished, 0);
+    ::flock(held, LOCK_UN);
+    ::close(held);
+    for (auto& thread : finishing) thread.join();
+    std::ifstream results(dir.file("q_vox_dat.txt"));
+    int lines = 0;
+    for (std::string line; std::getline(results, line);) ++lines;
+    EXPECT_EQ(lines, 10);
+}
+
+// The words each set of a test shows, set by set, answering kSet each time.
+std::vector<json> answerSets(unsigned short port, const std::string& token, int from, int to) {
+    std::vector<json> words;
+    for (int set = from; set <= to; ++set) {
+        const Reply reply = request(port, "POST", "/api/tests/" + token + "/sets/" + std::to_string(set), kSet);
+        EXPECT_EQ(reply.status, 200u) << reply.body;
+        const json body = json::parse(reply.body);
+        words.push_back(body.contains("words") ? body["words"] : body["raw"]);
+    }
+    return words;
+}
+
+TEST(ServerWordFile, ATestFinishesWithTheListItStartedWithAcrossAChangeAndARestart) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("q_vox_res"));
+    const std::string wordFile = dir.file("q_vox_res/english10k.txt");
+    std::filesystem::copy_file(QVOX_WORD_FILE, wordFile);
+    const std::string start = R"({"identity":"Same","code":4321})";
+    std::optional<ServerProcess> server(std::in_place, QVOX_SERVER_PROGRAM, dir.path().string());
+    const json started = json::parse(request(server->port(), "POST", "/api/tests", start).body);
+    const std::string before = started.at("test");
+    const std::string during = json::parse(request(server->port(), "POST", "/api/tests", start).body).at("test");
+    const std::vector<json> whole = answerSets(server->port(), before, 1, 20);
+    const std::vector<json> firstHalf = answerSets(server->port(), during, 1, 10);
+
+    // The rows reordered mid-class, and the server restarted.
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(wordFile, std::ios::binary);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    {
+        std::ofstream out(wordFile, std::ios::binary | std::ios::trunc);
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it) out << *it << "\n";
+    }
+    server.reset();
+    server.emplace(QVOX_SERVER_PROGRAM, dir.path().string());
+    std::vector<json> during20 = firstHalf;
+    for (const json& words : answerSets(server->port(), during, 11, 20)) during20.push_back(words);
+    EXPECT_EQ(during20, whole) << "a test in progress changed its words with the file";
+
+    // A test started now takes the new order.
+    const json after = json::parse(request(server->port(), "POST", "/api/tests", start).body);
+    EXPECT_NE(after.at("words"), started.at("words"));
+    std::ifstream results(dir.file("q_vox_dat.txt"));
+    std::vector<std::string> saved;
+    for (std::string line; std::getline(results, line);) saved.push_back(line.substr(line.find(':')));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].substr(0, 40), saved[1].substr(0, 40)) << "the same answers to the same words score the same";
+}
+
+TEST(ServerStarts, ARetriedStartWithTheSameKeyGetsTheSameTest) {
+    TempDir dir;
+    ServerProcess server(QVOX_SERVER_PROGRAM, dir.path().string());
+    const std::string body = R"({"identity":"Retry","code":12})";
+    const Headers key{{"Idempotency-Key", "4f1c0e7a9b2d4c6e8f00112233445566"}};
+    const Reply first = request(server.port(), "POST", "/api/tests", body, key);
+    const Reply again = request(server.port(), "POST", "/api/tests", body, key);
+    ASSERT_EQ(first.status, 201u);
+    EXPECT_EQ(again.status, 201u);
+    EXPECT_EQ(again.body, first.body);
+    const Reply other = request(server.port(), "POST", "/api/tests", body, {{"Idempotency-Key", "a-different-key-0123456789"}});
+    EXPECT_NE(json::parse(other.body).at("test"), json::parse(first.body).at("test"));
+    // Without a key (programs that use the API) every start is a new test.
+    EXPECT_NE(request(server.port(), "POST", "/api/tests", body).body, request(server.port(), "POST", "/api/tests", body).body);
 }
 
 TEST(StaticFilesOutOfDescriptors, AFileThatIsThereIsNotReportedMissing) {

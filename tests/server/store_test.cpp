@@ -13,6 +13,7 @@
 #include "engine/locked_append.h"
 #include "server/replay.h"
 #include "server/sqlite_store.h"
+#include "tests/server/record_contract.h"
 #include "tests/support/work_dir.h"
 
 namespace qvox::server {
@@ -88,6 +89,12 @@ TEST(SqliteStore, SetsAreKeptOnceInOrderAndSurviveReopening) {
     ASSERT_EQ(test->sets.size(), 1u);
     EXPECT_TRUE(test->sets[0].sameBody(answers("yyyyyy", 512.25)));
     EXPECT_FALSE(test->outcome);
+}
+
+TEST(SqliteStore, ASetAndTheTestAfterItComeInOneTransaction) {
+    TempDir dir;
+    SqliteStore store(dir.path().string());
+    testing::checkRecordAndLoad(store);
 }
 
 TEST(SqliteStore, RacingRequestsForOneSetRecordItOnce) {
@@ -174,6 +181,25 @@ TEST(SqliteStore, ACrashBetweenAppendAndMarkNeitherLosesNorDoublesTheSave) {
         EXPECT_EQ(count(results, other), 2u);
         EXPECT_EQ(readAll(dir.file("q_vox_items.csv")), kHeader + test.itemRows);
     }
+}
+
+TEST(SqliteStore, ACrashedSaveIsNotTakenForAnotherTestsIdenticalLine) {
+    TempDir dir;
+    const std::string twin(32, '7');
+    FinishedTest test;
+    {
+        SqliteStore store(dir.path().string());
+        test = answerAll(store, kToken);
+        ASSERT_EQ(answerAll(store, twin).resultLine, test.resultLine) << "the same taker, code and answers";
+        // The first test's save marked where its line would go, and the
+        // server died before the append; the twin's line then landed there.
+        appendAsIfCrashed(dir, kToken, "results", "q_vox_dat.txt", "");
+        EXPECT_TRUE(store.finish(twin, test).saved);
+    }
+    SqliteStore store(dir.path().string());
+    EXPECT_TRUE(store.finish(kToken, test).saved);
+    EXPECT_EQ(count(readAll(dir.file("q_vox_dat.txt")), test.resultLine), 2u) << "one line for each test";
+    EXPECT_EQ(count(readAll(dir.file("q_vox_items.csv")), test.itemRows), 2u);
 }
 
 TEST(SqliteStore, AFailedSaveLeavesBothFilesAsTheyWereAndIsCompletedLater) {
@@ -292,6 +318,32 @@ TEST(SqliteStore, AFailedCommitLeavesNothingAndTheStoreWorksOnceTheFaultIsGone) 
     }
     EXPECT_TRUE(store.loadTest(lost));
     EXPECT_EQ(store.loadTest(kToken)->sets.size(), 1u);
+}
+
+TEST(SqliteStore, AbandonedTestsAreRemovedAndFinishedOrRecentOnesStay) {
+    TempDir dir;
+    SqliteStore store(dir.path().string());
+    const auto at = [](long long seconds) {
+        SetAnswers set = answers("yyyyyy");
+        set.answeredAt = std::chrono::system_clock::from_time_t(seconds);
+        return set;
+    };
+    const std::string abandoned(32, '1'), recent(32, '2'), finished(32, '3');
+    store.createTest(abandoned, "Gone", 1);
+    store.recordSet(abandoned, 1, at(1'800'000'000));
+    store.createTest(recent, "Here", 2);
+    store.recordSet(recent, 1, at(1'800'000'000));
+    store.recordSet(recent, 2, at(2'000'000'000));
+    store.createTest(finished, "Done", 3);
+    for (int set = 1; set <= kSetsPerTest; ++set) store.recordSet(finished, set, at(1'800'000'000));
+    EXPECT_EQ(store.claimRequestKey("key-of-a-start-0001", abandoned), abandoned);
+    EXPECT_EQ(store.claimRequestKey("key-of-a-start-0001", recent), abandoned) << "a key is bound once";
+
+    EXPECT_EQ(store.removeAbandoned(std::chrono::system_clock::from_time_t(1'900'000'000)), 1);
+    EXPECT_FALSE(store.loadTest(abandoned));
+    EXPECT_EQ(store.loadTest(recent)->sets.size(), 2u);
+    EXPECT_EQ(store.loadTest(finished)->sets.size(), 20u);
+    EXPECT_EQ(store.unfinishedSaves(), std::vector<std::string>{finished});
 }
 
 TEST(SqliteStore, ADatabaseDeletedWhileInUseIsWrittenBackAndOneReplacedIsRefused) {

@@ -197,6 +197,12 @@ class PageTest(unittest.TestCase):
         browser.execute_cdp_cmd("Network.setUserAgentOverride", {
             "userAgent": browser.execute_script("return navigator.userAgent;"), "acceptLanguage": languages})
         browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": media or []})
+        # Whatever the page throws is kept, for a failed wait to show.
+        browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": (
+            "window.__errors = [];"
+            "addEventListener('error', e => window.__errors.push(String(e.message)));"
+            "addEventListener('unhandledrejection', e => window.__errors.push('unhandled: ' + String("
+            "e.reason && e.reason.stack || e.reason)));")})
         self.size = size
         self.load(query)
         return browser
@@ -228,7 +234,8 @@ class PageTest(unittest.TestCase):
         except TimeoutException:
             where = self.browser.execute_script(
                 "return [document.getElementById('progress').textContent, document.getElementById('word').textContent,"
-                " document.getElementById('yes').getAttribute('aria-disabled')];")
+                " document.getElementById('yes').getAttribute('aria-disabled'), window.__errors,"
+                " sessionStorage.getItem('qvox.test')];")
             self.fail(f"waited in vain for {what}; notice: {self.notice_text()!r}; progress, word, closed: {where}")
 
     def notice_text(self):
@@ -298,13 +305,14 @@ class PageTest(unittest.TestCase):
         self.browser.execute_script("arguments[0].scrollIntoView({block: 'center'});", element)
         ActionChains(self.browser).click(element).perform()
 
-    def tap(self, name):
+    def tap(self, name, lift=True):
         box = self.browser.execute_script(
             "const e = document.getElementById(arguments[0]); e.scrollIntoView({block: 'center'});"
             "const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];", name)
         point = [{"x": box[0], "y": box[1]}]
         self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
-        self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        if lift:
+            self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
     def keys(self, *keys):
         ActionChains(self.browser).send_keys(*keys).perform()
@@ -381,6 +389,15 @@ class PageTest(unittest.TestCase):
                 self.assertIn(self.active_id(), ("yes", "no"), f"focus at item {index + 1}")
             if index == 40:
                 self.assert_screen("test")
+            if how == "touch" and index == 119:
+                # The finger lifts only once the end is on screen: nothing it
+                # lifts over (New test, say) may take that touch as a click.
+                self.tap("yes" if answers[index] == "y" else "no", lift=False)
+                self.wait(lambda: self.shown("end-screen") and self.text("saved") != "", what="the end")
+                self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                self.browser.execute_async_script("setTimeout(arguments[0], 300);")
+                self.assertTrue(self.shown("end-screen"), "the lifted finger left the end screen")
+                break
             self.press(how, "yes" if answers[index] == "y" else "no")
             if index % 6 == 5 and index < 119:
                 self.wait_item(index + 2)
@@ -880,6 +897,25 @@ window.fetch = (input, init) => {
         self.wait(lambda: words[6] in self.browser.execute_script("return window.__said;"), what="item 7 said")
         said = self.browser.execute_script("return window.__said;")
         self.assertEqual([text for text in said if text in words], words[:7])
+
+
+    def test_a_reply_that_never_comes_is_asked_for_again(self):
+        texts = messages("en")
+        self.open_page(DESKTOP, "?practice=0")
+        self.start("Ana", 78, "mouse")
+        for item in range(1, 6):
+            self.wait_item(item)
+            self.click("no")
+        # The sixth answer's request is held by the browser: no reply, no
+        # close. The page gives up waiting, says so, and sends it again.
+        self.browser.execute_cdp_cmd("Fetch.enable", {"patterns": [{"urlPattern": "*/sets/1"}]})
+        self.wait_item(6)
+        self.click("no")
+        self.wait(lambda: self.notice_text() == texts["notice.unavailable"], seconds=40, what="the no-reply notice")
+        self.browser.execute_cdp_cmd("Fetch.disable", {})
+        self.wait_item(7)
+        self.assertEqual(self.notice_text(), "")
+        self.assertEqual(self.active_id(), "no")
 
 
 def main():

@@ -20,7 +20,7 @@ export class HttpError extends Error {
 
 // One try: the parsed reply of a 2xx, an HttpError for a refusal, or
 // {retry: WHY} where WHY is 'unavailable', 'cut' or 'lost'.
-async function tryOnce(method, path, body) {
+async function tryOnce(method, path, body, headers = {}) {
   const abort = new AbortController();
   const timer = setTimeout(() => abort.abort(), REPLY_WAIT_MS);
   let response;
@@ -30,7 +30,7 @@ async function tryOnce(method, path, body) {
       method,
       cache: 'no-store',
       credentials: 'same-origin',
-      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+      headers: body === undefined ? headers : { 'Content-Type': 'application/json', ...headers },
       body: body === undefined ? undefined : JSON.stringify(body),
       signal: abort.signal,
     });
@@ -54,15 +54,24 @@ export async function requestOnce(method, path, body) {
   throw new HttpError(0, outcome.retry);
 }
 
+// A key for a request that is not idempotent by itself (starting a test):
+// sent with every try of it, so that the server acts on it once. 128 random
+// bits; getRandomValues works on plain HTTP too, unlike randomUUID.
+export function requestKey() {
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
 // Sends until it gets an answer. waiting(why, ms, tryNow) is called before
-// each pause (call tryNow() to cut it short); settled() once it is over.
-export async function request(method, path, body, { waiting = () => {}, settled = () => {} } = {}) {
+// each pause (call tryNow() to cut it short); settled() once it is over;
+// headers go with every try.
+export async function request(method, path, body, { waiting = () => {}, settled = () => {}, headers = {} } = {}) {
   let delay = RETRY_FIRST_MS;
   let paused = false;
   for (;;) {
     let outcome;
     try {
-      outcome = await tryOnce(method, path, body);
+      outcome = await tryOnce(method, path, body, headers);
     } catch (error) {
       if (paused) settled();
       throw error;

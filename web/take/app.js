@@ -4,7 +4,7 @@
 // that a reload, a lost connection or a restarted server resumes at the same
 // item; a copy in localStorage lets the same link offer "Continue as NAME?"
 // in a new tab without ever dropping the next student into it.
-import { request, requestOnce } from '/lib/api.js';
+import { request, requestKey, requestOnce } from '/lib/api.js';
 import { announce, byId, make, showOnly } from '/lib/dom.js';
 import {
   applyTexts, availableLanguages, formatNumber, rememberLanguage, startingLanguage, t, useLanguage,
@@ -145,9 +145,11 @@ noticeAction.addEventListener('click', () => {
 // ----- the server ----------------------------------------------------------
 
 // Every request may be sent again: set requests are idempotent on the
-// server, so a lost reply is simply asked for again.
-const api = (method, path, body) =>
+// server, so a lost reply is simply asked for again; a start carries a key
+// that makes its retries the same test.
+const api = (method, path, body, headers = {}) =>
   request(method, path, body, {
+    headers,
     waiting: (why, ms, tryNow) =>
       showNotice(`notice.${why}`, {}, { wait: ms, action: { key: 'notice.try_now', run: tryNow } }),
     settled: clearNotice,
@@ -476,7 +478,7 @@ async function createTest(identity, code) {
   if (join.token) body.class = join.token;
   if (join.token && link.get('id') !== null) body.id = link.get('id');
   try {
-    const data = await api('POST', '/api/tests', body);
+    const data = await api('POST', '/api/tests', body, { 'Idempotency-Key': requestKey() });
     state = {
       token: data.test, identity, code: typeof data.code === 'number' ? data.code : code,
       set: data.set, words: data.words, gauges: null, answers: '', rt: [], link: location.search,
@@ -531,6 +533,12 @@ for (const [button, yes] of [[yesButton, true], [noButton, false]]) {
     answer(yes, event.timeStamp);
   });
   button.addEventListener('contextmenu', (event) => event.preventDefault());
+  // A touch answers at its start; the mouse events and click a browser makes
+  // up after it would land on whatever the answer brought up in its place
+  // (the end screen's New test, say), so there are none.
+  button.addEventListener('touchend', (event) => {
+    if (event.cancelable) event.preventDefault();
+  });
   // A closed answer button does not take the focus from where the page put it.
   button.addEventListener('mousedown', (event) => {
     if (button.getAttribute('aria-disabled') === 'true') event.preventDefault();
