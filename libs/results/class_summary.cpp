@@ -102,7 +102,10 @@ std::string summaryText(const ClassSummary& summary) {
     for (const ScoreInfo& info : scoreTable()) {
         const Distribution& d = summary.distribution(info.score);
         appendPadded(out, info.csvName, kName, false);
-        appendPadded(out, std::to_string(d.count()), kNumber, true);
+        // A name wider than its column (b_double_prime) takes the room from
+        // n's, so that every number still ends under its heading.
+        const std::size_t over = info.csvName.size() > kName ? info.csvName.size() - kName : 0;
+        appendPadded(out, std::to_string(d.count()), kNumber - over, true);
         for (const auto& value : {d.mean(), d.sd(), d.median(), d.min(), d.max()})
             appendPadded(out, optionalText(value, statisticDecimals(info)), kNumber, true);
         out.push_back('\n');

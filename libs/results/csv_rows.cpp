@@ -11,6 +11,20 @@
 
 namespace qvox::results {
 
+namespace {
+
+// Hits and false alarms: the whole-number counted scores among the old columns.
+bool isWholeCount(const ScoreInfo& info) {
+    return !info.stored && !info.csvAtEnd && info.decimals == 0;
+}
+
+bool isInColumns(const ScoreInfo& info, ScoreColumns columns) {
+    if (info.stored || info.decimals == 0) return false;
+    return info.csvAtEnd == (columns == ScoreColumns::Added);
+}
+
+}  // namespace
+
 void appendCsvHeader(std::string& out) {
     static const std::string header = [] {
         std::string h = "file,line,identity";
@@ -19,8 +33,13 @@ void appendCsvHeader(std::string& out) {
         h.append(",word_list");
         for (const int level : {1, 2, 3, 4, 5, 0}) h.append(",c").append(std::to_string(level));
         for (const ScoreInfo& info : scoreTable())
-            if (!info.stored) h.append(",").append(info.csvName);
-        return h.append(",flags,finished_utc,code,test_id,se_h,se_f,se_h_minus_f,rt_median_ms,rt_fast_share\r\n");
+            if (isWholeCount(info)) h.append(",").append(info.csvName);
+        for (const ScoreInfo& info : scoreTable())
+            if (isInColumns(info, ScoreColumns::Old)) h.append(",").append(info.csvName);
+        h.append(",flags,finished_utc,code,test_id");
+        for (const ScoreInfo& info : scoreTable())
+            if (isInColumns(info, ScoreColumns::Added)) h.append(",").append(info.csvName);
+        return h.append(",se_h,se_f,se_h_minus_f,rt_median_ms,rt_fast_share\r\n");
     }();
     out.append(header);
 }
@@ -40,28 +59,34 @@ void appendCsvRow(std::string& out, std::string_view fileField, std::int64_t lin
     for (const int level : {1, 2, 3, 4, 5, 0})
         out.append(",").append(std::to_string(record.counts[static_cast<std::size_t>(level)]));
     for (const ScoreInfo& info : scoreTable()) {
-        if (info.stored) continue;
+        if (!isWholeCount(info)) continue;
         out.append(",");
         appendScoreText(out, info, counted, record.raw, record.adjusted);
     }
+    appendScoreColumns(out, counted, ScoreColumns::Old);
     out.append(",");
     appendFlagNames(out, recordFlags(counted, record.raw, record.adjusted));
     out.append(",");
     out.append(test.test.empty() ? std::string_view(",,") : test.test);
-    out.append(errorFieldsText(counted));
+    appendScoreColumns(out, counted, ScoreColumns::Added);
     out.append(",");
     out.append(test.times.empty() ? std::string_view(",") : test.times);
     out.append("\r\n");
 }
 
-std::string errorFieldsText(const Scores& counted) {
-    std::string text;
-    const StandardErrors e = standardErrors(counted);
-    for (const std::optional<double>& v : {e.h, e.f, e.hMinusF}) {
-        text.push_back(',');
-        if (v) appendFixed(text, *v, 4);
+void appendScoreColumns(std::string& out, const Scores& counted, ScoreColumns columns) {
+    for (const ScoreInfo& info : scoreTable()) {
+        if (!isInColumns(info, columns)) continue;
+        out.push_back(',');
+        appendScoreText(out, info, counted, 0, 0);
     }
-    return text;
+    if (columns == ScoreColumns::Added) {
+        const StandardErrors e = standardErrors(counted);
+        for (const std::optional<double>& v : {e.h, e.f, e.hMinusF}) {
+            out.push_back(',');
+            if (v) appendFixed(out, *v, 4);
+        }
+    }
 }
 
 std::string timeFieldsText(const float* rtMs, std::size_t count) {

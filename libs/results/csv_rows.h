@@ -1,9 +1,13 @@
 // The results table as CSV, one row per record:
 //
 //   file,line,identity,raw,adjusted,word_list,c1,c2,c3,c4,c5,c0,hits,
-//   false_alarms,h,f,h_minus_f,cfg,delta_m,isdt,correct_av,...,flags,
-//   finished_utc,code,test_id,se_h,se_f,se_h_minus_f,rt_median_ms,rt_fast_share
+//   false_alarms,h,f,h_minus_f,cfg,delta_m,isdt,correct_av,flags,
+//   finished_utc,code,test_id,d_prime,c,a_prime,b_double_prime,se_h,se_f,
+//   se_h_minus_f,rt_median_ms,rt_fast_share
 //
+// Columns added since the first of these rows stand after its last, code,
+// so that a script reading columns by position reads the old ones where
+// they always were; the score table marks which scores those are.
 // raw and adjusted as stored in the line; every other score from the stored
 // counts (scoreCounts); h..isdt with 4 decimals, correct_av with 2, an
 // undefined score as an empty cell; flags joined by ';'. Text is decoded from
@@ -49,8 +53,12 @@ std::string testFieldsText(std::string_view finishedUtc, std::int32_t code, std:
 // empty when none is timed.
 std::string timeFieldsText(const float* rtMs, std::size_t count);
 
-// ",se_h,se_f,se_h_minus_f" of a record's counted scores.
-std::string errorFieldsText(const Scores& counted);
+// The columns of the counted scores with decimals, each after its comma:
+// Old is h..correct_av (before flags), Added is d_prime..se_h_minus_f
+// (after test_id). Both row writers take them from here, the fast one once
+// per value of h and f.
+enum class ScoreColumns { Old, Added };
+void appendScoreColumns(std::string& out, const Scores& counted, ScoreColumns columns);
 
 // A Windows-1252 text as one UTF-8 CSV field.
 void appendCsvText(std::string& out, std::string_view bytes);

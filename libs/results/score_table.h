@@ -45,6 +45,10 @@ struct ScoreInfo {
     // Taken from the line as written (raw, adjusted), not from its counts:
     // a hand-edited line shows what it says, and the mismatch flags tell.
     bool stored;
+    // A score added after scripts had come to read the CSV by column
+    // position: its column comes after the old last one (code), not among
+    // the other scores, so that no old column moves.
+    bool csvAtEnd;
     // The value of a record; empty where the score is undefined. A counted
     // score with decimals must follow from h and f alone: the CSV writer
     // keeps their texts by h and f (results/csv_rows.cpp).

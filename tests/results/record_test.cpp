@@ -134,14 +134,14 @@ TEST(CsvRow, WritesEveryScoreOfTheWorkedExample) {
     appendCsvHeader(header);
     EXPECT_EQ(header,
               "file,line,identity,raw,adjusted,word_list,c1,c2,c3,c4,c5,c0,hits,false_alarms,h,f,h_minus_f,cfg,"
-              "delta_m,isdt,correct_av,d_prime,c,a_prime,b_double_prime,flags,finished_utc,code,test_id,se_h,se_f,"
+              "delta_m,isdt,correct_av,flags,finished_utc,code,test_id,d_prime,c,a_prime,b_double_prime,se_h,se_f,"
               "se_h_minus_f,rt_median_ms,rt_fast_share\r\n");
     // d' = z(51.5/101) - z(3.5/21) = 0.0248 + 0.9674, c = (0.9674 - 0.0248) / 2;
     // A' = 1/2 + 0.36 x 1.36 / (4 x 0.51 x 0.85); B'' = (0.2499 - 0.1275) / (0.2499 + 0.1275);
     // se: sqrt(0.2499 / 100), sqrt(0.1275 / 20), sqrt(0.002499 + 0.006375).
     EXPECT_EQ(rowFor("Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 "),
               "q_vox_dat.txt,7,Orla Fenwickham,2550,1850,English 10K,18,15,10,6,2,3,51,3,0.5100,0.1500,0.3600,"
-              "0.4235,0.1294,0.3934,68.00,0.9922,0.4713,0.7824,0.3243,,,,,0.0500,0.0798,0.0942,,\r\n");
+              "0.4235,0.1294,0.3934,68.00,,,,,0.9922,0.4713,0.7824,0.3243,0.0500,0.0798,0.0942,,\r\n");
 }
 
 TEST(CsvRow, LeavesUndefinedScoresEmptyAndFlagsWhatItFinds) {
@@ -152,17 +152,17 @@ TEST(CsvRow, LeavesUndefinedScoresEmptyAndFlagsWhatItFinds) {
         // f = 1: cfg and delta_m undefined; h <= f: isdt undefined.
         {"A: 1000: 0: English 10K 20 0 0 0 0: 20 ",
          // A' below chance (h < f); B'' -1, all yes to pseudo-words.
-         "q_vox_dat.txt,7,A,1000,0,English 10K,20,0,0,0,0,20,20,20,0.2000,1.0000,-0.8000,,,,10.00,-2.8118,-0.5748,"
-         "0.0500,-1.0000,fa_high;no_discrimination,,,,0.0400,0.0000,0.0400,,\r\n"},
+         "q_vox_dat.txt,7,A,1000,0,English 10K,20,0,0,0,0,20,20,20,0.2000,1.0000,-0.8000,,,,10.00,"
+         "fa_high;no_discrimination,,,,-2.8118,-0.5748,0.0500,-1.0000,0.0400,0.0000,0.0400,,\r\n"},
         // h = 0: delta_m and isdt undefined; nothing negative rounds to "-0".
         {"B: 0: 0: English 10K 0 0 0 0 0: 0 ",
          // h = f = 0: A' and B'' divide by 0; d' and c stay defined (log-linear).
-         "q_vox_dat.txt,7,B,0,0,English 10K,0,0,0,0,0,0,0,0,0.0000,0.0000,0.0000,0.0000,,,50.00,-0.5985,2.2800,,,"
-         "no_discrimination,,,,0.0000,0.0000,0.0000,,\r\n"},
+         "q_vox_dat.txt,7,B,0,0,English 10K,0,0,0,0,0,0,0,0,0.0000,0.0000,0.0000,0.0000,,,50.00,"
+         "no_discrimination,,,,-0.5985,2.2800,,,0.0000,0.0000,0.0000,,\r\n"},
         // Hand-edited scores and counts over 20.
         {"C: 4000: 100: English 10K 25 20 20 20 20: 0 ",
          "q_vox_dat.txt,7,C,4000,100,English 10K,25,20,20,20,20,0,105,0,1.0000,0.0000,1.0000,1.0000,1.0000,"
-         "1.0000,100.00,4.5600,-0.2993,1.0000,,over_20;raw_mismatch;adjusted_mismatch,,,,0.0000,0.0000,0.0000,,\r\n"},
+         "1.0000,100.00,over_20;raw_mismatch;adjusted_mismatch,,,,4.5600,-0.2993,1.0000,,0.0000,0.0000,0.0000,,\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -226,13 +226,15 @@ TEST(CsvRow, ShowsTheScoringOfItsOwnCountsForEveryCount) {
         auto optional = [](const std::optional<double>& v) { return v ? fixedText(*v, 4) : std::string(); };
         return fixedText(s.h, 4) + "," + fixedText(s.f, 4) + "," + fixedText(s.hMinusF, 4) + "," + optional(s.cfg) +
                "," + (s.deltaM ? ratioText(s.deltaMNumerator, s.deltaMDenominator, 4) : std::string()) + "," +
-               optional(s.isdt) + "," + fixedText(s.correctAv, 2) + "," + fixedText(s.dPrime, 4) + "," +
-               fixedText(s.criterion, 4) + "," + optional(s.aPrime) + "," + optional(s.bDoublePrime) + "," +
-               flagText(s.flags);
+               optional(s.isdt) + "," + fixedText(s.correctAv, 2) + "," + flagText(s.flags);
     };
-    auto errors = [](const LevelCounts& counts) {
-        const StandardErrors e = standardErrors(scoreCounts(counts));
-        return fixedText(*e.h, 4) + "," + fixedText(*e.f, 4) + "," + fixedText(*e.hMinusF, 4);
+    auto added = [](const LevelCounts& counts) {
+        const Scores s = scoreCounts(counts);
+        auto optional = [](const std::optional<double>& v) { return v ? fixedText(*v, 4) : std::string(); };
+        const StandardErrors e = standardErrors(s);
+        return fixedText(s.dPrime, 4) + "," + fixedText(s.criterion, 4) + "," + optional(s.aPrime) + "," +
+               optional(s.bDoublePrime) + "," + fixedText(*e.h, 4) + "," + fixedText(*e.f, 4) + "," +
+               fixedText(*e.hMinusF, 4);
     };
     for (int c0 = 0; c0 <= 24; ++c0) {
         for (int c1 = 0; c1 <= 24; ++c1) {
@@ -247,8 +249,9 @@ TEST(CsvRow, ShowsTheScoringOfItsOwnCountsForEveryCount) {
                 const std::string row = rowFor(line);
                 std::size_t at = 0;
                 for (int comma = 0; comma < 14; ++comma) at = row.find(',', at) + 1;
-                // Up to the empty finished_utc,code,test_id, the errors, the empty times and the CR LF.
-                const std::string tail = ",,,," + errors(counts) + ",,\r\n";
+                // Up to the empty finished_utc,code,test_id, the added scores and errors, the empty
+                // times and the CR LF.
+                const std::string tail = ",,,," + added(counts) + ",,\r\n";
                 ASSERT_TRUE(row.ends_with(tail)) << row;
                 ASSERT_EQ(row.substr(at, row.size() - tail.size() - at), expected(counts)) << line;
             }

@@ -56,6 +56,13 @@ TEST(ClassSummary, SummarisesScoresRatesAndFlags) {
              "adjusted_mismatch     1\n",
          })
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+    // Each score's row ends under the headings, the longest name's too.
+    const std::size_t header = text.find("score ");
+    const std::size_t width = text.find('\n', header) - header;
+    for (const ScoreInfo& info : scoreTable()) {
+        const std::size_t row = text.find("\n" + std::string(info.csvName) + " ") + 1;
+        EXPECT_EQ(text.find('\n', row) - row, width) << info.csvName << "\nin\n" << text;
+    }
 }
 
 TEST(ClassSummary, ShowsDashesForAnEmptyClass) {

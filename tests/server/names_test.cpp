@@ -103,24 +103,33 @@ TEST(Names, AClassKeepsEveryNameAsTypedAndEveryTestApart) {
     ASSERT_EQ(rows.size(), names.size() + 1) << csv.output;
     std::map<std::string, int> seen;
     std::vector<std::string> ids;
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        const std::string& row = rows[r];
-        const std::size_t nameAt = row.find(',', row.find(',') + 1) + 1;
-        ++seen[row.substr(nameAt, row.find(',', nameAt) - nameAt)];
-        // ...,flags,finished_utc,code,test_id,se_h,se_f,se_h_minus_f,rt_median_ms,rt_fast_share
+    auto fieldsOf = [](const std::string& row) {
         std::vector<std::string> fields;
         for (std::size_t at = 0; at <= row.size();) {
             const std::size_t comma = std::min(row.find(',', at), row.size());
             fields.push_back(row.substr(at, comma - at));
             at = comma + 1;
         }
-        const std::size_t n = fields.size();
-        EXPECT_EQ(fields[n - 8].size(), 20u) << "finished_utc of " << row;
-        EXPECT_FALSE(fields[n - 7].empty()) << "code of " << row;
-        EXPECT_EQ(fields[n - 6].size(), 16u) << "test_id of " << row;
-        EXPECT_EQ(fields[n - 2], "565.2") << "the middle two, 510.5 and 620: " << row;
-        EXPECT_EQ(fields[n - 1], "0.1667") << "one answer in six under 250 ms: " << row;
-        ids.push_back(fields[n - 6]);
+        return fields;
+    };
+    // By name, as scripts should read it; the old columns also keep their places.
+    const std::vector<std::string> header = fieldsOf(rows[0]);
+    auto column = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    EXPECT_EQ(column("code"), 23u) << rows[0];
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::string& row = rows[r];
+        const std::size_t nameAt = row.find(',', row.find(',') + 1) + 1;
+        ++seen[row.substr(nameAt, row.find(',', nameAt) - nameAt)];
+        const std::vector<std::string> fields = fieldsOf(row);
+        ASSERT_EQ(fields.size(), header.size()) << row;
+        EXPECT_EQ(fields[column("finished_utc")].size(), 20u) << "finished_utc of " << row;
+        EXPECT_FALSE(fields[column("code")].empty()) << "code of " << row;
+        EXPECT_EQ(fields[column("test_id")].size(), 16u) << "test_id of " << row;
+        EXPECT_EQ(fields[column("rt_median_ms")], "565.2") << "the middle two, 510.5 and 620: " << row;
+        EXPECT_EQ(fields[column("rt_fast_share")], "0.1667") << "one answer in six under 250 ms: " << row;
+        ids.push_back(fields[column("test_id")]);
     }
     for (const std::string& name : names) EXPECT_EQ(seen[name], name == "Ana" ? 2 : 1) << name;
     std::sort(ids.begin(), ids.end());

@@ -109,19 +109,7 @@ inline char* putInteger(char* p, std::int64_t value) {
     return p + entry[3];
 }
 
-// The counted scores with decimals (h .. correct_av), in the table's order;
-// an undefined one is an empty cell.
-void appendScoreColumns(std::string& out, const Scores& s) {
-    bool first = true;
-    for (const ScoreInfo& info : scoreTable()) {
-        if (info.stored || info.decimals == 0) continue;
-        if (!first) out.push_back(',');
-        first = false;
-        appendScoreText(out, info, s, 0, 0);
-    }
-}
-
-// The columns h..correct_av follow from h and f alone, which take 101 and 21
+// The columns ",h..correct_av" follow from h and f alone, which take 101 and 21
 // values (whole hundredths and twentieths): each of their texts is made once,
 // not once per row, and kept with its length in one cache line, so that a
 // row costs one line of memory for them. Any thread may make a text; one
@@ -141,7 +129,7 @@ std::string_view scoreColumns(std::size_t cell) {
     if (state >= kReady) return {entry.bytes, static_cast<std::size_t>(state - kReady)};
     thread_local std::string spare;  // the text until the next row of this thread
     spare.clear();
-    appendScoreColumns(spare, cellScores(cell));
+    appendScoreColumns(spare, cellScores(cell), ScoreColumns::Old);
     if (spare.size() <= kCellTextBytes && state == kEmpty &&
         entry.state.compare_exchange_strong(state, kFilling, std::memory_order_relaxed)) {
         std::memcpy(entry.bytes, spare.data(), spare.size());
@@ -150,11 +138,12 @@ std::string_view scoreColumns(std::size_t cell) {
     return spare;
 }
 
-// ",se_h,se_f,se_h_minus_f" follow from the cell too: made once for each.
-std::string_view errorColumns(std::size_t cell) {
+// ",d_prime..se_h_minus_f" follow from the cell too: made once for each.
+std::string_view addedColumns(std::size_t cell) {
     static const std::vector<std::string> kTexts = [] {
         std::vector<std::string> texts(kScoreCells);
-        for (std::size_t c = 0; c < kScoreCells; ++c) texts[c] = errorFieldsText(cellScores(c));
+        for (std::size_t c = 0; c < kScoreCells; ++c)
+            appendScoreColumns(texts[c], cellScores(c), ScoreColumns::Added);
         return texts;
     }();
     return kTexts[cell];
@@ -312,7 +301,6 @@ const bool kHitsThenFalseAlarms = kWholeColumns == std::vector<Score>{Score::Hit
             p = putInteger(p, wholeCount(w, score));
         }
     }
-    *p++ = ',';
     const std::string_view columns = scoreColumns(w.cell());
     // The scores are bounded (|delta_m| <= 101 at most), so their text is
     // far shorter; a longer one would overrun the row's room.
@@ -325,8 +313,9 @@ const bool kHitsThenFalseAlarms = kWholeColumns == std::vector<Score>{Score::Hit
     return put(p, flagColumn(flags));
 }
 
-// The columns after flags: the test's (or three empty ones), the standard
-// errors, the response times (or two empty ones), the line end.
+// The columns after flags: the test's (or three empty ones), the added
+// scores and standard errors, the response times (or two empty ones), the
+// line end.
 [[gnu::always_inline]] inline char* putTail(char* p, const LevelCounts& counts, const TestCells& test) {
     *p++ = ',';
     if (test.test.empty()) {
@@ -335,7 +324,7 @@ const bool kHitsThenFalseAlarms = kWholeColumns == std::vector<Score>{Score::Hit
     } else {
         p = put(p, test.test);
     }
-    p = put(p, errorColumns(wholeScores(counts).cell()));
+    p = put(p, addedColumns(wholeScores(counts).cell()));
     *p++ = ',';
     if (test.times.empty()) *p++ = ',';
     else p = put(p, test.times);
