@@ -54,7 +54,6 @@ Arguments parseFiles(CommandKind kind, Cursor& cursor, const std::string& option
     a.kind = kind;
     const bool statistics =
         kind == CommandKind::Summary || kind == CommandKind::Items || kind == CommandKind::Reliability;
-    const bool logStatistics = kind == CommandKind::Items || kind == CommandKind::Reliability;
     const auto once = [](bool& flag, const std::string& arg) {
         if (flag) throw UsageError(arg + " is given twice");
         flag = true;
@@ -63,7 +62,7 @@ Arguments parseFiles(CommandKind kind, Cursor& cursor, const std::string& option
         const std::string& arg = cursor.take();
         if (arg == "--leave-out-flagged" && statistics) {
             once(a.leaveOutFlagged, arg);
-        } else if (arg == "--first-attempts" && logStatistics) {
+        } else if (arg == "--first-attempts") {
             once(a.firstAttempts, arg);
         } else if (arg == "--leave-out-fast" && kind == CommandKind::Items) {
             once(a.leaveOutFast, arg);
@@ -155,10 +154,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
 }
 
 const char* usageText() {
-    return "usage: q_vox_results --csv FILE...\n"
-           "       q_vox_results --summary [--leave-out-flagged] FILE...\n"
+    return "usage: q_vox_results --csv [--first-attempts] FILE...\n"
+           "       q_vox_results --summary [--leave-out-flagged] [--first-attempts] FILE...\n"
            "       q_vox_results --items [--leave-out-flagged] [--first-attempts] [--leave-out-fast] FILE...\n"
-           "       q_vox_results --matrix FILE...\n"
+           "       q_vox_results --matrix [--first-attempts] FILE...\n"
            "       q_vox_results --reliability [--leave-out-flagged] [--first-attempts] FILE...\n"
            "       q_vox_results --form CODE [--key] [--pdf OUT.pdf] [--word-file PATH]\n"
            "       q_vox_results --score CODE --identity NAME --answers YN --append FILE [--word-file PATH]\n"
@@ -178,7 +177,9 @@ const char* usageText() {
            "             item's share right and item-total r within the form; pseudo-words'\n"
            "             false-alarm rate and its r with f\n"
            "  --leave-out-flagged  leaves takers with a scoring flag out of every figure\n"
-           "  --first-attempts     counts only each name's first test in each item log\n"
+           "  --first-attempts     counts only each name's first test in each file (a retake\n"
+           "                       is a later test of the same name, as typed where the item\n"
+           "                       log keeps it)\n"
            "  --leave-out-fast     leaves answers under 250 ms (too fast to read) out of --items\n"
            "  --matrix   one CSV row per test of item logs: identity, code, finish time, word\n"
            "             list, then p1..p120, 1 right, 0 wrong, empty not answered\n"

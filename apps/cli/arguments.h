@@ -31,7 +31,7 @@ struct Arguments {
     CommandKind kind = CommandKind::Help;
     std::vector<std::string> files;  // --csv, --summary, --items, --matrix
     bool leaveOutFlagged = false;    // --summary, --items, --reliability
-    bool firstAttempts = false;      // --items, --reliability: each name's first test in each log only
+    bool firstAttempts = false;      // each name's first test in each file only
     bool leaveOutFast = false;       // --items: answers under 250 ms left out
     std::string className;           // --class: one class of each postgresql:// input
     std::int32_t code = 0;           // --form, --score

@@ -1,6 +1,9 @@
+#include <cstdio>
+
 #include "cli/commands.h"
 #include "cli/inputs.h"
 #include "engine/codepage.h"
+#include "results/attempts.h"
 #include "results/csv_rows.h"
 #include "results/fast/csv_block_rows.h"
 #include "results/file_input.h"
@@ -29,34 +32,31 @@ int runCsv(const Arguments& args, Output& out) {
     std::string header;
     results::appendCsvHeader(header);
     out.append(header);
-    const bool allRead = readEachInput(args.files, [&out](const std::string& path) {
+    std::int64_t retakes = 0;
+    const bool allRead = readEachInput(args.files, [&](const std::string& path) {
         // File names are bytes; shown as they are, which is UTF-8 on any
         // current system. A database is named by its URL without password.
         const std::string fileField = results::csvTextField(inputName(path));
         // The dates and forms are an addition: an item log that cannot be
         // read leaves those cells empty and the records still go out.
-        results::LoggedTests logged;
-        try {
-            if (isDatabaseInput(path)) {
-                // A database holds its item rows itself.
-                results::ItemLogReader rows([&logged](const results::ItemResponse& r) { logged.add(r); },
-                                            [](const results::Problem&) {});
-                readItemLogInput(path, rows);
-            } else {
-                logged = results::loggedTestsBeside(path);
-            }
-        } catch (const results::InputError& error) {
-            reportError(error.path(), error.reason() + " (finish times and codes left empty)");
-        }
-        // Records are matched to logged tests in file order, so the two-thread
-        // path serves only where there is nothing to match.
-        if (logged.tests().empty() && !isDatabaseInput(path) && rowsInBlocks(path, fileField, out)) return;
+        const results::LoggedTests logged = loggedTestsOf(path, "finish times and codes left empty");
+        // Records are matched to logged tests, and retakes found, in file
+        // order: the two-thread path serves only where there is neither.
+        if (logged.tests().empty() && !isDatabaseInput(path) && !args.firstAttempts &&
+            rowsInBlocks(path, fileField, out))
+            return;
         results::TestMatcher matcher(logged.tests());
+        results::FirstAttempts attempts;
         std::string nameField, testFields, timeFields;
         results::ResultsReader reader(
             [&](std::int64_t line, const results::RecordFields& record) {
                 results::TestCells cells;
-                if (const results::LoggedTest* test = matcher.match(record.identity, record.label, record.counts)) {
+                const results::LoggedTest* test = matcher.match(record.identity, record.label, record.counts);
+                if (args.firstAttempts && attempts.isRetake(record, test)) {
+                    ++retakes;
+                    return;
+                }
+                if (test) {
                     // The name as typed where the log keeps it; the bytes of
                     // the line say the same for every other name.
                     if (test->typedName) {
@@ -75,6 +75,7 @@ int runCsv(const Arguments& args, Output& out) {
         readResultsInput(path, reader);
     });
     out.flush();
+    if (args.firstAttempts) std::fprintf(stderr, "retakes left out: %lld\n", static_cast<long long>(retakes));
     return allRead ? kExitDone : kExitInput;
 }
 

@@ -52,6 +52,23 @@ void readItemLogInput(const std::string& input, results::ItemLogReader& reader) 
     currentSeam().databaseItemLog(input, reader);
 }
 
+results::LoggedTests loggedTestsOf(const std::string& input, const std::string& leftOut) {
+    results::LoggedTests logged;
+    try {
+        if (isDatabaseInput(input)) {
+            results::ItemLogReader rows([&logged](const results::ItemResponse& r) { logged.add(r); },
+                                        [](const results::Problem&) {});
+            readItemLogInput(input, rows);
+        } else {
+            logged = results::loggedTestsBeside(input);
+        }
+    } catch (const results::InputError& error) {
+        reportError(error.path(), error.reason() + " (" + leftOut + ")");
+        return {};
+    }
+    return logged;
+}
+
 std::string inputName(const std::string& input) {
     return isDatabaseInput(input) && currentSeam().databaseName ? currentSeam().databaseName(input) : input;
 }

@@ -10,6 +10,7 @@
 
 #include "results/item_log.h"
 #include "results/results_reader.h"
+#include "results/test_match.h"
 
 namespace qvox::cli {
 
@@ -32,6 +33,12 @@ bool isDatabaseInput(const std::string& input);
 // throw InputError.
 void readResultsInput(const std::string& input, results::ResultsReader& reader);
 void readItemLogInput(const std::string& input, results::ItemLogReader& reader);
+
+// The tests a results input's records are matched to: the item log beside
+// a results file, or a database's own item rows. A log that cannot be read
+// is reported, with what follows from that (leftOut), and gives no tests:
+// the records are still read.
+results::LoggedTests loggedTestsOf(const std::string& input, const std::string& leftOut);
 
 // Reads only the class of that name (NAME or TEACHER/NAME) from every
 // postgresql:// input from now on; empty: all results.

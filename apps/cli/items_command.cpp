@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/inputs.h"
+#include "results/attempts.h"
 #include "results/band_times.h"
 #include "results/file_input.h"
 #include "results/item_statistics.h"
@@ -33,38 +34,24 @@ bool readLogs(const std::vector<std::string>& files, const std::function<void(co
     });
 }
 
-// What --items and --reliability leave out, row by row: answers given too
-// fast to read the word (--leave-out-fast), and the tests of a name after
-// its first in the same log (--first-attempts). A row given on after rows
-// were left out names all its texts, so that no reader takes it for the
-// test of the row before it.
+// What --items leaves out, row by row: answers given too fast to read the
+// word (--leave-out-fast), and the tests of a name after its first in the
+// same log (--first-attempts).
 class RowFilter {
 public:
-    explicit RowFilter(const Arguments& args) : args_(args) {}
+    explicit RowFilter(const Arguments& args)
+        : args_(args), attempts_(args.firstAttempts ? results::Attempts::First : results::Attempts::All) {}
     bool active() const { return args_.leaveOutFast || args_.firstAttempts; }
     // The row to count, or nullptr.
     const results::ItemResponse* pass(const results::ItemResponse& r) {
         const bool fast = args_.leaveOutFast && r.rtMs && *r.rtMs < results::kFastAnswerMs;
-        if (fast || (args_.firstAttempts && retakes_.isRetake(r))) {
-            dropped_ = true;
-            return nullptr;
-        }
-        if (!dropped_) return &r;
-        dropped_ = false;
-        copy_ = r;
-        copy_.changedTexts = ~0u;
-        return &copy_;
+        return attempts_.passOn(r, attempts_.keeps(r) && !fast);
     }
-    void endOfFile() {
-        retakes_.endOfFile();
-        dropped_ = true;
-    }
+    void endOfFile() { attempts_.endOfFile(); }
 
 private:
     const Arguments& args_;
-    results::RetakeFinder retakes_;
-    results::ItemResponse copy_;
-    bool dropped_ = false;
+    results::AttemptRows attempts_;
 };
 
 // Pseudo-words' and bands' response times and the reliability of each

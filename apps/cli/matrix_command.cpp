@@ -1,5 +1,8 @@
+#include <cstdio>
+
 #include "cli/commands.h"
 #include "cli/inputs.h"
+#include "results/attempts.h"
 #include "results/file_input.h"
 #include "results/matrix.h"
 
@@ -7,11 +10,20 @@ namespace qvox::cli {
 
 int runMatrix(const Arguments& args, Output& out) {
     results::LoggedTests logged;
-    const bool allRead = readEachInput(args.files, [&logged](const std::string& path) {
+    results::AttemptRows attempts(args.firstAttempts ? results::Attempts::First : results::Attempts::All);
+    const bool allRead = readEachInput(args.files, [&](const std::string& path) {
         results::ItemLogReader reader(
-            [&logged](const results::ItemResponse& response) { logged.add(response); },
+            [&](const results::ItemResponse& response) {
+                if (const results::ItemResponse* kept = attempts.pass(response)) logged.add(*kept);
+            },
             [&path](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
-        results::readItemLogFile(path, reader);
+        try {
+            results::readItemLogFile(path, reader);
+        } catch (...) {
+            attempts.endOfFile();
+            throw;
+        }
+        attempts.endOfFile();
     });
     std::string text;
     results::appendMatrixHeader(text);
@@ -25,6 +37,8 @@ int runMatrix(const Arguments& args, Output& out) {
     }
     out.append(text);
     out.flush();
+    if (args.firstAttempts)
+        std::fprintf(stderr, "retakes left out: %lld\n", static_cast<long long>(attempts.retakesLeftOut()));
     return allRead ? kExitDone : kExitInput;
 }
 

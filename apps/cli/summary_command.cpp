@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/inputs.h"
+#include "results/attempts.h"
 #include "results/class_summary.h"
 #include "results/fast/line_blocks.h"
 #include "results/fast/record_lines.h"
@@ -78,13 +79,30 @@ bool summaryInBlocks(const std::string& path, bool leaveOutFlagged, SummaryPart&
 
 int runSummary(const Arguments& args, Output& out) {
     SummaryPart total;
+    std::int64_t retakes = 0;
     const bool allRead = readEachInput(args.files, [&](const std::string& path) {
-        if (!isDatabaseInput(path) && summaryInBlocks(path, args.leaveOutFlagged, total)) return;
+        if (!args.firstAttempts && !isDatabaseInput(path) && summaryInBlocks(path, args.leaveOutFlagged, total)) return;
+        // Retakes are known in file order, by the names as typed where the
+        // item log keeps them (two names the line shows alike are two takers).
+        results::LoggedTests logged;
+        if (args.firstAttempts) logged = loggedTestsOf(path, "retakes found by the names in the results file");
+        results::TestMatcher matcher(logged.tests());
+        results::FirstAttempts attempts;
         results::ResultsReader reader(
-            [&](std::int64_t, const results::RecordFields& record) { total.add(record, args.leaveOutFlagged); },
+            [&](std::int64_t, const results::RecordFields& record) {
+                if (args.firstAttempts &&
+                    attempts.isRetake(record, matcher.match(record.identity, record.label, record.counts))) {
+                    ++retakes;
+                    return;
+                }
+                total.add(record, args.leaveOutFlagged);
+            },
             [&path](const results::Problem& problem) { reportLineProblem(inputName(path), problem.line, problem.reason); });
         readResultsInput(path, reader);
     });
+    if (args.firstAttempts)
+        out.append("Retakes left out: " + std::to_string(retakes) + (retakes == 1 ? " record\n" : " records\n") +
+                   (args.leaveOutFlagged ? "" : "\n"));
     if (args.leaveOutFlagged)
         out.append("Flagged takers left out: " + std::to_string(total.leftOut) +
                    (total.leftOut == 1 ? " record\n\n" : " records\n\n"));

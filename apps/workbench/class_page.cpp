@@ -168,6 +168,7 @@ QString classTitle(const reports::ClassPart& part) {
     QString title = part.name + QStringLiteral(" · ") +
                     (s.records() == 1 ? QObject::tr("1 record") : QObject::tr("%1 records").arg(s.records()));
     if (!s.leftOut().empty()) title += QStringLiteral(" · ") + QObject::tr("%1 flagged left out").arg(s.leftOut().size());
+    if (s.filteredOut() > 0) title += QStringLiteral(" · ") + QObject::tr("%1 retakes left out").arg(s.filteredOut());
     return title;
 }
 
@@ -203,8 +204,10 @@ void ClassPage::show(const results::ClassStats& all, const std::vector<reports::
         panels_[0]->show(classTitle(part), *part.stats, reports::adjustedHistogram(*part.stats));
     } else {
         setPanels(1, false);
-        panels_[0]->show(several ? tr("All classes together · %1 records").arg(all.records()) : QString(), all,
-                         reports::adjustedHistogram(all));
+        QString title = several ? tr("All classes together · %1 records").arg(all.records()) : QString();
+        if (all.filteredOut() > 0)
+            title += (title.isEmpty() ? QString() : QStringLiteral(" · ")) + tr("%1 retakes left out").arg(all.filteredOut());
+        panels_[0]->show(title, all, reports::adjustedHistogram(all));
     }
 }
 

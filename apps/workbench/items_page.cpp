@@ -150,14 +150,35 @@ void ItemsPage::setLeaveOutFlagged(bool leaveOut) {
     if (hasLog()) open(path_);
 }
 
+void ItemsPage::setAttempts(results::Attempts attempts) {
+    if (attempts == attempts_) return;
+    attempts_ = attempts;
+    if (hasLog()) open(path_);
+}
+
 QString ItemsPage::open(const QString& path) {
+    results::AttemptRows attempts(attempts_);
+    if (attempts.learns()) {
+        // A name's latest test is known only at the end of the log.
+        results::ItemLogReader learner([&attempts](const results::ItemResponse& r) { attempts.learn(r); },
+                                       [](const results::Problem&) {});
+        try {
+            results::readItemLogFile(path.toStdString(), learner, true);
+        } catch (const results::InputError& error) {
+            return QString::fromStdString(error.reason());
+        }
+        attempts.endOfLearning();
+    }
     results::ItemStatistics stats;
     stats.setLeaveOutFlagged(leaveOutFlagged_);
     results::ReliabilityTally reliability({.leaveOutFlagged = leaveOutFlagged_});
     results::BandTimes bandTimes;
     std::int64_t problems = 0;
     results::ItemLogReader reader(
-        [&](const results::ItemResponse& r) {
+        [&](const results::ItemResponse& row) {
+            const results::ItemResponse* kept = attempts.pass(row);
+            if (!kept) return;
+            const results::ItemResponse& r = *kept;
             stats.add(r);
             reliability.add(r);
             if (r.rtMs) bandTimes.add(results::levelIndex(r.level).value_or(0), *r.rtMs);
@@ -173,6 +194,10 @@ QString ItemsPage::open(const QString& path) {
     QString source = problems == 0
                          ? tr("Item log: %1").arg(path)
                          : tr("Item log: %1 (%2 rows that are not answers were left out)").arg(path).arg(problems);
+    if (attempts_ != results::Attempts::All)
+        source += QLatin1Char(' ') + (attempts_ == results::Attempts::First ? tr("First attempts only: %1 retakes left out.")
+                                                                           : tr("Latest attempts only: %1 earlier attempts left out."))
+                                         .arg(attempts.retakesLeftOut());
     if (leaveOutFlagged_)
         source += QLatin1Char(' ') + tr("Flagged takers left out: %1 of %2.").arg(stats.leftOut()).arg(stats.takers());
     // Each band's median and the answers too fast to have read the word.

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "results/attempts.h"
+
 class QComboBox;
 class QLabel;
 class QTableWidget;
@@ -26,6 +28,9 @@ public:
     bool hasLog() const noexcept { return !path_.isEmpty(); }
     // Leaves flagged takers out of every figure, and shows the log again.
     void setLeaveOutFlagged(bool leaveOut);
+    // Counts every test, each name's first or its latest (the table's
+    // retakes switch), and shows the log again.
+    void setAttempts(results::Attempts attempts);
     const QString& path() const noexcept { return path_; }
 
     // The item logs of the open classes, each named by its class; choosing
@@ -40,6 +45,7 @@ public:
 private:
     QString path_;
     bool leaveOutFlagged_ = false;
+    results::Attempts attempts_ = results::Attempts::All;
     QLabel* source_;
     QComboBox* chooser_ = nullptr;
     QWidget* chooserRow_;

@@ -100,6 +100,12 @@ MainWindow::MainWindow(QWidget* parent)
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::refreshPages);
     classPage_->onChoiceChanged([this] { refreshPages(); });
     items_->onLogChosen([this](const QString& log) { openItemLog(log); });
+    // The retakes switch of the table picks the takers of every figure.
+    connect(model_, &ResultsModel::attemptFilterChanged, this, [this] {
+        statsValid_ = false;
+        items_->setAttempts(static_cast<results::Attempts>(model_->attemptFilter()));
+        refreshPages();
+    });
     createActions();
 
     QSettings settings;
@@ -184,7 +190,7 @@ void MainWindow::loadFinished(const std::shared_ptr<LoadResult>& result) {
     model_->resetRecords(std::move(result->store), std::move(result->table));
     problems_->model().reset(std::move(result->problems));
     // The loader counted the class statistics; a switch turned meanwhile has them counted again.
-    statsValid_ = result->statsLeaveOutFlagged == leaveOutFlagged_;
+    statsValid_ = result->statsLeaveOutFlagged == leaveOutFlagged_ && model_->attemptFilter() == ResultsModel::Attempts::All;
     if (statsValid_) {
         stats_ = std::move(result->stats);
         byClass_ = std::move(result->byClass);
@@ -229,6 +235,9 @@ void MainWindow::takeAppended(results::RecordStore&& records, std::vector<FilePr
         records.setTest(m.record - first, m.finished, m.code, m.name);
     model_->appendRecords(std::move(records));
     problems_->model().append(problems);
+    // A later attempt makes the one before no longer a name's latest: those
+    // figures are counted again when next asked for.
+    if (model_->attemptFilter() == ResultsModel::Attempts::Latest) statsValid_ = false;
     if (statsValid_) stats_.addAll(model_->store(), stats_.seen());
     if (added > 0)
         status_->setText(
@@ -240,12 +249,18 @@ void MainWindow::takeAppended(results::RecordStore&& records, std::vector<FilePr
 
 const results::ClassStats& MainWindow::stats() {
     if (!statsValid_) {
+        std::function<bool(std::size_t)> shown;
+        if (model_->attemptFilter() != ResultsModel::Attempts::All)
+            shown = [model = model_](std::size_t record) { return model->attemptShown(record); };
+        const auto attempts = static_cast<results::Attempts>(model_->attemptFilter());
+        stats_.setRecordFilter(shown, attempts);
         stats_.clear();
         stats_.setLeaveOutFlagged(leaveOutFlagged_);
         stats_.addAll(model_->store());
         // Each class's figures are counted when asked for: one file needs none.
         byClass_.clear();
         byClass_.setLeaveOutFlagged(leaveOutFlagged_);
+        byClass_.setRecordFilter(shown, attempts);
         statsValid_ = true;
     } else if (stats_.seen() < model_->store().size()) {
         stats_.addAll(model_->store(), stats_.seen());

@@ -304,6 +304,7 @@ void ResultsModel::setAttemptFilter(Attempts attempts) {
     if (attempts == attempts_) return;
     attempts_ = attempts;
     applyFilters();
+    emit attemptFilterChanged();
 }
 
 void ResultsModel::applyFilters() {
@@ -414,6 +415,10 @@ bool recordPasses(const results::RecordStore& store, const AttemptIndex& retakes
 }
 
 }  // namespace
+
+bool ResultsModel::attemptShown(std::size_t record) const {
+    return recordPasses(store_, retakes_, lower_, record, {}, attempts_);
+}
 
 bool ResultsModel::passesFilter(std::size_t i, const std::string& filter, Attempts attempts) const {
     return recordPasses(store_, retakes_, lower_, i, filter, attempts);

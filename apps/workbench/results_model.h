@@ -84,6 +84,8 @@ public:
     enum class Attempts { All, First, Latest };
     void setAttemptFilter(Attempts attempts);
     Attempts attemptFilter() const noexcept { return attempts_; }
+    // Whether the attempt filter lets the record through (the name filter aside).
+    bool attemptShown(std::size_t record) const;
     // The record's attempt of its trimmed, case-folded name in its file (1, 2,
     // ...), and how many attempts that name has.
     int attempt(std::size_t record) const { return retakes_.attempt(record); }
@@ -110,6 +112,8 @@ signals:
     // filter or a sort only resets or changes the layout.
     void recordsReplaced();
     void recordsAppended(int count);
+    // The attempts shown changed: the class statistics follow them.
+    void attemptFilterChanged();
     void sortFinished();
 
 private:

@@ -4,9 +4,12 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 #include <memory>
 
 #include "engine/version.h"
+#include "results/item_statistics.h"
+#include "results/log_reliability.h"
 #include "results/number_text.h"
 #include "results/score_glossary.h"
 #include "reports/charts/bar_chart.h"
@@ -21,6 +24,8 @@ namespace qvox::reports {
 namespace {
 
 constexpr std::size_t kRowsPerPage = 40;
+// Forms on a page of the scores' reliability: two tables of them fit.
+constexpr std::size_t kFormsPerPage = 18;
 
 struct ClassPages {
     QString title;
@@ -31,6 +36,11 @@ struct ClassPages {
     charts::BarChartData profile;
     std::vector<QStringList> scores;
     std::vector<QStringList> flags;
+    // The reliability of the scores per form with enough complete tests
+    // (without the header), and what the page says about the rest.
+    std::vector<QStringList> spearmanBrown, halvesR;
+    QString reliabilitySource, fewTests;
+    bool reliability = false;  // an item log was read: the section has its pages
     std::vector<QStringList> roster;  // without its header
     std::size_t rosterOf = 0;         // records in the table
     QString section;  // the class named on its roster pages, when the report has several
@@ -57,7 +67,85 @@ int rosterPages(const ClassPages& c) {
     return static_cast<int>((c.roster.size() + kRowsPerPage - 1) / kRowsPerPage);
 }
 
-// Page `index` of one class's section: its summary, then its roster.
+int reliabilityPages(const ClassPages& c) {
+    if (!c.reliability) return 0;
+    return std::max(1, static_cast<int>((c.spearmanBrown.size() + kFormsPerPage - 1) / kFormsPerPage));
+}
+
+int sectionPages(const ClassPages& c) {
+    return 1 + reliabilityPages(c) + rosterPages(c);
+}
+
+QString fixed(const std::optional<double>& value, int decimals) {
+    return value ? QString::fromStdString(results::fixedText(*value, decimals)) : QStringLiteral("–");
+}
+
+// One row per form: a split half's figure for each score (with its n where
+// a score undefined on a half left tests out), then the two partial KR-20s.
+QStringList formRow(const results::FormFigures& form, bool spearmanBrown) {
+    QStringList row{QString::number(form.code), QString::fromStdString(form.wordList), QString::number(form.takers)};
+    for (const results::SplitHalf& half : form.splitHalf) {
+        QString cell = fixed(spearmanBrown ? half.spearmanBrown : half.r, 2);
+        if (half.n != form.takers) cell += QStringLiteral(" (%1)").arg(half.n);
+        row << cell;
+    }
+    if (spearmanBrown) row << fixed(form.realWords.kr20, 2) << fixed(form.pseudoWords.kr20, 2);
+    else row << QString() << QString();
+    return row;
+}
+
+void paintReliabilityPage(PageWriter& w, const ClassPages& c, int page) {
+    w.heading(page == 0 ? QObject::tr("Reliability of the reported scores")
+                        : QObject::tr("Reliability of the reported scores (continued)"),
+              14);
+    if (!c.section.isEmpty()) w.paragraph(c.section, 9, false, QColor(90, 90, 90));
+    if (page == 0) {
+        w.paragraph(c.reliabilitySource, 9);
+        w.paragraph(QObject::tr("Split half: each complete test is scored on its odd sets (1, 3, … 19) and on its "
+                                "even sets, each half 50 real words and 10 pseudo-words; r is the correlation of the "
+                                "two halves' scores over the form's complete tests, and the Spearman–Brown estimate "
+                                "2r / (1 + r) the reliability of the whole test's score. A score undefined on a half "
+                                "leaves that test out of its figure: its n follows in brackets. KR-20 is that of the "
+                                "real words alone and of the pseudo-words alone, each item right or wrong."),
+                    8.5);
+    }
+    const std::size_t first = static_cast<std::size_t>(page) * kFormsPerPage;
+    const std::size_t end = std::min(c.spearmanBrown.size(), first + kFormsPerPage);
+    const QStringList header{QObject::tr("Form"),
+                             QObject::tr("Word list"),
+                             QObject::tr("Tests"),
+                             scoreHeading(results::Score::H).name,
+                             scoreHeading(results::Score::HMinusF).name,
+                             scoreHeading(results::Score::Cfg).name,
+                             scoreHeading(results::Score::DeltaM).name,
+                             scoreHeading(results::Score::Isdt).name,
+                             scoreHeading(results::Score::CorrectAv).name,
+                             QObject::tr("KR-20 words"),
+                             QObject::tr("KR-20 pseudo")};
+    const std::vector<double> widths{0.06, 0.13, 0.06, 0.085, 0.085, 0.085, 0.085, 0.085, 0.085, 0.0875, 0.0875};
+    const std::vector<bool> right{true, false, true, true, true, true, true, true, true, true, true};
+    if (first < end) {
+        w.paragraph(QObject::tr("Spearman–Brown estimate of the whole test's reliability"), 10, true);
+        std::vector<QStringList> rows{header};
+        rows.insert(rows.end(), c.spearmanBrown.begin() + static_cast<std::ptrdiff_t>(first),
+                    c.spearmanBrown.begin() + static_cast<std::ptrdiff_t>(end));
+        w.table(rows, widths, right, 8.5);
+        w.space(6);
+        w.paragraph(QObject::tr("Correlation r of the odd and the even sets' scores"), 10, true);
+        rows.assign({header.mid(0, 9)});
+        for (std::size_t k = first; k < end; ++k) rows.push_back(c.halvesR[k].mid(0, 9));
+        std::vector<double> rWidths(widths.begin(), widths.begin() + 9);
+        rWidths[1] += 0.175;  // the KR-20 columns' room
+        w.table(rows, rWidths, std::vector<bool>(right.begin(), right.begin() + 9), 8.5);
+    }
+    if (static_cast<int>(page) + 1 == reliabilityPages(c) && !c.fewTests.isEmpty()) {
+        w.space(6);
+        w.paragraph(c.fewTests, 9);
+    }
+}
+
+// Page `index` of one class's section: its summary, the reliability of
+// its scores, then its roster.
 void paintClassPage(PageWriter& w, const ClassPages& c, int index) {
     const charts::ChartFonts fonts(9 * w.point(), charts::pageFontFamily());
     if (index == 0) {
@@ -71,6 +159,11 @@ void paintClassPage(PageWriter& w, const ClassPages& c, int index) {
         w.table(c.flags, {0.24, 0.1, 0.66}, {false, true, false}, 9);
         return;
     }
+    if (index <= reliabilityPages(c)) {
+        paintReliabilityPage(w, c, index - 1);
+        return;
+    }
+    index -= reliabilityPages(c);
     const std::size_t first = static_cast<std::size_t>(index - 1) * kRowsPerPage;
     w.heading(index == 1 ? QObject::tr("Takers") : QObject::tr("Takers (continued)"), 14);
     if (!c.section.isEmpty()) w.paragraph(c.section, 9, false, QColor(90, 90, 90));
@@ -101,10 +194,48 @@ QString isoDate(std::int64_t t) {
 }
 
 // One class's pages: `className` is what its title calls it.
+// The reliability of the class's scores, from the item logs beside its
+// files, over the same takers as its figures: flagged ones and retakes left
+// out as they are there.
+void addReliability(ClassPages& c, const std::vector<std::string>& files, const results::ClassStats& stats) {
+    const results::LogReliability r =
+        results::reliabilityBeside(files, {.leaveOutFlagged = stats.leavesOutFlagged(), .attempts = stats.attempts()});
+    if (r.logs.empty()) return;
+    c.reliability = true;
+    QStringList logs;
+    for (const std::string& log : r.logs) logs << QFileInfo(QString::fromStdString(log)).fileName();
+    std::int64_t fewForms = 0, fewTests = 0;
+    for (const results::FormFigures& form : r.forms) {
+        if (!form.enough) {
+            ++fewForms;
+            fewTests += form.takers;
+            continue;
+        }
+        c.spearmanBrown.push_back(formRow(form, true));
+        c.halvesR.push_back(formRow(form, false));
+    }
+    QString source = QObject::tr("From the item log %1, per test form (a code with its word list), over the tests "
+                                 "that answered all 120 items once")
+                         .arg(logs.join(QStringLiteral(", ")));
+    if (stats.leavesOutFlagged()) source += QObject::tr(", flagged takers left out");
+    if (stats.attempts() == results::Attempts::First) source += QObject::tr(", first attempts only");
+    if (stats.attempts() == results::Attempts::Latest) source += QObject::tr(", latest attempts only");
+    c.reliabilitySource = source + QLatin1Char('.');
+    if (fewForms > 0)
+        c.fewTests = QObject::tr("%n form(s) with fewer than %1 complete tests (%2 tests in all) have no figures: "
+                                 "too few tests for a correlation to mean anything.",
+                                 nullptr, static_cast<int>(fewForms))
+                         .arg(results::kMinReliabilityTakers)
+                         .arg(fewTests);
+    if (c.spearmanBrown.empty() && c.fewTests.isEmpty())
+        c.fewTests = QObject::tr("The item log holds no complete test of these takers.");
+}
+
 std::shared_ptr<ClassPages> classPages(const results::RecordStore& store, const results::ClassStats& stats,
                                        std::span<const std::uint32_t> roster, const QString& className,
-                                       const QStringList& fileNames) {
+                                       const QStringList& fileNames, const std::vector<std::string>& files) {
     auto c = std::make_shared<ClassPages>();
+    addReliability(*c, files, stats);
     c->sources = QObject::tr("From %1").arg(fileNames.join(QStringLiteral(", ")));
     c->records = static_cast<std::int64_t>(stats.records());
     // The dates are the first and last finish times the item logs give for
@@ -167,7 +298,7 @@ PagedDocument document(std::vector<std::shared_ptr<ClassPages>> sections, const 
     int next = 0;
     for (auto& section : sections) {
         layout->firstPage.push_back(next);
-        next += 1 + rosterPages(*section);
+        next += sectionPages(*section);
     }
     layout->sections = std::move(sections);
     layout->pages = next + 1;
@@ -199,7 +330,7 @@ PagedDocument classReport(const results::RecordStore& store, const results::Clas
         names << info.fileName();
         classes << QFileInfo(info.absolutePath()).fileName();
     }
-    auto c = classPages(store, stats, roster, classes.join(QStringLiteral(", ")), names);
+    auto c = classPages(store, stats, roster, classes.join(QStringLiteral(", ")), names, store.files());
     const QString title = QObject::tr("Class report: %1").arg(c->title);
     return document({c}, title);
 }
@@ -212,8 +343,9 @@ PagedDocument classReports(const results::RecordStore& store, const std::vector<
         std::vector<std::uint32_t> own;
         for (const std::uint32_t r : roster)
             if (store[r].file == part.file) own.push_back(r);
-        auto c = classPages(store, *part.stats, own, part.name,
-                            {QFileInfo(QString::fromStdString(store.files().at(part.file))).fileName()});
+        const std::string& file = store.files().at(part.file);
+        auto c = classPages(store, *part.stats, own, part.name, {QFileInfo(QString::fromStdString(file)).fileName()},
+                            {file});
         c->section = c->title;
         titles << part.name;
         sections.push_back(std::move(c));

@@ -1,6 +1,9 @@
 // The class report: for each class a summary page (the histogram, the class profile, every
-// score's statistics, the flag counts), then the roster. It takes a copy of
-// what it shows, so the file may grow while a print dialog is open.
+// score's statistics, the flag counts), the reliability of its scores per
+// test form (from the item log beside its results file, where there is one:
+// split halves and the partial KR-20s, over the same takers as the figures),
+// then the roster. It takes a copy of what it shows, so the file may grow
+// while a print dialog is open.
 #pragma once
 
 #include <cstdint>

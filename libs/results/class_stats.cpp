@@ -8,11 +8,18 @@ double ratePercent(std::int64_t count) {
 
 void ClassStats::clear() {
     const bool leaveOut = leaveOutFlagged_;
+    std::function<bool(std::size_t)> counts = std::move(counts_);
+    const Attempts attempts = attempts_;
     *this = ClassStats();
     leaveOutFlagged_ = leaveOut;
+    setRecordFilter(std::move(counts), attempts);
 }
 
 void ClassStats::add(const RecordStore& store, std::size_t i) {
+    if (counts_ && !counts_(i)) {
+        ++filteredOut_;
+        return;
+    }
     if (leaveOutFlagged_ && store.flags(i) != 0) {
         leftOut_.push_back(i);
         return;

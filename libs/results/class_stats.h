@@ -5,9 +5,11 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <vector>
 
+#include "results/attempts.h"
 #include "results/class_summary.h"
 #include "results/distribution.h"
 #include "results/flat_counts.h"
@@ -24,6 +26,17 @@ public:
     bool leavesOutFlagged() const noexcept { return leaveOutFlagged_; }
     // The records left out, in the order added.
     const std::vector<std::size_t>& leftOut() const noexcept { return leftOut_; }
+    // Counts only the records counts(record) is true of: the attempts of
+    // each name the retake switch shows (which a report of these figures
+    // applies to the item logs too). None: every record. clear() and add
+    // them again after a change.
+    void setRecordFilter(std::function<bool(std::size_t)> counts, Attempts attempts) {
+        counts_ = std::move(counts);
+        attempts_ = attempts;
+    }
+    Attempts attempts() const noexcept { return attempts_; }
+    // Records the filter passed over.
+    std::size_t filteredOut() const noexcept { return filteredOut_; }
     void add(const RecordStore& store, std::size_t record);
     void addAll(const RecordStore& store, std::size_t from = 0);
 
@@ -33,8 +46,8 @@ public:
     // Stored adjusted score -> how many records hold it.
     const std::map<std::int32_t, std::int64_t>& adjustedScores() const;
     std::size_t records() const noexcept { return records_; }
-    // Records added, counted or left out: where the next addAll() goes on from.
-    std::size_t seen() const noexcept { return records_ + leftOut_.size(); }
+    // Records added, counted, left out or passed over: where the next addAll() goes on from.
+    std::size_t seen() const noexcept { return records_ + leftOut_.size() + filteredOut_; }
 
 private:
     void makeFigures() const;
@@ -52,6 +65,9 @@ private:
     std::size_t records_ = 0;
     bool leaveOutFlagged_ = false;
     std::vector<std::size_t> leftOut_;
+    std::function<bool(std::size_t)> counts_;
+    Attempts attempts_ = Attempts::All;
+    std::size_t filteredOut_ = 0;
 };
 
 // The yes rate in percent of a level's items on a standard form.

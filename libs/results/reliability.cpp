@@ -69,40 +69,11 @@ std::optional<double> kr20Of(const std::vector<std::bitset<120>>& tests, const s
     return k / (k - 1) * (1 - sumPq / variance);
 }
 
-std::string foldedName(std::string_view identity) {
-    std::string name(trimmedIdentity(typedIdentity(identity)));
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return name;
-}
-
-constexpr unsigned kKeyTexts = kTextFinished | kTextIdentity | kTextWordList | kTextTestId;
-
-void testKey(std::string& key, const ItemResponse& r) {
-    key.assign(std::to_string(r.code)).append(1, '\0').append(r.wordList).append(1, '\0');
-    key.append(r.finishedUtc).append(1, '\0').append(r.identity).append(1, '\0').append(r.testId);
-}
-
 }  // namespace
-
-bool RetakeFinder::isRetake(const ItemResponse& r) {
-    if ((r.changedTexts & kKeyTexts) == 0 && r.code == lastCode_) return last_;
-    testKey(key_, r);
-    lastCode_ = r.code;
-    const auto [at, fresh] = tests_.try_emplace(key_, false);
-    if (fresh) at->second = !names_.insert(foldedName(r.identity)).second;
-    return last_ = at->second;
-}
-
-void RetakeFinder::endOfFile() {
-    tests_.clear();
-    names_.clear();
-    lastCode_ = -1;
-}
 
 ReliabilityTally::Partial& ReliabilityTally::partialOf(const ItemResponse& r) {
     const bool retake = options_.firstAttemptsOnly && retakes_.isRetake(r);
-    if (last_ && (r.changedTexts & kKeyTexts) == 0 && forms_[last_->form].code == r.code) return *last_;
+    if (last_ && (r.changedTexts & kTestKeyTexts) == 0 && forms_[last_->form].code == r.code) return *last_;
     testKey(openKey_, r);
     auto [at, fresh] = open_.try_emplace(openKey_);
     Partial& test = at->second;

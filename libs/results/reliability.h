@@ -43,25 +43,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "results/attempts.h"
 #include "results/item_log.h"
 
 namespace qvox::results {
-
-// Which tests of a log are retakes: a test whose name (trimmed, ASCII
-// letters folded) came with another test before it in the same log. Asked
-// for every row, in order.
-class RetakeFinder {
-public:
-    bool isRetake(const ItemResponse& response);
-    void endOfFile();
-
-private:
-    std::unordered_map<std::string, bool> tests_;
-    std::set<std::string> names_;
-    std::string key_;
-    std::int32_t lastCode_ = -1;
-    bool last_ = false;
-};
 
 struct ReliabilityOptions {
     bool firstAttemptsOnly = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "results/class_stats.h"
@@ -17,6 +18,11 @@ public:
     void clear();
     // Leaves flagged records out of every class's figures; clear() and add them again after a change.
     void setLeaveOutFlagged(bool leaveOut) noexcept { leaveOutFlagged_ = leaveOut; }
+    // Counts only the records counts(record) is true of, in every class; clear() and catch up after a change.
+    void setRecordFilter(std::function<bool(std::size_t)> counts, Attempts attempts) {
+        counts_ = std::move(counts);
+        attempts_ = attempts;
+    }
     // Adds the store's records from the first not yet seen.
     void catchUp(const RecordStore& store);
     std::size_t seen() const noexcept { return seen_; }
@@ -30,6 +36,8 @@ private:
     std::vector<ClassStats> byFile_;
     std::size_t seen_ = 0;
     bool leaveOutFlagged_ = false;
+    std::function<bool(std::size_t)> counts_;
+    Attempts attempts_ = Attempts::All;
 };
 
 }  // namespace qvox::results

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
 
+#include "engine/scoring.h"
 #include "results/forms.h"
 #include "tests/support/bytes.h"
 #include "tests/support/syscall_fault.h"
@@ -125,7 +127,7 @@ TEST_F(CommandLine, ShowsTheUsageWithStatusTwoForWrongUsage) {
         SCOPED_TRACE(shown);
         const ProgramRun r = run(args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("usage: q_vox_results --csv FILE..."), std::string::npos);
+        EXPECT_NE(r.err.find("usage: q_vox_results --csv [--first-attempts] FILE..."), std::string::npos);
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(filesNow(), before);
@@ -359,7 +361,7 @@ TEST_F(CommandLine, CsvAddsFinishTimeAndCodeFromTheItemLogBeside) {
     const ProgramRun r = run({"--csv", "q_vox_dat.txt"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(",flags,finished_utc,code,test_id,"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(",0.3243,,,,,0.0500,0.0798,0.0942,,\r\n"), std::string::npos) << "Orla is not in the log: " << r.out;
+    EXPECT_NE(r.out.find(",68.00,,,,,0.9922,0.4713,0.7824,0.3243,0.0500,0.0798,0.0942,,\r\n"), std::string::npos) << "Orla is not in the log: " << r.out;
     const std::size_t ben = r.out.find("q_vox_dat.txt,3,Ben,");
     ASSERT_NE(ben, std::string::npos) << r.out;
     const std::string benRow = r.out.substr(ben, r.out.find("\r\n", ben) - ben);
@@ -388,6 +390,76 @@ TEST_F(CommandLine, MatrixWritesOneRowPerTestAndOneColumnPerPosition) {
                                  "'=Ana,3,2026-12-17T09:00:00Z,English 10K,1,1,1,1,1,0" + std::string(115, ',') + "\r\n" +
                                  "\"B, C\",42,2026-12-17T09:15:02Z,English 10K,0,0" + std::string(119, ',') + "\r\n";
     EXPECT_EQ(r.out, expected);
+}
+
+// Item log rows of the second form: a test with these yes counts (the
+// first positions of each level answered yes) and its test id.
+std::string testRows(const std::string& time, const std::string& who, const LevelCounts& counts, const std::string& id) {
+    std::string rows;
+    LevelCounts left = counts;
+    for (int p = 1; p <= 120; ++p) {
+        const int level = p % 6;
+        const bool yes = left[static_cast<std::size_t>(level)]-- > 0;
+        rows += time + "," + who + ",7,English 10K," + std::to_string(p) + "," + std::to_string((p - 1) / 6 + 1) + ",w" +
+                std::to_string(p) + "," + std::to_string(level) + "," + (yes ? "yes" : "no") + ",," + id + "\r\n";
+    }
+    return rows;
+}
+
+// A class with two retakes: "ana " is Ana's second test (blanks and case
+// aside), and Ben took the test twice in one second (two test ids). The two
+// names Windows-1252 makes "???" are two takers, told apart by the item
+// log. Raw scores: Ana 2500, Ben 2000, ana 5000, 王小明 3000, 李小红 3500,
+// Ben 4500; first attempts are 2500, 2000, 3000 and 3500: mean 2750, SD
+// sqrt((250² + 750² + 250² + 750²) / 3) = 645.50, median 2750.
+TEST_F(CommandLine, FirstAttemptsLeaveRetakesOutOfEveryTable) {
+    const std::string wang = "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E", li = "\xE6\x9D\x8E\xE5\xB0\x8F\xE7\xBA\xA2";
+    const auto even = [](int n) { return LevelCounts{0, n, n, n, n, n}; };
+    const std::pair<std::string, int> records[] = {{"Ana", 10}, {"Ben", 8}, {"ana ", 20}, {"???", 12}, {"???", 14}, {"Ben", 18}};
+    std::string lines;
+    for (const auto& [who, n] : records) lines += recordForCounts(who, "English 10K", even(n)) + "\r\n";
+    writeBytes(dir.file("q_vox_dat.txt"), lines);
+    writeBytes(dir.file("q_vox_items.csv"),
+               "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms,test_id\r\n" +
+                   testRows("2026-12-17T09:15:02Z", "Ben", even(8), "00000000000000b1") +
+                   testRows("2026-12-17T09:20:00Z", wang, even(12), "00000000000000c1") +
+                   testRows("2026-12-17T09:20:00Z", li, even(14), "00000000000000d1") +
+                   testRows("2026-12-17T09:15:02Z", "Ben", even(18), "00000000000000b2"));
+
+    const ProgramRun all = run({"--summary", "q_vox_dat.txt"});
+    EXPECT_NE(all.out.find("raw                   6"), std::string::npos) << all.out;
+    const ProgramRun summary = run({"--summary", "--first-attempts", "q_vox_dat.txt"});
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_EQ(summary.out.rfind("Retakes left out: 2 records\n\nrecords: 4\n", 0), 0u) << summary.out;
+    EXPECT_NE(summary.out.find("raw                   4   2750.00    645.50   2750.00   2000.00   3500.00\n"),
+              std::string::npos)
+        << summary.out;
+    // With flagged takers left out as well: a retake is left out as a retake.
+    const ProgramRun both = run({"--summary", "--leave-out-flagged", "--first-attempts", "q_vox_dat.txt"});
+    EXPECT_EQ(both.out.rfind("Retakes left out: 2 records\nFlagged takers left out: 0 records\n\nrecords: 4\n", 0), 0u)
+        << both.out;
+
+    const ProgramRun csv = run({"--csv", "--first-attempts", "q_vox_dat.txt"});
+    EXPECT_EQ(csv.status, 0);
+    EXPECT_EQ(csv.err, "retakes left out: 2\n");
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < csv.out.size();) {
+        const std::size_t end = csv.out.find("\r\n", at);
+        rows.push_back(csv.out.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(rows.size(), 5u) << csv.out;
+    EXPECT_EQ(rows[1].substr(0, rows[1].find(",2500,")), "q_vox_dat.txt,1,Ana");
+    EXPECT_EQ(rows[2].substr(0, rows[2].find(",2000,")), "q_vox_dat.txt,2,Ben");
+    EXPECT_EQ(rows[3].substr(0, rows[3].find(",3000,")), "q_vox_dat.txt,4," + wang);
+    EXPECT_EQ(rows[4].substr(0, rows[4].find(",3500,")), "q_vox_dat.txt,5," + li);
+    EXPECT_NE(rows[2].find(",00000000000000b1,"), std::string::npos) << "Ben's first test, not his second: " << rows[2];
+
+    // The matrix: Ben's second test of the same second is his retake.
+    const ProgramRun matrix = run({"--matrix", "--first-attempts", "q_vox_items.csv"});
+    EXPECT_EQ(matrix.err, "retakes left out: 1\n");
+    EXPECT_EQ(std::count(matrix.out.begin(), matrix.out.end(), '\n'), 4) << matrix.out;
+    EXPECT_EQ(matrix.out.find("00000000000000b2"), std::string::npos) << matrix.out;
 }
 
 }  // namespace

@@ -192,11 +192,12 @@ private slots:
                                       .count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")))),
                  2);
 
-        // The class report: a section per class (summary, takers), then the glossary.
+        // The class report: a section per class (summary, the reliability of
+        // its scores from its item log, takers), then the glossary.
         QCOMPARE(w.classReportPdf(QStringLiteral("classes.pdf")), QString());
         const QByteArray pdf = qvox::testing::fileBytes("classes.pdf");
         QCOMPARE(static_cast<int>(QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")))),
-                 5);
+                 7);
     }
 
     // While the window is open the test appends a result line and then its

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QItemSelectionModel>
@@ -21,6 +24,7 @@
 #include <QTimer>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTableWidget>
 #include <QtTest>
 
 #include "engine/results_file.h"
@@ -518,6 +522,125 @@ private slots:
         QCOMPARE(w.stats().records(), std::size_t{2});
         QCOMPARE(w.stats().leftOut(), (std::vector<std::size_t>{1}));
         QCOMPARE(w.stats().summary().distribution(qvox::results::Score::Raw).max().value(), 2550.0);
+    }
+
+    // The retakes switch picks the takers of every figure: the Class view's
+    // statistics (which the class report prints too), and the Items view
+    // with its reliability. Ana's tests: raw 2550 then 3000 (" Ana", then "ana ");
+    // Ben's 5000 is his only one. The pseudo-word w6 Ana answered yes the
+    // first time and no the second.
+    void theRetakesSwitchPicksTheTakersOfEveryFigure() {
+        WorkDir dir;
+        const qvox::LevelCounts first{1, 10, 8, 6, 4, 2}, second{0, 15, 12, 10, 8, 6}, ben{9, 20, 20, 20, 20, 20};
+        QByteArray results;
+        for (const auto& [who, counts] : {std::pair{" Ana", first}, std::pair{"Ben", ben}, std::pair{"ana ", second}})
+            results += QByteArray::fromStdString(qvox::recordForCounts(who, "English 10K", counts)) + "\r\n";
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), results);
+        const auto rows = qvox::testing::itemLogRows;
+        qvox::testing::writeFile(QStringLiteral("q_vox_items.csv"),
+                                  "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n" +
+                                      rows("2026-12-01T08:30:00Z", " Ana", 17, first) +
+                                      rows("2026-12-08T08:31:00Z", "ana ", 17, second));
+        MainWindow w;
+        open(w);
+        const auto pseudoWord = [&w]() {
+            QTableWidget* items = w.itemsPage()->itemsTable();
+            for (int r = 0; r < items->rowCount(); ++r)
+                if (items->item(r, 0)->text() == QStringLiteral("w6"))
+                    return items->item(r, 2)->text() + QStringLiteral(" answered, ") + items->item(r, 3)->text() +
+                           QStringLiteral(" yes");
+            return QString();
+        };
+        const auto raw = [&w](auto statistic) {
+            return statistic(w.stats().summary().distribution(qvox::results::Score::Raw)).value_or(-1.0);
+        };
+        const auto max = [](const qvox::results::Distribution& d) { return d.max(); };
+        const auto min = [](const qvox::results::Distribution& d) { return d.min(); };
+        QCOMPARE(w.stats().records(), std::size_t{3});
+        QCOMPARE(pseudoWord(), QStringLiteral("2 answered, 1 yes"));
+
+        w.model().setAttemptFilter(ResultsModel::Attempts::First);
+        QCOMPARE(w.stats().records(), std::size_t{2});
+        QCOMPARE(w.stats().filteredOut(), std::size_t{1});
+        QCOMPARE(raw(min), 1500.0);
+        QCOMPARE(raw(max), 5000.0);
+        QCOMPARE(pseudoWord(), QStringLiteral("1 answered, 1 yes"));
+        QVERIFY2(w.findChild<QLabel*>(QStringLiteral("itemLogSource"))->text().contains(QStringLiteral("1 retakes left out")),
+                 qPrintable(w.findChild<QLabel*>(QStringLiteral("itemLogSource"))->text()));
+
+        w.model().setAttemptFilter(ResultsModel::Attempts::Latest);
+        QCOMPARE(w.stats().records(), std::size_t{2});
+        QCOMPARE(raw(min), 2550.0);
+        QCOMPARE(pseudoWord(), QStringLiteral("1 answered, 0 yes"));
+
+        // A retake appended while the latest attempts show replaces Ben's 5000 with 1500.
+        QFile file(QStringLiteral("q_vox_dat.txt"));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QByteArray::fromStdString(qvox::recordForCounts("Ben", "English 10K", first)) + "\r\n");
+        file.close();
+        QSignalSpy appended(&w, &MainWindow::recordsAppended);
+        QVERIFY(appended.wait(10000));
+        QCOMPARE(w.stats().records(), std::size_t{2});
+        QCOMPARE(raw(max), 2550.0);
+        QCOMPARE(raw(min), 1500.0);
+
+        w.model().setAttemptFilter(ResultsModel::Attempts::All);
+        QCOMPARE(w.stats().records(), std::size_t{4});
+        QCOMPARE(pseudoWord(), QStringLiteral("2 answered, 1 yes"));
+    }
+
+    // The class report has a page of the reliability of its scores when an
+    // item log lies beside the file: the figures --reliability gives for
+    // it, and with flagged takers left out, those of --reliability
+    // --leave-out-flagged.
+    void theClassReportPrintsTheReliabilityOfItsScores() {
+        WorkDir dir;
+        QByteArray results, log = qvox::testing::kItemLogHeader;
+        for (int t = 0; t < 14; ++t) {
+            // Abler takers say yes to more real words; every fourth to many pseudo-words too.
+            const qvox::LevelCounts counts{t % 4 == 0 ? 6 + t / 2 : t / 3, 4 + t, 3 + t, 2 + t, 1 + t, t};
+            const std::string who = "T" + std::to_string(t);
+            results += QByteArray::fromStdString(qvox::recordForCounts(who, "English 10K", counts)) + "\r\n";
+            const QByteArray time = QStringLiteral("2026-12-01T08:%1:00Z").arg(t, 2, 10, QLatin1Char('0')).toLatin1();
+            log += qvox::testing::itemLogRows(time.constData(), who.c_str(), 17, counts);
+        }
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), results);
+        const auto pages = [](MainWindow& w) {
+            if (!w.classReportPdf(QStringLiteral("class.pdf")).isEmpty()) return -1;
+            return pdfPages(qvox::testing::fileBytes("class.pdf"));
+        };
+        {
+            MainWindow w;
+            open(w);
+            QCOMPARE(pages(w), 3);  // summary, takers, glossary: no item log
+        }
+        qvox::testing::writeFile(QStringLiteral("q_vox_items.csv"), log);
+        MainWindow w;
+        open(w);
+        QCOMPARE(pages(w), 4);
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed: the page's text is not read");
+        for (const bool leaveOut : {false, true}) {
+            w.setLeaveOutFlagged(leaveOut);
+            QCOMPARE(pages(w), 4);
+            QProcess text;
+            text.start(pdftotext, {QStringLiteral("-layout"), QStringLiteral("class.pdf"), QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(30000));
+            const QString page = QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY2(page.contains(QStringLiteral("Reliability of the reported scores")), qPrintable(page));
+            std::vector<std::string> args{"--reliability", "q_vox_items.csv"};
+            if (leaveOut) args.insert(args.begin() + 1, "--leave-out-flagged");
+            const qvox::testing::ProgramRun table = qvox::testing::runResults(args);
+            QCOMPARE(table.status, 0);
+            // code,word_list,statistic,score,position,word,level,n,value: the row of h's estimate.
+            const QString csv = QString::fromStdString(table.out);
+            const QRegularExpression row(QStringLiteral("\n17,English 10K,spearman_brown,h,,,,(\\d+),(\\S+)\r"));
+            const QRegularExpressionMatch m = row.match(csv);
+            QVERIFY2(m.hasMatch(), qPrintable(csv));
+            const QString shown = QString::number(m.captured(2).toDouble(), 'f', 2);
+            const QRegularExpression line(QStringLiteral("17\\s+English 10K\\s+%1\\s+%2\\s").arg(m.captured(1), shown));
+            QVERIFY2(line.match(page).hasMatch(), qPrintable(QStringLiteral("n %1, h %2 in\n%3").arg(m.captured(1), shown, page)));
+        }
     }
 };
 
