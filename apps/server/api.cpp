@@ -246,6 +246,7 @@ nlohmann::ordered_json Api::classTakers(long long classId, long long& cursor) {
         // An id to tell tests apart that cannot be used to answer one.
         Json entry{{"id", sessionHash(change.token).substr(0, 16)},
                    {"identity", recordedIdentity(test->identity)},
+                   {"identity_typed", typedIdentity(test->identity)},
                    {"code", test->code},
                    {"started", utcText(test->started)},
                    {"attempt", change.attempt}};
@@ -347,7 +348,10 @@ ApiResponse Api::show(const std::string& token) {
     const auto test = store_.loadTest(token);
     if (!test) return error(404, "no such test");
     const ReplayedTest replayed = replay(words_, *test);
-    Json body{{"test", token}, {"identity", recordedIdentity(test->identity)}, {"code", test->code}};
+    Json body{{"test", token},
+              {"identity", recordedIdentity(test->identity)},
+              {"identity_typed", typedIdentity(test->identity)},
+              {"code", test->code}};
     if (!replayed.finished) {
         body["set"] = replayed.nextSet;
         body["words"] = replayed.words;

@@ -19,6 +19,11 @@ std::string recordedIdentity(const std::string& identityUtf8) {
     return codepage::toUtf8(blankControls(codepage::fromUtf8(identityUtf8)));
 }
 
+std::string typedIdentity(const std::string& identityUtf8) {
+    std::string typed = recordedTypedIdentity(identityUtf8);
+    return typed.empty() ? recordedIdentity(identityUtf8) : typed;
+}
+
 std::string testIdForToken(const std::string& token) {
     unsigned char hash[8];
     static constexpr unsigned char kContext[] = "q_vox test id";

@@ -17,6 +17,9 @@ namespace qvox::server {
 // The identity as the result record holds it (Windows-1252, '?' for what the
 // code page lacks, controls made blanks), back in UTF-8 for showing.
 std::string recordedIdentity(const std::string& identityUtf8);
+// The identity as typed, kept as the item log keeps it (controls made
+// blanks, cut where the record is cut): what a page shows the taker.
+std::string typedIdentity(const std::string& identityUtf8);
 
 // The item log's test id of a stored test: derived from its token by a
 // one-way hash, so that a finish tried again writes the same rows, and the

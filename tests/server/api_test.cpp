@@ -217,11 +217,13 @@ TEST_F(ServerApi, ARepeatedSetAnswersAsTheFirstTimeAndTheTestResumesWhereItStand
     EXPECT_FALSE(state.contains("finished"));
 }
 
-TEST_F(ServerApi, TheIdentityComesBackAsTheRecordHoldsIt) {
-    // Windows-1252: ë stays, Ω has no byte and becomes '?', a tab a blank.
+TEST_F(ServerApi, TheIdentityComesBackAsTheRecordHoldsItAndAsTyped) {
+    // Windows-1252: ë stays, Ω has no byte and becomes '?', a tab a blank;
+    // as typed, Ω stays and the tab is still a blank.
     const std::string token = create("Zo\xc3\xab\t\xce\xa9 <script>alert(1)</script>");
     const json state = json::parse(request(server->port(), "GET", "/api/tests/" + token).body);
     EXPECT_EQ(state["identity"], "Zo\xc3\xab ? <script>alert(1)</script>");
+    EXPECT_EQ(state["identity_typed"], "Zo\xc3\xab \xce\xa9 <script>alert(1)</script>");
     Reply reply = request(server->port(), "GET", "/api/tests/" + token);
     EXPECT_EQ(reply.headers["content-type"], "application/json");
 }

@@ -600,6 +600,31 @@ class PageTest(unittest.TestCase):
 
     # ----- classes -------------------------------------------------------
 
+    def test_a_name_the_code_page_lacks_is_shown_as_typed_after_a_reload(self):
+        """The result line has "?" for what Windows-1252 lacks; the page shows
+        the name as typed wherever it shows it, also for a test it resumed
+        from the server (a reload, another tab on the same computer)."""
+        texts = messages("en")
+        self.open_page(DESKTOP, "?practice=0")
+        for identity, code in (("Nguyễn Thị Hương", 61), ("王小明", 62)):
+            with self.subTest(identity=identity):
+                expected = fill(texts["taker.line"], name=identity, code=code)
+                self.fast_forward(identity, code, "?practice=0")
+                self.wait_item(115)
+                self.assertEqual(self.text("taker").translate(ISOLATES), expected)
+                stored = self.browser.execute_script("return localStorage.getItem('qvox.test');")
+                new_tab(self.browser)
+                self.browser.execute_script("localStorage.setItem('qvox.test', arguments[0]);", stored)
+                self.load("?practice=0")
+                self.assertEqual(self.text("resume-question").translate(ISOLATES),
+                                 fill(texts["resume.question"], name=identity))
+                self.click("resume-yes")
+                for item in range(115, 121):
+                    self.wait_item(item)
+                    self.click("no")
+                self.wait(lambda: self.shown("end-screen") and self.text("saved") != "", what="the end")
+                self.assertEqual(self.text("taker").translate(ISOLATES), expected)
+
     def fake_class(self, info, refusal=None):
         """The page's class look-up answered with INFO (None: 404), whatever
         the server would say; with REFUSAL (status, body), starting a test

@@ -357,8 +357,10 @@ function keepAnswersInView() {
 // set the server still waits for are kept; any others were already counted.
 function adopt(data) {
   const previous = state;
+  // The name as typed: the record's form has "?" for what Windows-1252 lacks.
+  const identity = typeof data.identity_typed === 'string' ? data.identity_typed : data.identity;
   if (data.finished) {
-    state = { token: data.test, identity: data.identity, code: data.code };
+    state = { token: data.test, identity, code: data.code };
     finish(data);
     return;
   }
@@ -372,7 +374,7 @@ function adopt(data) {
   }
   state = {
     token: data.test,
-    identity: data.identity,
+    identity,
     code: data.code,
     set: data.set,
     words: data.words,
