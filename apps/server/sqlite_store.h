@@ -63,7 +63,10 @@ public:
     std::optional<std::string> wordListText(const std::string& id) override;
     void setTestWordList(const std::string& token, const std::string& id) override;
     std::string claimRequestKey(const std::string& key, const std::string& token) override;
+    std::vector<std::string> testsWithoutSummary(int limit) override;
+    void keepSummary(const std::string& token, const TestSummary& summary) override;
     int removeAbandoned(std::chrono::system_clock::time_point before) override;
+    int removeOldSets(std::chrono::system_clock::time_point before, int limit) override;
 
     const std::string& resultsPath() const noexcept { return resultsPath_; }
     const std::string& itemLogPath() const noexcept { return itemLogPath_; }
