@@ -53,6 +53,7 @@ TEST_F(TeachPg, SignIn) { checkSignIn(table); }
 TEST_F(TeachPg, EveryTeacherRouteRefusesStrangers) { checkEveryTeacherRouteRefusesStrangers(table); }
 TEST_F(TeachPg, TheTakersTableSendsOnlyChanges) { checkTheTakersTableSendsOnlyChanges(table); }
 TEST_F(TeachPg, OldAnswersGoAndTheClassKeepsItsTests) { checkOldAnswersGoAndTheClassKeepsItsTests(table); }
+TEST_F(TeachPg, TheReportsComeAsPdf) { checkTheReportsComeAsPdf(table); }
 TEST_F(TeachPg, AClassGivesOneAttemptAndCloses) {
     checkAClassGivesOneAttemptAndCloses(table);
     TempDir out;

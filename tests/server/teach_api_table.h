@@ -28,5 +28,6 @@ void checkEveryTeacherRouteRefusesStrangers(const TeachServer& server);
 void checkAClassGivesOneAttemptAndCloses(const TeachServer& server);
 void checkTheTakersTableSendsOnlyChanges(const TeachServer& server);
 void checkOldAnswersGoAndTheClassKeepsItsTests(const TeachServer& server);
+void checkTheReportsComeAsPdf(const TeachServer& server);
 
 }  // namespace qvox::testing

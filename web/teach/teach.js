@@ -311,6 +311,13 @@ function countFinished() {
   return finished;
 }
 
+// The reports' figures follow the "Leave out flagged takers" switch, as the glance does.
+function reportLinks(id) {
+  const leaveOut = byId('leave-out-flagged').checked ? '?leave_out_flagged=1' : '';
+  byId('download-class-report').href = `/api/classes/${id}/files/class-report.pdf${leaveOut}`;
+  byId('download-taker-reports').href = `/api/classes/${id}/files/taker-reports.pdf${leaveOut}`;
+}
+
 // The class at a glance, as q_vox_results --summary gives it; again when a test finishes.
 let glanceShown = false;
 async function showGlance(id) {
@@ -358,6 +365,7 @@ function fillClass(record) {
   byId('download-csv').href = `/api/classes/${record.class}/files/results.csv`;
   byId('download-matrix').href = `/api/classes/${record.class}/files/matrix.csv`;
   byId('download-item-stats').href = `/api/classes/${record.class}/files/items.csv`;
+  reportLinks(record.class);
   if (first) {
     byId('qr-box').hidden = true;
     startTakers(record.class);
@@ -455,7 +463,11 @@ async function start() {
   byId('toggle-open').addEventListener('click', toggleOpen);
   byId('attempt-form').addEventListener('submit', allowAttempt);
   byId('takers-filter').addEventListener('input', drawTakers);
-  byId('leave-out-flagged').addEventListener('change', () => shownClass && showGlance(shownClass.class));
+  byId('leave-out-flagged').addEventListener('change', () => {
+    if (!shownClass) return;
+    showGlance(shownClass.class);
+    reportLinks(shownClass.class);
+  });
   byId('show-qr').addEventListener('click', showQr);
   byId('hide-qr').addEventListener('click', () => {
     byId('qr-box').hidden = true;
