@@ -44,6 +44,7 @@ protected:
 TEST_F(TeachPg, SignIn) { checkSignIn(table); }
 TEST_F(TeachPg, EveryTeacherRouteRefusesStrangers) { checkEveryTeacherRouteRefusesStrangers(table); }
 TEST_F(TeachPg, TheTakersTableSendsOnlyChanges) { checkTheTakersTableSendsOnlyChanges(table); }
+TEST_F(TeachPg, TheReportsComeAsPdf) { checkTheReportsComeAsPdf(table); }
 TEST_F(TeachPg, AClassGivesOneAttemptAndCloses) {
     checkAClassGivesOneAttemptAndCloses(table);
     TempDir out;

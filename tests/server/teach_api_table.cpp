@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -312,6 +313,61 @@ void checkTheTakersTableSendsOnlyChanges(const TeachServer& server) {
     EXPECT_EQ(request(server.port, "GET", classPath + "/qr.svg", "", as(server, other)).status, 404u);
     EXPECT_EQ(request(server.port, "GET", path, "", as(server, "")).status, 401u);
     EXPECT_EQ(request(server.port, "GET", path + "?since=x", "", as(server, cookie)).status, 400u);
+}
+
+namespace {
+
+// What a reader copies out of a PDF (pdftotext, poppler-utils).
+std::string pdfText(const std::string& pdf) {
+    TempDir dir;
+    {
+        std::ofstream out(dir.file("report.pdf"), std::ios::binary);
+        out << pdf;
+    }
+    return runProgram("/usr/bin/pdftotext", {"-enc", "UTF-8", dir.file("report.pdf"), "-"}).output;
+}
+
+}  // namespace
+
+// The class report and the taker reports, made by q_vox_results from the
+// class's results: the class's name on them and every taker as typed.
+void checkTheReportsComeAsPdf(const TeachServer& server) {
+    server.addUser("fay", "fay's long password");
+    server.addUser("gus", "gus's long password");
+    const std::string cookie = signIn(server, "fay", "fay's long password");
+    const json record = makeClass(server, cookie, {{"name", "Year 8 Ελληνικά"}});
+    const std::string classPath = "/api/classes/" + std::to_string(record["class"].get<long long>());
+    const std::string reports[] = {"class-report.pdf", "taker-reports.pdf"};
+    for (const std::string& file : reports) {
+        const Reply none = request(server.port, "GET", classPath + "/files/" + file, "", as(server, cookie));
+        EXPECT_EQ(none.status, 404u) << file;
+        EXPECT_NE(none.body.find("no test of this class is finished yet"), std::string::npos) << none.body;
+    }
+    const std::vector<std::string> names = {"Αλέξης Παππάς", "Nguyễn Thị Ánh", "Bo"};
+    for (const std::string& name : names) {
+        const Reply started = startTest(server, {{"identity", name}, {"class", tokenOf(record)}});
+        ASSERT_EQ(started.status, 201u) << started.body;
+        answerAll(server, json::parse(started.body)["test"]);
+    }
+    for (const std::string& file : reports) {
+        SCOPED_TRACE(file);
+        const Reply pdf = request(server.port, "GET", classPath + "/files/" + file, "", as(server, cookie));
+        ASSERT_EQ(pdf.status, 200u) << pdf.body;
+        EXPECT_EQ(pdf.headers.at("content-type"), "application/pdf");
+        EXPECT_EQ(pdf.body.rfind("%PDF-", 0), 0u);
+        EXPECT_NE(pdf.headers.at("content-disposition").find("-" + file + "\""), std::string::npos);
+        const std::string text = pdfText(pdf.body);
+        EXPECT_NE(text.find("Year 8 Ελληνικά"), std::string::npos) << text.substr(0, 400);
+        for (const std::string& name : names) EXPECT_NE(text.find(name + "\n"), std::string::npos) << name;
+    }
+    // Bo answered like the others: with flagged takers left out, none is.
+    const Reply leftOut =
+        request(server.port, "GET", classPath + "/files/class-report.pdf?leave_out_flagged=1", "", as(server, cookie));
+    EXPECT_EQ(leftOut.status, 200u);
+
+    const std::string other = signIn(server, "gus", "gus's long password");
+    for (const std::string& file : reports)
+        EXPECT_EQ(request(server.port, "GET", classPath + "/files/" + file, "", as(server, other)).status, 404u);
 }
 
 }  // namespace qvox::testing

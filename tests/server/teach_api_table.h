@@ -23,5 +23,6 @@ void checkSignIn(const TeachServer& server);
 void checkEveryTeacherRouteRefusesStrangers(const TeachServer& server);
 void checkAClassGivesOneAttemptAndCloses(const TeachServer& server);
 void checkTheTakersTableSendsOnlyChanges(const TeachServer& server);
+void checkTheReportsComeAsPdf(const TeachServer& server);
 
 }  // namespace qvox::testing

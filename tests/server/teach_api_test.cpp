@@ -37,6 +37,7 @@ protected:
 TEST_F(TeachFiles, SignIn) { checkSignIn(table); }
 TEST_F(TeachFiles, EveryTeacherRouteRefusesStrangers) { checkEveryTeacherRouteRefusesStrangers(table); }
 TEST_F(TeachFiles, TheTakersTableSendsOnlyChanges) { checkTheTakersTableSendsOnlyChanges(table); }
+TEST_F(TeachFiles, TheReportsComeAsPdf) { checkTheReportsComeAsPdf(table); }
 TEST_F(TeachFiles, AClassGivesOneAttemptAndCloses) { checkAClassGivesOneAttemptAndCloses(table); }
 
 TEST_F(TeachFiles, UserCommands) {
