@@ -297,17 +297,7 @@ void SqliteStore::exec(const char* sql) {
 void SqliteStore::createTest(const std::string& token, const std::string& identity, std::int32_t code) {
     const auto lock = use();
     Transaction write(*statements_, Transaction::Write);
-    Statement insert(*statements_, "INSERT INTO tests (token, identity, code, created_ms) VALUES (?, ?, ?, ?)");
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    insert.bind(1, token).bind(2, identity).bind(3, static_cast<long long>(code)).bind(4, now.count());
-    try {
-        insert.step();
-    } catch (const StoreUnavailable&) {
-        if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY)
-            throw std::logic_error("createTest: the token is already taken");
-        throw;
-    }
+    insertIn(token, identity, code, nullptr);
     // Only a committed test is a test: the caller answers 201 after this.
     write.commit();
 }
@@ -322,12 +312,23 @@ StartResult SqliteStore::createTest(const std::string& token, const std::string&
         count.step();
         if (count.integer(0) >= inClass.attemptsAllowed) return StartResult::AttemptUsed;
     }
-    Statement insert(*statements_, "INSERT INTO tests (token, identity, code, created_ms, class, taker_key, link_id, folder)"
-                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    insertIn(token, identity, code, &inClass);
+    markChanged(token);
+    write.commit();
+    return StartResult::Created;
+}
+
+void SqliteStore::insertIn(const std::string& token, const std::string& identity, std::int32_t code,
+                           const ClassTest* inClass) {
+    Statement insert(*statements_,
+                     inClass ? "INSERT INTO tests (token, identity, code, created_ms, class, taker_key, link_id, folder)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
+                             : "INSERT INTO tests (token, identity, code, created_ms) VALUES (?, ?, ?, ?)");
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
     insert.bind(1, token).bind(2, identity).bind(3, static_cast<long long>(code)).bind(4, now.count());
-    insert.bind(5, inClass.classId).bind(6, inClass.takerKey).bind(7, inClass.linkId).bind(8, inClass.folder);
+    if (inClass)
+        insert.bind(5, inClass->classId).bind(6, inClass->takerKey).bind(7, inClass->linkId).bind(8, inClass->folder);
     try {
         insert.step();
     } catch (const StoreUnavailable&) {
@@ -335,9 +336,6 @@ StartResult SqliteStore::createTest(const std::string& token, const std::string&
             throw std::logic_error("createTest: the token is already taken");
         throw;
     }
-    markChanged(token);
-    write.commit();
-    return StartResult::Created;
 }
 
 void SqliteStore::markChanged(const std::string& token) {

@@ -89,6 +89,9 @@ private:
     void checkpointLoop();
     void checkpoint() noexcept;
     void exec(const char* sql);
+    // Inside a write transaction: the new test's row, in a class when inClass
+    // is given. A token already taken throws std::logic_error.
+    void insertIn(const std::string& token, const std::string& identity, std::int32_t code, const ClassTest* inClass);
     // Inside a write transaction: numbers a change of the test, if it is a class's.
     void markChanged(const std::string& token);
     void open();

@@ -152,6 +152,9 @@ class TeachTest(unittest.TestCase):
         self.assert_fits_sideways(teacher)
         self.shot(teacher, "class")
         self.assert_accessible(teacher, "class")
+        # No report before a test is finished: the page says when there will be.
+        self.assertFalse(self.shown(teacher, "download-class-report"))
+        self.assertTrue(self.shown(teacher, "reports-later"))
         token = link.split("class=")[1]
 
         # The taker, in a browser of their own.

@@ -293,7 +293,10 @@ async function poll(id) {
     const finishedBefore = countFinished();
     for (const entry of answer.takers) takers.set(entry.id, entry);
     if (answer.takers.length || takers.size === 0) drawTakers();
-    if (countFinished() !== finishedBefore || !glanceShown) showGlance(id);
+    if (countFinished() !== finishedBefore || !glanceShown) {
+      showGlance(id);
+      reportLinks(id);
+    }
   } catch (error) {
     if (error instanceof HttpError && error.status === 401) {
       user = null;
@@ -311,8 +314,12 @@ function countFinished() {
   return finished;
 }
 
-// The reports' figures follow the "Leave out flagged takers" switch, as the glance does.
+// The reports' figures follow the "Leave out flagged takers" switch, as the
+// glance does; they are offered once there is a finished test to report on.
 function reportLinks(id) {
+  const none = countFinished() === 0;
+  for (const item of document.querySelectorAll('.report-link')) item.hidden = none;
+  byId('reports-later').hidden = !none;
   const leaveOut = byId('leave-out-flagged').checked ? '?leave_out_flagged=1' : '';
   byId('download-class-report').href = `/api/classes/${id}/files/class-report.pdf${leaveOut}`;
   byId('download-taker-reports').href = `/api/classes/${id}/files/taker-reports.pdf${leaveOut}`;
@@ -365,11 +372,11 @@ function fillClass(record) {
   byId('download-csv').href = `/api/classes/${record.class}/files/results.csv`;
   byId('download-matrix').href = `/api/classes/${record.class}/files/matrix.csv`;
   byId('download-item-stats').href = `/api/classes/${record.class}/files/items.csv`;
-  reportLinks(record.class);
   if (first) {
     byId('qr-box').hidden = true;
     startTakers(record.class);
   }
+  reportLinks(record.class);
   byId('settings').replaceChildren(...settings.flatMap(([key, value]) => [make('dt', {}, t(key)), make('dd', {}, value)]));
   document.title = `${record.name} – ${t('title')}`;
 }
