@@ -24,7 +24,9 @@ enum class CommandKind {
     Matrix,
     Reliability,
     Form,
-    Score
+    Score,
+    ClassReport,
+    TakerReports
 };
 
 struct Arguments {
@@ -32,11 +34,13 @@ struct Arguments {
     std::vector<std::string> files;  // --csv, --summary, --items, --matrix
     bool leaveOutFlagged = false;    // --summary, --items, --reliability
     bool firstAttempts = false;      // each name's first test in each file only
+    bool latestAttempts = false;     // the reports: each name's latest record in each file
     bool leaveOutFast = false;       // --items: answers under 250 ms left out
     std::string className;           // --class: one class of each postgresql:// input
     std::int32_t code = 0;           // --form, --score
     bool key = false;                // --form
-    std::optional<std::string> pdf;  // --form
+    std::optional<std::string> pdf;  // --form; the PDF of --class-report and --taker-reports
+    std::string title;               // the reports: the class's name on them (empty: its folder's)
     std::string wordFile;            // --form, --score
     std::string identity;            // --score, as typed (UTF-8)
     std::string answers;             // --score, 120 of y/n in form order

@@ -8,6 +8,7 @@
 #include "results/fast/csv_block_rows.h"
 #include "results/file_input.h"
 #include "results/fast/line_blocks.h"
+#include "results/fast/read_ahead.h"
 #include "results/results_reader.h"
 #include "results/test_match.h"
 

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/inputs.h"
 #include "results/attempts.h"
+#include "results/fast/read_ahead.h"
 #include "results/file_input.h"
 #include "results/matrix.h"
 
@@ -18,7 +19,7 @@ int runMatrix(const Arguments& args, Output& out) {
             },
             [&path](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
         try {
-            results::readItemLogFile(path, reader);
+            results::readItemLogFile(path, reader, results::fast::readFileChunksAhead);
         } catch (...) {
             attempts.endOfFile();
             throw;

@@ -163,7 +163,7 @@ QString ItemsPage::open(const QString& path) {
         results::ItemLogReader learner([&attempts](const results::ItemResponse& r) { attempts.learn(r); },
                                        [](const results::Problem&) {});
         try {
-            results::readItemLogFile(path.toStdString(), learner, true);
+            results::readItemLogFile(path.toStdString(), learner, results::readRegularFileChunks);
         } catch (const results::InputError& error) {
             return QString::fromStdString(error.reason());
         }
@@ -185,7 +185,7 @@ QString ItemsPage::open(const QString& path) {
         },
         [&](const results::Problem&) { ++problems; });
     try {
-        results::readItemLogFile(path.toStdString(), reader, true);
+        results::readItemLogFile(path.toStdString(), reader, results::readRegularFileChunks);
     } catch (const results::InputError& error) {
         return QString::fromStdString(error.reason());
     }

@@ -132,11 +132,14 @@ void paintReliabilityPage(PageWriter& w, const ClassPages& c, int page) {
         w.table(rows, widths, right, 8.5);
         w.space(6);
         w.paragraph(QObject::tr("Correlation r of the odd and the even sets' scores"), 10, true);
-        rows.assign({header.mid(0, 9)});
-        for (std::size_t k = first; k < end; ++k) rows.push_back(c.halvesR[k].mid(0, 9));
-        std::vector<double> rWidths(widths.begin(), widths.begin() + 9);
-        rWidths[1] += 0.175;  // the KR-20 columns' room
-        w.table(rows, rWidths, std::vector<bool>(right.begin(), right.begin() + 9), 8.5);
+        // The same columns as above, so that a form's two figures stand one
+        // above the other; r has no KR-20 of its own.
+        QStringList rHeader = header;
+        rHeader[9] = rHeader[10] = QString();
+        rows.assign({rHeader});
+        rows.insert(rows.end(), c.halvesR.begin() + static_cast<std::ptrdiff_t>(first),
+                    c.halvesR.begin() + static_cast<std::ptrdiff_t>(end));
+        w.table(rows, widths, right, 8.5);
     }
     if (static_cast<int>(page) + 1 == reliabilityPages(c) && !c.fewTests.isEmpty()) {
         w.space(6);
@@ -153,8 +156,9 @@ void paintClassPage(PageWriter& w, const ClassPages& c, int index) {
         w.heading(c.title, 18);
         w.paragraph(c.sources, 10);
         if (!c.leftOut.isEmpty()) w.paragraph(c.leftOut, 10, false, QColor(170, 40, 0));
-        w.block(175, [&](QPainter& q, const QRectF& box) { charts::paintHistogram(q, box, c.histogram, fonts); });
-        w.block(175, [&](QPainter& q, const QRectF& box) { charts::paintBarChart(q, box, c.profile, fonts); });
+        // The charts leave room for every score and flag above the footer.
+        w.block(140, [&](QPainter& q, const QRectF& box) { charts::paintHistogram(q, box, c.histogram, fonts); });
+        w.block(165, [&](QPainter& q, const QRectF& box) { charts::paintBarChart(q, box, c.profile, fonts); });
         w.table(c.scores, {0.22, 0.13, 0.13, 0.13, 0.13, 0.13, 0.13}, {false, true, true, true, true, true, true}, 9);
         w.table(c.flags, {0.24, 0.1, 0.66}, {false, true, false}, 9);
         return;
@@ -222,11 +226,15 @@ void addReliability(ClassPages& c, const std::vector<std::string>& files, const 
     if (stats.attempts() == results::Attempts::Latest) source += QObject::tr(", latest attempts only");
     c.reliabilitySource = source + QLatin1Char('.');
     if (fewForms > 0)
-        c.fewTests = QObject::tr("%n form(s) with fewer than %1 complete tests (%2 tests in all) have no figures: "
-                                 "too few tests for a correlation to mean anything.",
-                                 nullptr, static_cast<int>(fewForms))
-                         .arg(results::kMinReliabilityTakers)
-                         .arg(fewTests);
+        c.fewTests = (fewForms == 1 ? QObject::tr("1 form with fewer than %1 complete tests (it has %2) has no figures")
+                                          .arg(results::kMinReliabilityTakers)
+                                          .arg(fewTests)
+                                    : QObject::tr("%1 forms with fewer than %2 complete tests each (%3 tests in all) "
+                                                  "have no figures")
+                                          .arg(fewForms)
+                                          .arg(results::kMinReliabilityTakers)
+                                          .arg(fewTests)) +
+                      QObject::tr(": too few tests for a correlation to mean much.");
     if (c.spearmanBrown.empty() && c.fewTests.isEmpty())
         c.fewTests = QObject::tr("The item log holds no complete test of these takers.");
 }
@@ -255,10 +263,14 @@ std::shared_ptr<ClassPages> classPages(const results::RecordStore& store, const 
     c->sources = (c->records == 1 ? QObject::tr("1 record") : QObject::tr("%1 records").arg(c->records)) +
                  QStringLiteral(" · ") + c->sources;
     if (!stats.leftOut().empty()) {
+        // Named up to a few lines' worth: the roster's flags column names them all.
+        constexpr std::size_t kNamed = 12;
         QStringList who;
-        for (const std::size_t r : stats.leftOut()) who << displayIdentity(store, r);
+        for (std::size_t k = 0; k < stats.leftOut().size() && k < kNamed; ++k)
+            who << displayIdentity(store, stats.leftOut()[k]);
+        if (stats.leftOut().size() > kNamed) who << QObject::tr("and %1 more").arg(stats.leftOut().size() - kNamed);
         c->leftOut = QObject::tr("Left out of every figure as flagged (%1): %2")
-                         .arg(who.size())
+                         .arg(stats.leftOut().size())
                          .arg(who.join(QStringLiteral(", ")));
     }
     c->histogram = adjustedHistogram(stats);
@@ -324,13 +336,24 @@ PagedDocument document(std::vector<std::shared_ptr<ClassPages>> sections, const 
 
 PagedDocument classReport(const results::RecordStore& store, const results::ClassStats& stats, std::span<const std::uint32_t> roster) {
     // The class is the folder its results file sits in.
-    QStringList names, classes;
+    QStringList classes;
+    for (const std::string& f : store.files())
+        classes << QFileInfo(QFileInfo(QString::fromStdString(f)).absolutePath()).fileName();
+    classes.removeDuplicates();
+    return classReport(store, stats, roster, classes.join(QStringLiteral(", ")));
+}
+
+PagedDocument classReport(const results::RecordStore& store, const results::ClassStats& stats,
+                          std::span<const std::uint32_t> roster, const QString& className) {
+    // A file by its name; a database by its own name alone, since a server's
+    // report goes to teachers who need not know where the database lives.
+    QStringList names;
     for (const std::string& f : store.files()) {
-        const QFileInfo info(QString::fromStdString(f));
-        names << info.fileName();
-        classes << QFileInfo(info.absolutePath()).fileName();
+        const QString name = QString::fromStdString(f);
+        if (f.find("://") == std::string::npos) names << QFileInfo(name).fileName();
+        else names << QObject::tr("database %1").arg(name.section(QLatin1Char('/'), -1).section(QLatin1Char('?'), 0, 0));
     }
-    auto c = classPages(store, stats, roster, classes.join(QStringLiteral(", ")), names, store.files());
+    auto c = classPages(store, stats, roster, className, names, store.files());
     const QString title = QObject::tr("Class report: %1").arg(c->title);
     return document({c}, title);
 }

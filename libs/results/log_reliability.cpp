@@ -26,7 +26,7 @@ LogReliability reliabilityBeside(const std::vector<std::string>& resultsFiles, c
         for (const std::string& log : logs) {
             ItemLogReader reader(take, [](const Problem&) {});
             try {
-                readItemLogFile(log, reader, true);
+                readItemLogFile(log, reader, readRegularFileChunks);
                 if (!learning) out.logs.push_back(log);
             } catch (const InputError& e) {
                 if (!learning) out.problems.push_back(log + ": " + e.reason());

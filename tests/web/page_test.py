@@ -612,9 +612,8 @@ class PageTest(unittest.TestCase):
                 self.fast_forward(identity, code, "?practice=0")
                 self.wait_item(115)
                 self.assertEqual(self.text("taker").translate(ISOLATES), expected)
-                stored = self.browser.execute_script("return localStorage.getItem('qvox.test');")
+                # Another tab on the same computer asks whether to go on with it.
                 new_tab(self.browser)
-                self.browser.execute_script("localStorage.setItem('qvox.test', arguments[0]);", stored)
                 self.load("?practice=0")
                 self.assertEqual(self.text("resume-question").translate(ISOLATES),
                                  fill(texts["resume.question"], name=identity))

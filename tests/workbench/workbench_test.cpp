@@ -104,6 +104,23 @@ private:
         };
     }
 
+    // A class with a retake under a name typed once with a leading blank,
+    // the item log beside it holding both of Ana's tests but not Ben's, and
+    // Ben flagged (many false alarms). Returns the counts of Ana's first test.
+    static qvox::LevelCounts writeAnaAndBen() {
+        const qvox::LevelCounts first{1, 10, 8, 6, 4, 2}, second{0, 15, 12, 10, 8, 6}, ben{9, 20, 20, 20, 20, 20};
+        QByteArray results;
+        for (const auto& [who, counts] : {std::pair{" Ana", first}, std::pair{"Ben", ben}, std::pair{"ana ", second}})
+            results += QByteArray::fromStdString(qvox::recordForCounts(who, "English 10K", counts)) + "\r\n";
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), results);
+        const auto rows = qvox::testing::itemLogRows;
+        qvox::testing::writeFile(QStringLiteral("q_vox_items.csv"),
+                                  "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n" +
+                                      rows("2026-12-01T08:30:00Z", " Ana", 17, first) +
+                                      rows("2026-12-08T08:31:00Z", "ana ", 4, second));
+        return first;
+    }
+
     static int pdfPages(const QByteArray& pdf) {
         return static_cast<int>(
             QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))));
@@ -480,21 +497,9 @@ private slots:
         QVERIFY(csv.contains("q_vox_dat.txt,2," + li + ","));
     }
 
-    // A class with a retake under a name typed once with a leading blank,
-    // the item log beside it holding both of Ana's tests but not Ben's, and
-    // Ben flagged (many false alarms).
     void showsDatesFormsAndRetakesAndCanLeaveOutTheFlagged() {
         WorkDir dir;
-        const qvox::LevelCounts first{1, 10, 8, 6, 4, 2}, second{0, 15, 12, 10, 8, 6}, ben{9, 20, 20, 20, 20, 20};
-        QByteArray results;
-        for (const auto& [who, counts] : {std::pair{" Ana", first}, std::pair{"Ben", ben}, std::pair{"ana ", second}})
-            results += QByteArray::fromStdString(qvox::recordForCounts(who, "English 10K", counts)) + "\r\n";
-        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), results);
-        const auto rows = qvox::testing::itemLogRows;
-        qvox::testing::writeFile(QStringLiteral("q_vox_items.csv"),
-                                  "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n" +
-                                      rows("2026-12-01T08:30:00Z", " Ana", 17, first) +
-                                      rows("2026-12-08T08:31:00Z", "ana ", 4, second));
+        writeAnaAndBen();
         MainWindow w;
         open(w);
         QCOMPARE(column(w, Column::Identity), (QStringList{"Ana", "Ben", "ana"}));
@@ -526,21 +531,12 @@ private slots:
 
     // The retakes switch picks the takers of every figure: the Class view's
     // statistics (which the class report prints too), and the Items view
-    // with its reliability. Ana's tests: raw 2550 then 3000 (" Ana", then "ana ");
-    // Ben's 5000 is his only one. The pseudo-word w6 Ana answered yes the
+    // with its reliability. Ana's tests: raw 1500 then 2550 (" Ana", then
+    // "ana "); Ben's 5000 is his only one. The pseudo-word w6 Ana answered yes the
     // first time and no the second.
     void theRetakesSwitchPicksTheTakersOfEveryFigure() {
         WorkDir dir;
-        const qvox::LevelCounts first{1, 10, 8, 6, 4, 2}, second{0, 15, 12, 10, 8, 6}, ben{9, 20, 20, 20, 20, 20};
-        QByteArray results;
-        for (const auto& [who, counts] : {std::pair{" Ana", first}, std::pair{"Ben", ben}, std::pair{"ana ", second}})
-            results += QByteArray::fromStdString(qvox::recordForCounts(who, "English 10K", counts)) + "\r\n";
-        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), results);
-        const auto rows = qvox::testing::itemLogRows;
-        qvox::testing::writeFile(QStringLiteral("q_vox_items.csv"),
-                                  "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms\r\n" +
-                                      rows("2026-12-01T08:30:00Z", " Ana", 17, first) +
-                                      rows("2026-12-08T08:31:00Z", "ana ", 17, second));
+        const qvox::LevelCounts first = writeAnaAndBen();
         MainWindow w;
         open(w);
         const auto pseudoWord = [&w]() {
