@@ -55,9 +55,16 @@ private:
     ApiResponse qrCode(const RouteCall& call);
     ApiResponse download(const RouteCall& call);
     ApiResponse summary(const RouteCall& call);
-    // q_vox_results COMMAND [--leave-out-flagged] on the class's files (or its rows of the database).
+    // The arguments of q_vox_results COMMAND [--leave-out-flagged] on the
+    // class's files (or its rows of the database).
+    std::vector<std::string> commandArguments(const ClassRecord& record, const std::string& command,
+                                              bool leaveOutFlagged);
+    // Its whole output, for a small answer (the class at a glance).
     ApiResponse fromCommandLine(const ClassRecord& record, const std::string& command, bool leaveOutFlagged,
                                 const char* contentType);
+    // The PDF q_vox_results writes for --class-report or --taker-reports,
+    // with the class's name on it.
+    ApiResponse reportPdf(const ClassRecord& record, const std::string& command, bool leaveOutFlagged);
 
     // The caller's own class named by the path's first parameter, or nothing.
     std::optional<ClassRecord> ownClass(const RouteCall& call);

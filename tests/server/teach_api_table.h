@@ -17,11 +17,17 @@ struct TeachServer {
     std::function<std::string(const std::string& folder, const std::string& name)> classResults;
     // q_vox_results --csv of a class's folder (file store), to compare the download with; may be empty.
     std::function<std::string(const std::string& folder)> resultsCsv;
+    // Makes every finished test look finished that many days earlier, and
+    // counts the sets the store keeps.
+    std::function<void(int days)> ageFinishedTests;
+    std::function<long long()> setsKept;
 };
 
 void checkSignIn(const TeachServer& server);
 void checkEveryTeacherRouteRefusesStrangers(const TeachServer& server);
 void checkAClassGivesOneAttemptAndCloses(const TeachServer& server);
 void checkTheTakersTableSendsOnlyChanges(const TeachServer& server);
+void checkOldAnswersGoAndTheClassKeepsItsTests(const TeachServer& server);
+void checkTheReportsComeAsPdf(const TeachServer& server);
 
 }  // namespace qvox::testing
