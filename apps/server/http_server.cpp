@@ -21,6 +21,7 @@
 
 #include "server/api.h"
 #include "server/http_request.h"
+#include "server/no_wait.h"
 #include "server/request.h"
 #include "server/request_policy.h"
 #include "server/static_files.h"
@@ -111,6 +112,15 @@ struct HttpServer::Impl {
 
     // bodyFile: set when the answer's body is to be a file, sent as it is read.
     Response respond(const HttpRequest& req, const std::string& peer, std::string& bodyFile);
+    // respond, with a failure of the server (out of memory, say) a 500 for
+    // this request alone.
+    Response answer(const HttpRequest& req, const std::string& peer, std::string& bodyFile);
+    // Whether the I/O thread answers a request itself (see no_wait.h): a
+    // page's file, and what the API says it may.
+    bool answersInline(std::string_view method, std::string_view path) const noexcept {
+        if (!Api::owns(path)) return method == "GET" || method == "HEAD";
+        return api.answersInline(method, path);
+    }
     void accept();
     void beginStop();
 };
@@ -191,21 +201,28 @@ private:
             return;
         }
         busy_ = true;
-        auto request = std::make_shared<HttpRequest>(parser_->release());
-        const std::string_view target(request->target().data(), request->target().size());
-        const std::string_view method(request->method_string().data(), request->method_string().size());
-        auto& pool = Api::maySave(method, target.substr(0, target.find('?'))) ? server_->saves
-                                                                                                : server_->workers;
-        net::post(pool, [self = shared_from_this(), request] {
-            Response res;
-            std::string bodyFile;
+        const HttpRequest& parsed = parser_->get();
+        const std::string_view target(parsed.target().data(), parsed.target().size());
+        const std::string_view path = target.substr(0, target.find('?'));
+        const std::string_view method(parsed.method_string().data(), parsed.method_string().size());
+        if (server_->answersInline(method, path)) {
+            std::optional<Response> res;
             try {
-                res = self->server_->respond(*request, self->peer_, bodyFile);
-            } catch (const std::exception&) {
-                // Out of memory, say: this request fails, the server goes on.
-                res = errorResponse(500, "internal error", request->version(), false);
-                bodyFile.clear();
+                NoWaiting here;
+                std::string bodyFile;  // never set on this path: no download is answered here
+                res = server_->answer(parsed, peer_, bodyFile);
+            } catch (const WouldWait&) {
+                // Something had to wait after all: a worker answers it from the start.
             }
+            if (res) {
+                write(std::move(*res));
+                return;
+            }
+        }
+        auto& pool = Api::maySave(method, path) ? server_->saves : server_->workers;
+        net::post(pool, [self = shared_from_this(), request = std::make_shared<HttpRequest>(parser_->release())] {
+            std::string bodyFile;
+            Response res = self->server_->answer(*request, self->peer_, bodyFile);
             net::post(self->stream_.get_executor(), [self, res = std::move(res), bodyFile]() mutable {
                 if (bodyFile.empty()) self->write(std::move(res));
                 else self->writeFile(std::move(res), bodyFile);
@@ -307,6 +324,15 @@ namespace {
 std::string_view view(beast::string_view text) noexcept { return {text.data(), text.size()}; }
 
 }  // namespace
+
+Response HttpServer::Impl::answer(const HttpRequest& req, const std::string& peer, std::string& bodyFile) {
+    try {
+        return respond(req, peer, bodyFile);
+    } catch (const std::exception&) {
+        bodyFile.clear();
+        return errorResponse(500, "internal error", req.version(), false);
+    }
+}
 
 Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& peer, std::string& bodyFile) {
     const unsigned version = req.version();
