@@ -179,16 +179,20 @@ StartResult PgStore::createTest(const std::string& token, const std::string& ide
     return result;
 }
 
-void PgStore::classResultBytes(long long classId, bool itemLog,
-                               const std::function<void(std::string_view)>& onChunk) {
-    std::string bytes;
+long long PgStore::classResultPage(long long classId, bool itemLog, long long after, long long& upTo, long long limit,
+                                  std::string& out) {
+    std::string page;
+    long long last = after;
+    long long until = upTo;
     transaction([&](Connection& tx) {
-        bytes.clear();
-        const auto collect = [&bytes](std::string_view chunk) { bytes.append(chunk); };
-        if (itemLog) database::readItemLogBytes(tx, collect, database::ResultScope{classId});
-        else database::readResultBytes(tx, collect, database::ResultScope{classId});
+        page.clear();
+        until = upTo < 0 ? database::lastFinish(tx) : upTo;
+        last = database::readResultPage(tx, database::ResultScope{classId}, itemLog, after, until, limit,
+                                        [&page](std::string_view chunk) { page.append(chunk); });
     });
-    onChunk(bytes);
+    upTo = until;
+    out.append(page);
+    return last;
 }
 
 std::vector<ClassChange> PgStore::classChanges(long long classId, long long& cursor) {

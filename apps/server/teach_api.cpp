@@ -278,8 +278,14 @@ ApiResponse TeachApi::download(const RouteCall& call) {
         {"results.csv", "--csv"}, {"matrix.csv", "--matrix"}, {"items.csv", "--items"}};
     for (const auto& [name, command] : commands) {
         if (file != name) continue;
-        ApiResponse response = fromCommandLine(*found, command, false, "text/csv; charset=utf-8");
-        if (response.status == 200) response.with("Content-Disposition", disposition);
+        if (options_.resultsProgram.empty()) return errorReply(503, "q_vox_results is not installed beside the server");
+        ApiResponse response;
+        response.contentType = "text/csv; charset=utf-8";
+        // Exit 2 with output: lines that are not records were reported and skipped.
+        response.bodySource =
+            std::make_shared<CommandStream>(options_.resultsProgram, commandArguments(*found, command, false),
+                                            std::vector<int>{2});
+        response.with("Content-Disposition", disposition);
         return response;
     }
     if (file != kResultsFilePath && file != kItemLogPath) return errorReply(404, "no such file");
@@ -289,15 +295,14 @@ ApiResponse TeachApi::download(const RouteCall& call) {
         // The file exactly as stored, sent as it is read.
         response.bodyFile = options_.folder + "/" + found->folder + "/" + file;
     } else {
-        response.body = api_.classFileBytes(found->id, file == kItemLogPath);
+        response.bodySource = api_.classFileSource(found->id, file == kItemLogPath);
     }
     response.with("Content-Disposition", disposition);
     return response;
 }
 
-ApiResponse TeachApi::fromCommandLine(const ClassRecord& record, const std::string& command, bool leaveOutFlagged,
-                                      const char* contentType) {
-    if (options_.resultsProgram.empty()) return errorReply(503, "q_vox_results is not installed beside the server");
+std::vector<std::string> TeachApi::commandArguments(const ClassRecord& record, const std::string& command,
+                                                    bool leaveOutFlagged) {
     std::vector<std::string> args{command};
     if (leaveOutFlagged) args.emplace_back("--leave-out-flagged");
     if (!record.folder.empty()) {
@@ -316,7 +321,13 @@ ApiResponse TeachApi::fromCommandLine(const ClassRecord& record, const std::stri
             args[args.size() - 2] = owner + "/" + record.settings.name;
         }
     }
-    const CommandOutput run = runCommand(options_.resultsProgram, args);
+    return args;
+}
+
+ApiResponse TeachApi::fromCommandLine(const ClassRecord& record, const std::string& command, bool leaveOutFlagged,
+                                      const char* contentType) {
+    if (options_.resultsProgram.empty()) return errorReply(503, "q_vox_results is not installed beside the server");
+    const CommandOutput run = runCommand(options_.resultsProgram, commandArguments(record, command, leaveOutFlagged));
     // Exit 2 with output: lines that are not records were reported and skipped.
     if (run.exitCode != 0 && run.out.empty()) {
         std::cerr << "q_vox_server: q_vox_results " << command << ": " << run.err << std::flush;

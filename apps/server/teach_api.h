@@ -55,7 +55,11 @@ private:
     ApiResponse qrCode(const RouteCall& call);
     ApiResponse download(const RouteCall& call);
     ApiResponse summary(const RouteCall& call);
-    // q_vox_results COMMAND [--leave-out-flagged] on the class's files (or its rows of the database).
+    // The arguments of q_vox_results COMMAND [--leave-out-flagged] on the
+    // class's files (or its rows of the database).
+    std::vector<std::string> commandArguments(const ClassRecord& record, const std::string& command,
+                                              bool leaveOutFlagged);
+    // Its whole output, for a small answer (the class at a glance).
     ApiResponse fromCommandLine(const ClassRecord& record, const std::string& command, bool leaveOutFlagged,
                                 const char* contentType);
 

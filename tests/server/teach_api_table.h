@@ -23,5 +23,9 @@ void checkSignIn(const TeachServer& server);
 void checkEveryTeacherRouteRefusesStrangers(const TeachServer& server);
 void checkAClassGivesOneAttemptAndCloses(const TeachServer& server);
 void checkTheTakersTableSendsOnlyChanges(const TeachServer& server);
+// For a server whose q_vox_results is the stand-in of teach_api_test.cpp:
+// --csv writes, waits and is killed; --matrix fails at once; --items writes
+// and reports skipped lines (exit 2).
+void checkAFailedDownloadIsNeverTakenForWhole(const TeachServer& server);
 
 }  // namespace qvox::testing

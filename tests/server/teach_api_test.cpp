@@ -2,6 +2,7 @@
 // file, each class's results in its own folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -38,6 +39,31 @@ TEST_F(TeachFiles, SignIn) { checkSignIn(table); }
 TEST_F(TeachFiles, EveryTeacherRouteRefusesStrangers) { checkEveryTeacherRouteRefusesStrangers(table); }
 TEST_F(TeachFiles, TheTakersTableSendsOnlyChanges) { checkTheTakersTableSendsOnlyChanges(table); }
 TEST_F(TeachFiles, AClassGivesOneAttemptAndCloses) { checkAClassGivesOneAttemptAndCloses(table); }
+
+// Installed, the server runs the q_vox_results beside it; here that is a
+// stand-in that fails at a chosen point of each download.
+TEST(TeachDownloads, AFailedDownloadIsNeverTakenForWhole) {
+    TempDir dir, bin;
+    std::filesystem::copy_file(QVOX_SERVER_PROGRAM, bin.file("q_vox_server"));
+    {
+        std::ofstream script(bin.file("q_vox_results"));
+        script << "#!/bin/sh\n"
+                  "case \"$1\" in\n"
+                  "--csv) echo 'identity,code'; echo 'first,1'; sleep 0.5; kill -9 $$ ;;\n"
+                  "--items) echo 'item,p'; echo 'line 7: not a record' >&2; exit 2 ;;\n"
+                  "*) echo 'cannot read the class' >&2; exit 2 ;;\n"
+                  "esac\n";
+    }
+    std::filesystem::permissions(bin.file("q_vox_results"), std::filesystem::perms::owner_all);
+    ServerProcess server(bin.file("q_vox_server"), dir.path().string());
+    TeachServer table;
+    table.port = server.port();
+    table.addUser = [&dir](const std::string& name, const std::string& password) {
+        const RunResult added = runProgram(QVOX_SERVER_PROGRAM, {"user", "add", name, dir.path().string()}, password + "\n");
+        ASSERT_EQ(added.exitCode, 0) << added.output;
+    };
+    checkAFailedDownloadIsNeverTakenForWhole(table);
+}
 
 TEST_F(TeachFiles, UserCommands) {
     const std::string folder = dir.path().string();
