@@ -52,9 +52,14 @@ void setOnce(std::optional<std::string>& slot, const std::string& option, const 
 Arguments parseFiles(CommandKind kind, Cursor& cursor, const std::string& option) {
     Arguments a;
     a.kind = kind;
+    const bool report = kind == CommandKind::ClassReport || kind == CommandKind::TakerReports;
+    if (report) {
+        a.pdf = cursor.value(option);
+        if (a.pdf->empty() || isOption(*a.pdf)) throw UsageError(option + " needs the PDF file to write first");
+    }
     const bool statistics =
-        kind == CommandKind::Summary || kind == CommandKind::Items || kind == CommandKind::Reliability;
-    const bool logStatistics = kind == CommandKind::Items || kind == CommandKind::Reliability;
+        kind == CommandKind::Summary || kind == CommandKind::Items || kind == CommandKind::Reliability || report;
+    const bool logStatistics = kind == CommandKind::Items || kind == CommandKind::Reliability || report;
     const auto once = [](bool& flag, const std::string& arg) {
         if (flag) throw UsageError(arg + " is given twice");
         flag = true;
@@ -67,6 +72,12 @@ Arguments parseFiles(CommandKind kind, Cursor& cursor, const std::string& option
             once(a.firstAttempts, arg);
         } else if (arg == "--leave-out-fast" && kind == CommandKind::Items) {
             once(a.leaveOutFast, arg);
+        } else if (arg == "--latest-attempts" && report) {
+            once(a.latestAttempts, arg);
+        } else if (arg == "--title" && report) {
+            if (!a.title.empty()) throw UsageError(arg + " is given twice");
+            a.title = cursor.value(arg);
+            if (a.title.empty()) throw UsageError("--title needs the class's name");
         } else if (arg == "--class") {
             if (!a.className.empty()) throw UsageError(arg + " is given twice");
             a.className = cursor.value(arg);
@@ -76,6 +87,8 @@ Arguments parseFiles(CommandKind kind, Cursor& cursor, const std::string& option
         }
     }
     if (a.files.empty()) throw UsageError(option + " needs at least one file");
+    if (a.firstAttempts && a.latestAttempts)
+        throw UsageError("--first-attempts and --latest-attempts exclude each other");
     if (!a.className.empty() &&
         std::none_of(a.files.begin(), a.files.end(), isDatabaseInput))
         throw UsageError("--class reads one class of a postgresql:// input (a class's folder is read as any folder)");
@@ -149,6 +162,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (command == "--items") return parseFiles(CommandKind::Items, cursor, command);
     if (command == "--matrix") return parseFiles(CommandKind::Matrix, cursor, command);
     if (command == "--reliability") return parseFiles(CommandKind::Reliability, cursor, command);
+    if (command == "--class-report") return parseFiles(CommandKind::ClassReport, cursor, command);
+    if (command == "--taker-reports") return parseFiles(CommandKind::TakerReports, cursor, command);
     if (command == "--form") return parseForm(cursor);
     if (command == "--score") return parseScore(cursor);
     throw UsageError("unknown command '" + command + "'");
@@ -160,6 +175,8 @@ const char* usageText() {
            "       q_vox_results --items [--leave-out-flagged] [--first-attempts] [--leave-out-fast] FILE...\n"
            "       q_vox_results --matrix FILE...\n"
            "       q_vox_results --reliability [--leave-out-flagged] [--first-attempts] FILE...\n"
+           "       q_vox_results --class-report OUT.pdf [REPORT OPTIONS] FILE...\n"
+           "       q_vox_results --taker-reports OUT.pdf [REPORT OPTIONS] FILE...\n"
            "       q_vox_results --form CODE [--key] [--pdf OUT.pdf] [--word-file PATH]\n"
            "       q_vox_results --score CODE --identity NAME --answers YN --append FILE [--word-file PATH]\n"
            "       q_vox_results -h | --help | --version\n"
@@ -182,6 +199,14 @@ const char* usageText() {
            "  --leave-out-fast     leaves answers under 250 ms (too fast to read) out of --items\n"
            "  --matrix   one CSV row per test of item logs: identity, code, finish time, word\n"
            "             list, then p1..p120, 1 right, 0 wrong, empty not answered\n"
+           "  --class-report   the class report as PDF: histogram, band profile, every score's\n"
+           "             statistics, the flags, the list of takers, what the scores mean\n"
+           "  --taker-reports  a PDF page for each taker: profile against the class, every score,\n"
+           "             the flags explained\n"
+           "             The FILEs are one class. REPORT OPTIONS: --title NAME (the class's name\n"
+           "             on the report; default its folder's), --leave-out-flagged, and\n"
+           "             --first-attempts or --latest-attempts (each name's first or latest\n"
+           "             record in each file; default every attempt)\n"
            "  --form     the 120 items of test form CODE in the order the test shows them;\n"
            "             --key adds each item's band; --pdf writes a paper form instead\n"
            "  --score    scores a paper form: YN is 120 letters y/n in form order (blanks may\n"
@@ -189,7 +214,7 @@ const char* usageText() {
            "             FILE, which must exist, and prints it\n"
            "  --word-file  the word file (default q_vox_res/english10k.txt)\n"
            "\n"
-           "A FILE of --csv, --summary and --items, or of the window, may also be a\n"
+           "A FILE of --csv, --summary, --items, the reports, or of the window, may also be a\n"
            "postgresql:// URL: the results q_vox_server --database stored there, read as\n"
            "the files a file-store server would have written; --class NAME (or TEACHER/NAME)\n"
            "reads only that class of it.\n"

@@ -24,19 +24,24 @@ enum class CommandKind {
     Matrix,
     Reliability,
     Form,
-    Score
+    Score,
+    ClassReport,
+    TakerReports
 };
 
 struct Arguments {
     CommandKind kind = CommandKind::Help;
     std::vector<std::string> files;  // --csv, --summary, --items, --matrix
     bool leaveOutFlagged = false;    // --summary, --items, --reliability
-    bool firstAttempts = false;      // --items, --reliability: each name's first test in each log only
+    bool firstAttempts = false;      // --items, --reliability: each name's first test in each log only;
+                                     // the reports: each name's first record in each file
+    bool latestAttempts = false;     // the reports: each name's latest record in each file
     bool leaveOutFast = false;       // --items: answers under 250 ms left out
     std::string className;           // --class: one class of each postgresql:// input
     std::int32_t code = 0;           // --form, --score
     bool key = false;                // --form
-    std::optional<std::string> pdf;  // --form
+    std::optional<std::string> pdf;  // --form; the PDF of --class-report and --taker-reports
+    std::string title;               // the reports: the class's name on them (empty: its folder's)
     std::string wordFile;            // --form, --score
     std::string identity;            // --score, as typed (UTF-8)
     std::string answers;             // --score, 120 of y/n in form order

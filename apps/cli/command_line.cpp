@@ -37,6 +37,8 @@ int runCommand(const Arguments& args) {
         case CommandKind::Reliability: return runReliability(args, out);
         case CommandKind::Form: return runForm(args, out);
         case CommandKind::Score: return runScore(args, out);
+        case CommandKind::ClassReport:
+        case CommandKind::TakerReports: return runReport(args);
         }
     } catch (const OutputError& error) {
         reportError("standard output", error.what());
@@ -69,11 +71,13 @@ int runWorkbench(char** argv) {
     return kExitUsage;
 }
 
-// What this program's seam lacks for the command: a paper form as PDF, or
+// What this program's seam lacks for the command: a paper form or a report as PDF, or
 // an input that is a database URL (its scheme exactly: "postgres.txt" is a
 // file).
 bool needsHandOver(const Arguments& args, const Seam& seam) {
     if (args.kind == CommandKind::Form && args.pdf && !seam.pdfForm) return true;
+    const bool report = args.kind == CommandKind::ClassReport || args.kind == CommandKind::TakerReports;
+    if (report && !seam.pdfReport) return true;
     return !seam.databaseResults && std::any_of(args.files.begin(), args.files.end(), isDatabaseInput);
 }
 

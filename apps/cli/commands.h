@@ -15,6 +15,8 @@ int runMatrix(const Arguments& args, Output& out);
 int runReliability(const Arguments& args, Output& out);
 int runForm(const Arguments& args, Output& out);
 int runScore(const Arguments& args, Output& out);
+// --class-report and --taker-reports: reads the records, then paints through the seam.
+int runReport(const Arguments& args);
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitOutputFailed = 1;

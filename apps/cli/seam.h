@@ -1,7 +1,7 @@
 // What a program adds to the command line's plain files: the input seam.
 // The command line itself (the library qvox_cli) reads results files and
 // item logs; a program that can read a postgresql:// input or paint a PDF
-// says so here. q_vox_results gives neither, so that it starts in a few
+// says so here. q_vox_results gives none of these, so that it starts in a few
 // milliseconds without Qt or libpq, and hands a command that needs one to
 // its helper, which gives both.
 #pragma once
@@ -12,6 +12,7 @@
 
 #include "results/forms.h"
 #include "results/item_log.h"
+#include "results/record_store.h"
 #include "results/results_reader.h"
 
 namespace qvox::cli {
@@ -28,6 +29,9 @@ struct Seam {
     std::function<std::string(const std::string& url)> databaseName;
     // A paper form painted as PDF at args.pdf; returns the exit status.
     std::function<int(const Arguments& args, const std::vector<results::FormItem>& items)> pdfForm;
+    // The class report or the taker reports of store's records as PDF at
+    // args.pdf; returns the exit status.
+    std::function<int(const Arguments& args, const results::RecordStore& store)> pdfReport;
     // Runs a command this program cannot in one that can: replaces the
     // process, arguments, streams and exit status as they are; returns the
     // exit status only when that fails.

@@ -65,8 +65,9 @@ void paintClassPage(PageWriter& w, const ClassPages& c, int index) {
         w.heading(c.title, 18);
         w.paragraph(c.sources, 10);
         if (!c.leftOut.isEmpty()) w.paragraph(c.leftOut, 10, false, QColor(170, 40, 0));
-        w.block(175, [&](QPainter& q, const QRectF& box) { charts::paintHistogram(q, box, c.histogram, fonts); });
-        w.block(175, [&](QPainter& q, const QRectF& box) { charts::paintBarChart(q, box, c.profile, fonts); });
+        // The charts leave room for every score and flag above the footer.
+        w.block(140, [&](QPainter& q, const QRectF& box) { charts::paintHistogram(q, box, c.histogram, fonts); });
+        w.block(165, [&](QPainter& q, const QRectF& box) { charts::paintBarChart(q, box, c.profile, fonts); });
         w.table(c.scores, {0.22, 0.13, 0.13, 0.13, 0.13, 0.13, 0.13}, {false, true, true, true, true, true, true}, 9);
         w.table(c.flags, {0.24, 0.1, 0.66}, {false, true, false}, 9);
         return;
@@ -124,10 +125,14 @@ std::shared_ptr<ClassPages> classPages(const results::RecordStore& store, const 
     c->sources = (c->records == 1 ? QObject::tr("1 record") : QObject::tr("%1 records").arg(c->records)) +
                  QStringLiteral(" · ") + c->sources;
     if (!stats.leftOut().empty()) {
+        // Named up to a few lines' worth: the roster's flags column names them all.
+        constexpr std::size_t kNamed = 12;
         QStringList who;
-        for (const std::size_t r : stats.leftOut()) who << displayIdentity(store, r);
+        for (std::size_t k = 0; k < stats.leftOut().size() && k < kNamed; ++k)
+            who << displayIdentity(store, stats.leftOut()[k]);
+        if (stats.leftOut().size() > kNamed) who << QObject::tr("and %1 more").arg(stats.leftOut().size() - kNamed);
         c->leftOut = QObject::tr("Left out of every figure as flagged (%1): %2")
-                         .arg(who.size())
+                         .arg(stats.leftOut().size())
                          .arg(who.join(QStringLiteral(", ")));
     }
     c->histogram = adjustedHistogram(stats);
@@ -193,13 +198,21 @@ PagedDocument document(std::vector<std::shared_ptr<ClassPages>> sections, const 
 
 PagedDocument classReport(const results::RecordStore& store, const results::ClassStats& stats, std::span<const std::uint32_t> roster) {
     // The class is the folder its results file sits in.
-    QStringList names, classes;
-    for (const std::string& f : store.files()) {
-        const QFileInfo info(QString::fromStdString(f));
-        names << info.fileName();
-        classes << QFileInfo(info.absolutePath()).fileName();
-    }
-    auto c = classPages(store, stats, roster, classes.join(QStringLiteral(", ")), names);
+    QStringList classes;
+    for (const std::string& f : store.files())
+        classes << QFileInfo(QFileInfo(QString::fromStdString(f)).absolutePath()).fileName();
+    classes.removeDuplicates();
+    return classReport(store, stats, roster, classes.join(QStringLiteral(", ")));
+}
+
+PagedDocument classReport(const results::RecordStore& store, const results::ClassStats& stats,
+                          std::span<const std::uint32_t> roster, const QString& className) {
+    // A file by its name; an input that is a URL (a database) whole.
+    QStringList names;
+    for (const std::string& f : store.files())
+        names << (f.find("://") != std::string::npos ? QString::fromStdString(f)
+                                                      : QFileInfo(QString::fromStdString(f)).fileName());
+    auto c = classPages(store, stats, roster, className, names);
     const QString title = QObject::tr("Class report: %1").arg(c->title);
     return document({c}, title);
 }

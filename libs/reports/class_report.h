@@ -16,7 +16,12 @@
 namespace qvox::reports {
 
 // roster: the records to list, in the order shown in the table.
+// The class is named by the folder its results file lies in.
 PagedDocument classReport(const results::RecordStore& store, const results::ClassStats& stats, std::span<const std::uint32_t> roster);
+// The same with the class named as given (the command line's --title, a
+// server's class).
+PagedDocument classReport(const results::RecordStore& store, const results::ClassStats& stats,
+                          std::span<const std::uint32_t> roster, const QString& className);
 
 // Several classes in one report: a section for each part (its summary page,
 // titled with the class's name, and its own takers of the roster), then the

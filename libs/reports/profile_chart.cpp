@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/codepage.h"
 #include "reports/score_texts.h"
 
 namespace qvox::reports {
@@ -17,7 +16,9 @@ constexpr std::array<int, 6> kLevelOrder{1, 2, 3, 4, 5, 0};
 }  // namespace
 
 QString displayIdentity(const results::RecordStore& store, std::size_t record) {
-    const QString name = QString::fromStdString(codepage::toUtf8(store.identity(record))).trimmed();
+    // As typed where the item log kept it: a name in another script reads
+    // as its taker wrote it, not as the results file's code page lost it.
+    const QString name = QString::fromStdString(store.shownName(record)).trimmed();
     return name.isEmpty() ? QObject::tr("(no name)") : name;
 }
 

@@ -102,7 +102,8 @@ void paintTaker(QPainter& p, const QRectF& page, double point, const TakerPage& 
     w.space(4);
     w.paragraph(t.sentence, 12);
     w.space(2);
-    chart(w, 270, t.profile);
+    // Room below for every flag a record can carry.
+    chart(w, 240, t.profile);
     w.table(t.counts, {0.28, 0.12, 0.12, 0.12, 0.12, 0.12, 0.12}, {false, true, true, true, true, true, true});
     w.table(t.scores, {0.17, 0.1, 0.73}, {false, true, false}, 9);
     w.paragraph(QObject::tr("Flags"), 11, true);

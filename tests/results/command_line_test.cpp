@@ -76,6 +76,7 @@ TEST_F(CommandLine, RunsThePlainFileCommandsAloneAndSaysWhenItsHelperIsMissing) 
     }
     const std::string helper = alone.path().string() + "/../libexec/q-vox/q_vox_results_full";
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--form", "17", "--pdf", "form.pdf"},
+                                                 {"--class-report", "class.pdf", "q_vox_dat.txt"},
                                                  {"--csv", "q_vox_dat.txt", "postgresql://qvox@127.0.0.1:1/qvox"}}) {
         const ProgramRun failed = runCopy(args);
         EXPECT_EQ(failed.status, 2) << args[0];
@@ -83,6 +84,7 @@ TEST_F(CommandLine, RunsThePlainFileCommandsAloneAndSaysWhenItsHelperIsMissing) 
         EXPECT_EQ(failed.err, "q_vox_results: cannot start " + helper + ": No such file or directory\n");
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "form.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "class.pdf"));
 }
 
 TEST_F(CommandLine, ExitsWithTwoForAFileItCannotReadAfterReadingTheRest) {
@@ -117,6 +119,10 @@ TEST_F(CommandLine, ShowsTheUsageWithStatusTwoForWrongUsage) {
         {"-x"},
         {"q_vox_dat.txt", "-h"},
         {"--version", "q_vox_dat.txt"},
+        {"--class-report", "class.pdf"},
+        {"--class-report", "--title", "7b", "q_vox_dat.txt"},
+        {"--taker-reports", "takers.pdf", "--title", "q_vox_dat.txt"},
+        {"--taker-reports", "takers.pdf", "--first-attempts", "--latest-attempts", "q_vox_dat.txt"},
     };
     const auto before = filesNow();
     for (const auto& args : wrong) {
@@ -198,6 +204,7 @@ TEST_F(CommandLine, WordFilesThatAreNoRegularFilesFailAtOnce) {
     }
     EXPECT_EQ(readBytes(dir.file("q_vox_dat.txt")), before);
     EXPECT_FALSE(std::filesystem::exists(dir.file("form.pdf")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("class.pdf")));
 }
 
 int pdfPages(const std::string& pdf) {
@@ -388,6 +395,130 @@ TEST_F(CommandLine, MatrixWritesOneRowPerTestAndOneColumnPerPosition) {
                                  "'=Ana,3,2026-12-17T09:00:00Z,English 10K,1,1,1,1,1,0" + std::string(115, ',') + "\r\n" +
                                  "\"B, C\",42,2026-12-17T09:15:02Z,English 10K,0,0" + std::string(119, ',') + "\r\n";
     EXPECT_EQ(r.out, expected);
+}
+
+// The text of a PDF as a reader copies it (pdftotext, poppler-utils).
+std::string pdfText(const std::string& pdf) {
+    const ProgramRun r = runResults({"-enc", "UTF-8", pdf, "-"}, ".", RunSetup{{}, 60, {}, "/usr/bin/pdftotext"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+// A class as the server's file store leaves it: the item log keeps each name
+// as typed, the results file what its code page could hold of it. Ben took
+// the test twice (the second time as "ben"); Nguyễn's stored raw score was
+// edited, which flags the record.
+class ReportCommands : public CommandLine {
+protected:
+    void SetUp() override {
+        CommandLine::SetUp();
+        const std::vector<std::pair<std::string, std::string>> records = {
+            {"Orla Fenwickham: 2550: 1850: English 10K 18 15 10 6 2: 3 ", ""},
+            {"Ben: 100: 100: English 10K 1 1 0 0 0: 0 ", "Ben"},
+            {"??????: 100: 100: English 10K 1 1 0 0 0: 0 ", "\u0391\u03bb\u03ad\u03be\u03b7\u03c2"},
+            {"Nguy?n Th? \xc1nh: 999: 150: English 10K 1 1 1 0 0: 0 ", "Nguy\u1ec5n Th\u1ecb \u00c1nh"},
+            {"ben: 200: 200: English 10K 1 1 1 1 0: 0 ", "ben"},
+        };
+        std::string results, log = "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms,test_id\r\n";
+        int minute = 10;
+        for (const auto& [line, typed] : records) {
+            results += line + "\r\n";
+            if (typed.empty()) continue;
+            ++minute;
+            // One yes at each level the line counts one (6k, 7k, ...), as logRows answers.
+            const std::size_t levels = line.find(" 1 1 1 1 ") != std::string::npos ? 4
+                                       : line.find(" 1 1 1 ") != std::string::npos ? 3 : 2;
+            const std::string rows =
+                logRows("2026-12-17T09:" + std::to_string(minute) + ":00Z", typed, 30 + minute, std::string(levels, 'y'));
+            for (std::size_t at = 0, end; (end = rows.find("\r\n", at)) != std::string::npos; at = end + 2)
+                log += rows.substr(at, end - at) + ",id" + std::to_string(minute) + "\r\n";
+        }
+        writeBytes(dir.file("q_vox_dat.txt"), results);
+        writeBytes(dir.file("q_vox_items.csv"), log);
+    }
+};
+
+TEST_F(ReportCommands, PrintTheClassNameAndEveryIdentityAsTyped) {
+    const std::vector<std::string> everyone = {"Orla Fenwickham", "Ben", "\u0391\u03bb\u03ad\u03be\u03b7\u03c2",
+                                               "Nguy\u1ec5n Th\u1ecb \u00c1nh", "ben"};
+    for (const std::string command : {"--class-report", "--taker-reports"}) {
+        SCOPED_TRACE(command);
+        const ProgramRun r = run({command, "report.pdf", "--title", "7b English", "q_vox_dat.txt"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        const std::string text = pdfText(dir.file("report.pdf"));
+        EXPECT_NE(text.find("7b English"), std::string::npos) << text;
+        for (const std::string& name : everyone) EXPECT_NE(text.find(name + "\n"), std::string::npos) << name;
+        EXPECT_EQ(text.find("??????"), std::string::npos) << "the code page's stand-ins";
+    }
+    EXPECT_EQ(pdfPages(readBytes(dir.file("report.pdf"))), 5) << "one page per taker";
+    EXPECT_NE(pdfText(dir.file("report.pdf")).find("form 42"), std::string::npos) << "the form from the item log";
+
+    // Without a title the class is its folder.
+    ASSERT_EQ(run({"--class-report", "report.pdf", "q_vox_dat.txt"}).status, 0);
+    EXPECT_NE(pdfText(dir.file("report.pdf")).find("Class " + dir.path().filename().string()), std::string::npos);
+}
+
+// As the results window's switches: retakes by name (however cased), and
+// flagged takers left out of the figures yet still listed.
+TEST_F(ReportCommands, ChooseAttemptsAndLeaveOutFlaggedTakers) {
+    const struct {
+        std::vector<std::string> options;
+        int pages;
+        bool firstBen, secondBen;
+    } cases[] = {
+        {{}, 5, true, true},
+        {{"--first-attempts"}, 4, true, false},
+        {{"--latest-attempts"}, 4, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "all" : c.options[0]);
+        std::vector<std::string> args{"--taker-reports", "takers.pdf"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("q_vox_dat.txt");
+        ASSERT_EQ(run(args).status, 0);
+        const std::string text = pdfText(dir.file("takers.pdf"));
+        EXPECT_EQ(pdfPages(readBytes(dir.file("takers.pdf"))), c.pages);
+        EXPECT_EQ(text.find("\nBen\n") != std::string::npos, c.firstBen);
+        EXPECT_EQ(text.find("\nben\n") != std::string::npos, c.secondBen);
+    }
+    ASSERT_EQ(run({"--class-report", "class.pdf", "--leave-out-flagged", "q_vox_dat.txt"}).status, 0);
+    const std::string text = pdfText(dir.file("class.pdf"));
+    EXPECT_NE(text.find("Left out of every figure as flagged (1): Nguy\u1ec5n Th\u1ecb \u00c1nh"), std::string::npos) << text;
+    EXPECT_NE(text.find("4 records"), std::string::npos);
+}
+
+// Nothing is written where the report would mislead or replace data, and the
+// status says why: 2 for the inputs, 1 for the output.
+TEST_F(ReportCommands, WriteNothingWhenTheInputsOrTheOutputFail) {
+    writeBytes(dir.file("empty.txt"), "");
+    writeBytes(dir.file("report.pdf"), "%PDF-1.4 last week's report\n%%EOF\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"--class-report", "report.pdf", "empty.txt"}, 2,
+         "q_vox_results: report.pdf: not written: the input holds no result record to report on\n"},
+        {{"--taker-reports", "report.pdf", "q_vox_dat.txt", "absent.txt"}, 2,
+         "q_vox_results: absent.txt: No such file or directory\n"
+         "q_vox_results: report.pdf: not written, since an input could not be read\n"},
+        {{"--class-report", "q_vox_dat.txt", "q_vox_dat.txt"}, 1,
+         "q_vox_results: q_vox_dat.txt: is q_vox_dat.txt, which is read; a report never replaces its inputs\n"},
+        {{"--class-report", "q_vox_items.csv", "q_vox_dat.txt"}, 1,
+         "q_vox_results: q_vox_items.csv: is q_vox_items.csv, which is read; a report never replaces its inputs\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        const auto before = filesNow();
+        const ProgramRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(filesNow(), before);
+    }
+    const ProgramRun nowhere = run({"--class-report", "no/such/folder/class.pdf", "q_vox_dat.txt"});
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_EQ(nowhere.err.rfind("q_vox_results: no/such/folder/class.pdf: ", 0), 0u) << nowhere.err;
 }
 
 }  // namespace
