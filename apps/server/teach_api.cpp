@@ -99,6 +99,8 @@ TeachApi::TeachApi(Api& api, AccountStore& accounts, TeachOptions options)
                 [this](const RouteCall& call) { return download(call); }});
     routes.add({"GET", "/api/classes/{class}/summary", Access::Teacher,
                 [this](const RouteCall& call) { return summary(call); }});
+    routes.add({"GET", "/api/classes/{class}/glance", Access::Teacher,
+                [this](const RouteCall& call) { return glance(call); }});
     api_.useClasses(accounts_);
 }
 
@@ -325,9 +327,11 @@ std::vector<std::string> TeachApi::commandArguments(const ClassRecord& record, c
 }
 
 ApiResponse TeachApi::fromCommandLine(const ClassRecord& record, const std::string& command, bool leaveOutFlagged,
-                                      const char* contentType) {
+                                      const char* contentType, const std::vector<std::string>& more) {
     if (options_.resultsProgram.empty()) return errorReply(503, "q_vox_results is not installed beside the server");
-    const CommandOutput run = runCommand(options_.resultsProgram, commandArguments(record, command, leaveOutFlagged));
+    std::vector<std::string> args = commandArguments(record, command, leaveOutFlagged);
+    args.insert(args.begin() + 1, more.begin(), more.end());
+    const CommandOutput run = runCommand(options_.resultsProgram, args);
     // Exit 2 with output: lines that are not records were reported and skipped.
     if (run.exitCode != 0 && run.out.empty()) {
         std::cerr << "q_vox_server: q_vox_results " << command << ": " << run.err << std::flush;
@@ -344,6 +348,13 @@ ApiResponse TeachApi::summary(const RouteCall& call) {
     if (!found) return errorReply(404, "no such class");
     const auto leaveOut = call.request.queryValue("leave_out_flagged");
     return fromCommandLine(*found, "--summary", leaveOut && *leaveOut == "1", "text/plain; charset=utf-8");
+}
+
+ApiResponse TeachApi::glance(const RouteCall& call) {
+    const auto found = ownClass(call);
+    if (!found) return errorReply(404, "no such class");
+    const auto leaveOut = call.request.queryValue("leave_out_flagged");
+    return fromCommandLine(*found, "--summary", leaveOut && *leaveOut == "1", "application/json", {"--json"});
 }
 
 ApiResponse TeachApi::allowAttempt(const RouteCall& call) {

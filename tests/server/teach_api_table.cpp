@@ -306,6 +306,19 @@ void checkTheTakersTableSendsOnlyChanges(const TeachServer& server) {
     EXPECT_EQ(request(server.port, "GET", classPath + "/files/items.csv", "", as(server, cookie)).status, 200u);
     const Reply summary = request(server.port, "GET", classPath + "/summary", "", as(server, cookie));
     EXPECT_NE(summary.body.find("records: 1"), std::string::npos) << summary.body;
+    // The class at a glance as the page draws it: the command line's figures.
+    for (const bool leaveOut : {false, true}) {
+        const Reply glance = request(server.port, "GET", classPath + "/glance" + (leaveOut ? "?leave_out_flagged=1" : ""),
+                                     "", as(server, cookie));
+        ASSERT_EQ(glance.status, 200u) << glance.body;
+        EXPECT_EQ(glance.headers.at("content-type"), "application/json");
+        const json figures = json::parse(glance.body);
+        EXPECT_EQ(figures["records"].get<int>() + figures["left_out"].get<int>(), 1) << figures;
+        // Bo answered yes to made-up words: the switch leaves him out.
+        EXPECT_EQ(figures["left_out"], leaveOut ? 1 : 0) << figures;
+        EXPECT_EQ(figures["histogram"]["counts"].size(), leaveOut ? 0u : 20u) << figures;
+        EXPECT_EQ(glance.body, server.summaryJson(record.value("folder", ""), "dee/5c", leaveOut));
+    }
     const Reply qr = request(server.port, "GET", classPath + "/qr.svg", "", as(server, cookie));
     EXPECT_EQ(qr.status, 200u);
     EXPECT_EQ(qr.headers.at("content-type"), "image/svg+xml");
@@ -315,6 +328,8 @@ void checkTheTakersTableSendsOnlyChanges(const TeachServer& server) {
     EXPECT_EQ(request(server.port, "GET", path, "", as(server, other)).status, 404u);
     EXPECT_EQ(request(server.port, "GET", classPath + "/files/q_vox_dat.txt", "", as(server, other)).status, 404u);
     EXPECT_EQ(request(server.port, "GET", classPath + "/qr.svg", "", as(server, other)).status, 404u);
+    EXPECT_EQ(request(server.port, "GET", classPath + "/glance", "", as(server, other)).status, 404u);
+    EXPECT_EQ(request(server.port, "GET", classPath + "/files/results.csv", "", as(server, other)).status, 404u);
     EXPECT_EQ(request(server.port, "GET", path, "", as(server, "")).status, 401u);
     EXPECT_EQ(request(server.port, "GET", path + "?since=x", "", as(server, cookie)).status, 400u);
 }

@@ -25,6 +25,12 @@ protected:
         table.resultsCsv = [this](const std::string& folder) {
             return runProgram(QVOX_RESULTS_PROGRAM, {"--csv", dir.file(folder + "/q_vox_dat.txt")}).output;
         };
+        table.summaryJson = [this](const std::string& folder, const std::string&, bool leaveOut) {
+            std::vector<std::string> args{"--summary", "--json"};
+            if (leaveOut) args.emplace_back("--leave-out-flagged");
+            args.push_back(dir.file(folder + "/q_vox_dat.txt"));
+            return runProgram(QVOX_RESULTS_PROGRAM, args).output;
+        };
         table.classResults = [this](const std::string& folder, const std::string&) {
             std::ifstream in(dir.file(folder + "/q_vox_dat.txt"), std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
