@@ -5,6 +5,7 @@
 #include "results/fast/csv_block_rows.h"
 #include "results/file_input.h"
 #include "results/fast/line_blocks.h"
+#include "results/fast/read_ahead.h"
 #include "results/results_reader.h"
 #include "results/test_match.h"
 
@@ -43,7 +44,7 @@ int runCsv(const Arguments& args, Output& out) {
                                             [](const results::Problem&) {});
                 readItemLogInput(path, rows);
             } else {
-                logged = results::loggedTestsBeside(path);
+                logged = results::loggedTestsBeside(path, results::fast::readFileChunksAhead);
             }
         } catch (const results::InputError& error) {
             reportError(error.path(), error.reason() + " (finish times and codes left empty)");

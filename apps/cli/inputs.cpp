@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/codepage.h"
+#include "results/fast/read_ahead.h"
 #include "results/file_input.h"
 #include "cli/seam.h"
 
@@ -41,13 +42,13 @@ bool isDatabaseInput(const std::string& input) {
 }
 
 void readResultsInput(const std::string& input, results::ResultsReader& reader) {
-    if (!isDatabaseInput(input)) return results::readResultsFile(input, reader);
+    if (!isDatabaseInput(input)) return results::readResultsFile(input, reader, results::fast::readFileChunksAhead);
     if (!currentSeam().databaseResults) throw results::InputError(input, "this program reads no database");
     currentSeam().databaseResults(input, reader);
 }
 
 void readItemLogInput(const std::string& input, results::ItemLogReader& reader) {
-    if (!isDatabaseInput(input)) return results::readItemLogFile(input, reader);
+    if (!isDatabaseInput(input)) return results::readItemLogFile(input, reader, results::fast::readFileChunksAhead);
     if (!currentSeam().databaseItemLog) throw results::InputError(input, "this program reads no database");
     currentSeam().databaseItemLog(input, reader);
 }

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/inputs.h"
+#include "results/fast/read_ahead.h"
 #include "results/file_input.h"
 #include "results/matrix.h"
 
@@ -11,7 +12,7 @@ int runMatrix(const Arguments& args, Output& out) {
         results::ItemLogReader reader(
             [&logged](const results::ItemResponse& response) { logged.add(response); },
             [&path](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
-        results::readItemLogFile(path, reader);
+        results::readItemLogFile(path, reader, results::fast::readFileChunksAhead);
     });
     std::string text;
     results::appendMatrixHeader(text);

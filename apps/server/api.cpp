@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <nlohmann/json.hpp>
@@ -241,23 +242,28 @@ ApiResponse Api::createInClass(const std::string& classToken, const Json& body, 
 nlohmann::ordered_json Api::classTakers(long long classId, long long& cursor) {
     Json out = Json::array();
     for (const ClassChange& change : store_.classChanges(classId, cursor)) {
-        const auto test = store_.loadTest(change.token);
-        if (!test) continue;
-        const ReplayedTest replayed = replay(words_, *test);
         // An id to tell tests apart that cannot be used to answer one.
         Json entry{{"id", sessionHash(change.token).substr(0, 16)},
-                   {"identity", recordedIdentity(test->identity)},
-                   {"code", test->code},
-                   {"started", utcText(test->started)},
+                   {"identity", recordedIdentity(change.identity)},
+                   {"code", change.code},
+                   {"started", utcText(change.started)},
                    {"attempt", change.attempt}};
-        if (replayed.finished) {
-            entry["finished"] = utcText(test->sets.back().answeredAt);
-            entry["raw"] = replayed.raw;
-            entry["adjusted"] = replayed.adjusted;
-            entry["flags"] = flagNames(replayed.flags);
-            entry["saved"] = test->outcome && test->outcome->saved;
+        // A finished test is read from its summary; one that has all its
+        // sets but no summary yet (its save under way) is replayed.
+        std::optional<ReplayedTest> replayed;
+        if (change.summary) {
+            replayed = fromSummary(*change.summary);
+        } else if (change.sets >= kSetsPerTest) {
+            if (const auto test = store_.loadTest(change.token)) replayed = replay(words_, *test);
+        }
+        if (replayed && replayed->finished) {
+            entry["finished"] = utcText(replayed->saved.summary.finished);
+            entry["raw"] = replayed->raw;
+            entry["adjusted"] = replayed->adjusted;
+            entry["flags"] = flagNames(replayed->flags);
+            entry["saved"] = change.outcome && change.outcome->saved;
         } else {
-            entry["set"] = replayed.nextSet;
+            entry["set"] = std::min(change.sets, kSetsPerTest - 1) + 1;
         }
         out.push_back(std::move(entry));
     }

@@ -45,6 +45,11 @@
 namespace {
 
 constexpr int kDatabaseWorkers = 24;
+// Old sets are removed this many tests a transaction, a few transactions a
+// round of the save retry (every 2 s): each holds the store for a few
+// milliseconds, and a day of 50,000 tests takes a few minutes.
+constexpr int kOldSetBatch = 50;
+constexpr int kOldSetBatchesPerRound = 10;
 
 using namespace qvox::server;
 
@@ -52,6 +57,7 @@ constexpr const char* kUsage =
     "usage: q_vox_server DIR [--listen ADDR:PORT] [--web DIR] [--max-connections N]\n"
     "                      [--max-connections-per-address N] [--idle-timeout SECONDS] [--behind-https]\n"
     "                      [--public-name HOST]... [--new-tests-per-minute N] [--expire-unfinished HOURS]\n"
+    "                      [--keep-answers DAYS|never]\n"
     "       q_vox_server [DIR] --database postgresql://... [--listen ADDR:PORT] [...]\n"
     "       q_vox_server export --database postgresql://... DIR [--replace] [--class NAME]\n"
     "       q_vox_server user add|list|remove|password ... (q_vox_server user --help)\n"
@@ -70,7 +76,10 @@ constexpr const char* kUsage =
     "\n"
     "Teachers sign in at /teach/ (accounts: q_vox_server user add NAME DIR) and make\n"
     "classes there; each class's results go to DIR/classes/NAME/. --behind-https marks\n"
-    "the sign-in cookie Secure, for a server behind an HTTPS proxy.\n";
+    "the sign-in cookie Secure, for a server behind an HTTPS proxy.\n"
+    "\n"
+    "A saved test's answers are removed from the database after --keep-answers days\n"
+    "(default 30; 0 or never keeps them); its result line and item rows stay.\n";
 
 struct Options {
     std::string folder;
@@ -80,6 +89,7 @@ struct Options {
     std::vector<std::string> publicNames;
     unsigned newTestsPerMinute = 120;
     unsigned expireHours = 72;  // 0: never
+    unsigned keepAnswersDays = 30;  // 0: for good
     bool behindHttps = false;
 };
 
@@ -261,6 +271,12 @@ int main(int argc, char** argv) {
             if (!value || *value > 24 * 365 * 10)
                 return usageError("--expire-unfinished needs a whole number of hours (0: never)");
             options.expireHours = static_cast<unsigned>(*value);
+        } else if (arg == "--keep-answers") {
+            const std::string text = hasValue ? argv[++i] : "";
+            const auto value = text == "0" || text == "never" ? std::optional<unsigned long>(0) : positiveNumber(text);
+            if (!value || *value > 365 * 100)
+                return usageError("--keep-answers needs a whole number of days (0 or never: keep them for good)");
+            options.keepAnswersDays = static_cast<unsigned>(*value);
         } else if (arg == "--max-connections") {
             unsigned long value = 0;
             const std::string text = hasValue ? argv[++i] : "";
@@ -356,11 +372,27 @@ int main(int argc, char** argv) {
         // removed (finished ones and their results never), looked for every
         // ten minutes.
         const std::chrono::hours expireAfter(options.expireHours);
+        // A saved test's answers (its sets) go after --keep-answers days,
+        // a small batch at a time between requests; its result stays.
+        const std::chrono::hours keepAnswers(24 * options.keepAnswersDays);
         auto lastSweep = std::chrono::steady_clock::now() - std::chrono::hours(1);
-        const auto housekeeping = [&store, expireAfter, &lastSweep, report] {
-            if (expireAfter.count() == 0 || std::chrono::steady_clock::now() - lastSweep < std::chrono::minutes(10))
-                return;
+        long long answersRemoved = 0;
+        const auto housekeeping = [&store, expireAfter, keepAnswers, &lastSweep, &answersRemoved, report] {
+            if (keepAnswers.count() != 0) {
+                const auto before = std::chrono::system_clock::now() - keepAnswers;
+                for (int batch = 0; batch < kOldSetBatchesPerRound; ++batch) {
+                    const int removed = store.removeOldSets(before, kOldSetBatch);
+                    answersRemoved += removed;
+                    if (removed < kOldSetBatch) break;
+                }
+            }
+            if (std::chrono::steady_clock::now() - lastSweep < std::chrono::minutes(10)) return;
             lastSweep = std::chrono::steady_clock::now();
+            if (answersRemoved > 0)
+                report("the answers of " + std::to_string(answersRemoved) + " saved tests removed, older than " +
+                       std::to_string(keepAnswers.count() / 24) + " days (their results stay)");
+            answersRemoved = 0;
+            if (expireAfter.count() == 0) return;
             if (const int removed = store.removeAbandoned(std::chrono::system_clock::now() - expireAfter))
                 report(std::to_string(removed) + " unfinished tests removed, untouched for " +
                        std::to_string(expireAfter.count()) + " hours");

@@ -7,6 +7,7 @@
 
 #include "database/results_table.h"
 #include "database/schema.h"
+#include "server/replay.h"
 
 namespace qvox::server {
 
@@ -65,6 +66,37 @@ std::array<std::optional<double>, kAnswersPerSet> timesOf(std::string_view text)
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
     }
     return times;
+}
+
+// A finished test's summary as the columns after the test's own, in this
+// order, as text.
+constexpr const char* kSummaryColumns =
+    "((extract(epoch FROM finished_at) * 1000000)::bigint)::text, array_to_string(yes_counts, ' '), raw::text, "
+    "adjusted::text, coalesce(test_id, '')";
+
+std::optional<TestSummary> summaryAt(const Rows& rows, int row, int first) {
+    if (rows.isNull(row, first)) return std::nullopt;
+    const auto yes = yesCountsOf(rows.value(row, first + 1));
+    if (!yes) return std::nullopt;
+    TestSummary summary;
+    summary.finished = momentOf(std::atoll(rows.text(row, first).c_str()));
+    summary.yes = *yes;
+    summary.raw = std::atoll(rows.text(row, first + 2).c_str());
+    summary.adjusted = std::atoll(rows.text(row, first + 3).c_str());
+    summary.flags = flagsOf(*yes);
+    summary.testId = rows.text(row, first + 4);
+    return summary;
+}
+
+// The summary as parameters, from the first ($n) on: finished (µs), yes counts, raw, adjusted, test id.
+void addSummary(std::vector<Param>& params, const TestSummary& summary) {
+    std::string yes = "{";
+    for (const std::int32_t count : summary.yes) yes += (yes.size() > 1 ? "," : "") + std::to_string(count);
+    params.emplace_back(microsOf(summary.finished));
+    params.emplace_back(yes + "}");
+    params.emplace_back(static_cast<long long>(summary.raw));
+    params.emplace_back(static_cast<long long>(summary.adjusted));
+    params.emplace_back(summary.testId.empty() ? Param(nullptr) : Param(summary.testId));
 }
 
 // Numbers a change of the test, if it is a class's.
@@ -207,12 +239,24 @@ std::vector<ClassChange> PgStore::classChanges(long long classId, long long& cur
         const Rows rows = tx.query(
             "SELECT t.token, t.change_seq::text, (clock_timestamp() - t.changed_at > interval '3 seconds')::text, "
             "(SELECT count(*) FROM tests e WHERE e.class_id = t.class_id AND e.taker_key = t.taker_key "
-            "AND (e.started_at, e.token) <= (t.started_at, t.token))::text "
-            "FROM tests t WHERE t.class_id = $1 AND t.change_seq > $2 ORDER BY t.change_seq",
-            {classId, after});
+            "AND (e.started_at, e.token) <= (t.started_at, t.token))::text, t.identity, t.code::text, "
+            "((extract(epoch FROM t.started_at) * 1000000)::bigint)::text, "
+            "(CASE WHEN t.sets_removed THEN 20 ELSE (SELECT count(*) FROM answered_sets s WHERE s.token = t.token) "
+            "END)::text, t.saved::text, t.save_reason, " +
+                std::string(kSummaryColumns) +
+                " FROM tests t WHERE t.class_id = $1 AND t.change_seq > $2 ORDER BY t.change_seq",
+            {classId, after}, true);
         bool settled = true;
         for (int i = 0; i < rows.size(); ++i) {
-            out.push_back({rows.text(i, 0), std::atoi(rows.text(i, 3).c_str())});
+            ClassChange& change = out.emplace_back();
+            change.token = rows.text(i, 0);
+            change.attempt = std::atoi(rows.text(i, 3).c_str());
+            change.identity = rows.text(i, 4);
+            change.code = std::atoi(rows.text(i, 5).c_str());
+            change.started = momentOf(std::atoll(rows.text(i, 6).c_str()));
+            change.sets = std::atoi(rows.text(i, 7).c_str());
+            if (!rows.isNull(i, 8)) change.outcome = SaveOutcome{rows.value(i, 8) == "true", rows.text(i, 9)};
+            change.summary = summaryAt(rows, i, 10);
             settled = settled && rows.value(i, 2) == "true";
             if (settled) cursor = std::atoll(rows.text(i, 1).c_str());
         }
@@ -227,7 +271,7 @@ std::optional<StoredTest> PgStore::loadTest(const std::string& token) {
         const Rows row = tx.query(
             "SELECT identity, code::text, saved::text, save_reason, coalesce(class_id, 0)::text, "
             "coalesce(link_id, ''), ((extract(epoch FROM started_at) * 1000000)::bigint)::text, "
-            "coalesce(word_list, '') FROM tests WHERE token = $1",
+            "coalesce(word_list, ''), " + std::string(kSummaryColumns) + " FROM tests WHERE token = $1",
             {token}, true);
         if (row.size() == 0) return;
         test.emplace();
@@ -239,6 +283,7 @@ std::optional<StoredTest> PgStore::loadTest(const std::string& token) {
         test->linkId = row.text(0, 5);
         test->started = momentOf(std::atoll(row.text(0, 6).c_str()));
         test->wordList = row.text(0, 7);
+        test->summary = summaryAt(row, 0, 8);
         const Rows sets = tx.query(
             "SELECT answers, rt_ms::text, ((extract(epoch FROM answered_at) * 1000000)::bigint)::text "
             "FROM answered_sets WHERE token = $1 ORDER BY set_number",
@@ -255,8 +300,13 @@ RecordResult PgStore::recordSet(const std::string& token, int set, const SetAnsw
     transaction([&](Connection& tx) {
         // The test's row lock makes every request for this test, from any
         // process, wait for the one before it to commit.
-        if (tx.query("SELECT 1 FROM tests WHERE token = $1 FOR UPDATE", {token}).size() == 0) {
+        const Rows test = tx.query("SELECT sets_removed::text FROM tests WHERE token = $1 FOR UPDATE", {token});
+        if (test.size() == 0) {
             result = RecordResult::NotFound;
+            return;
+        }
+        if (test.value(0, 0) == "true") {
+            result = RecordResult::Finished;  // saved, and its sets removed since
             return;
         }
         const Rows stored = tx.query("SELECT answers, rt_ms::text FROM answered_sets WHERE token = $1 AND set_number = $2",
@@ -365,7 +415,12 @@ SaveOutcome PgStore::finish(const std::string& token, const FinishedTest& finish
         // The result and the mark "saved" commit together or not at all.
         database::storeResult(tx, token, momentOf(std::atoll(last.text(0, 0).c_str())), finished.resultLine,
                               finished.itemRows);
-        tx.query("UPDATE tests SET saved = true, save_reason = '' WHERE token = $1", {token});
+        std::vector<Param> params{token};
+        addSummary(params, finished.summary);
+        tx.query("UPDATE tests SET saved = true, save_reason = '', "
+                 "finished_at = 'epoch'::timestamptz + $2::bigint * interval '1 microsecond', "
+                 "yes_counts = $3::integer[], raw = $4, adjusted = $5, test_id = $6 WHERE token = $1",
+                 params);
         markChanged(tx, token);
         outcome = {true, ""};
     });
@@ -438,6 +493,22 @@ int PgStore::removeAbandoned(std::chrono::system_clock::time_point before) {
             {cutoff, kSetsPerTest});
         tx.query("DELETE FROM request_keys WHERE created_at < 'epoch'::timestamptz + $1::bigint * interval '1 microsecond'",
                  {cutoff});
+        removed = gone.size();
+    });
+    return removed;
+}
+
+int PgStore::removeOldSets(std::chrono::system_clock::time_point before, int limit) {
+    int removed = 0;
+    transaction([&](Connection& tx) {
+        // A test a request holds is left for the next batch rather than waited for.
+        const Rows gone = tx.query(
+            "WITH chosen AS (SELECT token FROM tests WHERE saved IS TRUE AND NOT sets_removed "
+            "AND finished_at < 'epoch'::timestamptz + $1::bigint * interval '1 microsecond' "
+            "ORDER BY finished_at LIMIT $2 FOR UPDATE SKIP LOCKED), "
+            "sets AS (DELETE FROM answered_sets s USING chosen c WHERE s.token = c.token) "
+            "UPDATE tests t SET sets_removed = true FROM chosen c WHERE t.token = c.token RETURNING 1",
+            {microsOf(before), limit});
         removed = gone.size();
     });
     return removed;

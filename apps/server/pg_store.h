@@ -50,6 +50,7 @@ public:
     void setTestWordList(const std::string& token, const std::string& id) override;
     std::string claimRequestKey(const std::string& key, const std::string& token) override;
     int removeAbandoned(std::chrono::system_clock::time_point before) override;
+    int removeOldSets(std::chrono::system_clock::time_point before, int limit) override;
 
     // Runs body in a transaction on a pooled connection; DatabaseError that
     // means "not now" becomes StoreUnavailable. The accounts' store shares the pool.

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <charconv>
 #include <stdexcept>
 
 #include "engine/codepage.h"
@@ -11,6 +12,7 @@
 #include "engine/silent_observer.h"
 #include "engine/test_run.h"
 #include "engine/bands.h"
+#include "engine/scoring.h"
 #include "results/forms.h"
 
 namespace qvox::server {
@@ -33,7 +35,51 @@ std::string testIdForToken(const std::string& token) {
     return id;
 }
 
+unsigned flagsOf(const std::array<std::int32_t, 6>& yes) {
+    LevelCounts counts{};
+    std::copy(yes.begin(), yes.end(), counts.begin());
+    return scoreCounts(counts).flags;
+}
+
+std::string yesCountsText(const std::array<std::int32_t, 6>& yes) {
+    std::string text;
+    for (const std::int32_t count : yes) {
+        if (!text.empty()) text.push_back(' ');
+        text += std::to_string(count);
+    }
+    return text;
+}
+
+std::optional<std::array<std::int32_t, 6>> yesCountsOf(std::string_view text) {
+    std::array<std::int32_t, 6> yes{};
+    for (std::size_t i = 0; i < yes.size(); ++i) {
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), yes[i]);
+        if (ec != std::errc() || end == text.data()) return std::nullopt;
+        text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+        if (i + 1 < yes.size()) {
+            if (text.empty() || (text.front() != ' ' && text.front() != ',')) return std::nullopt;
+            text.remove_prefix(1);
+        }
+    }
+    if (!text.empty()) return std::nullopt;
+    return yes;
+}
+
+ReplayedTest fromSummary(const TestSummary& summary) {
+    ReplayedTest out;
+    out.finished = true;
+    out.nextSet = kSetsPerTest + 1;
+    std::copy(summary.yes.begin(), summary.yes.end(), out.gauges.begin());
+    out.raw = summary.raw;
+    out.adjusted = summary.adjusted;
+    out.flags = summary.flags;
+    out.saved.summary = summary;
+    return out;
+}
+
 ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets) {
+    // A saved test whose sets were removed is what its summary says.
+    if (test.sets.empty() && test.summary) return fromSummary(*test.summary);
     const int count = sets < 0 ? static_cast<int>(test.sets.size()) : std::min<int>(sets, test.sets.size());
     // The item log dates a test by its last answer, which the store keeps.
     std::chrono::system_clock::time_point finishedAt{};
@@ -68,6 +114,13 @@ ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets) {
         out.saved.resultLine = result.record + "\r\n";
         out.saved.itemRows = itemLogRows(run.loggedTest(), run.answeredItems(), ItemLogForm::WithTestId);
         out.saved.itemRowsFirstForm = itemLogRows(run.loggedTest(), run.answeredItems(), ItemLogForm::First);
+        TestSummary& summary = out.saved.summary;
+        summary.finished = finishedAt;
+        summary.yes = out.gauges;
+        summary.raw = out.raw;
+        summary.adjusted = out.adjusted;
+        summary.flags = out.flags;
+        summary.testId = testIdForToken(test.token);
         return out;
     }
     out.nextSet = count + 1;

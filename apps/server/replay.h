@@ -6,6 +6,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,19 @@ struct ReplayedTest {
 
 // Replays the first `sets` sets of the test (all of them when sets < 0) on a
 // fresh run over the word file. Throws the engine's errors when the word file
-// cannot be read.
+// cannot be read. A test whose sets were removed is its summary (and has no
+// bytes to save: it was saved).
 ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets = -1);
+
+// A finished test as its summary holds it.
+ReplayedTest fromSummary(const TestSummary& summary);
+
+// The engine's flags of the yes counts (a stored summary keeps the counts;
+// the flags always come from them).
+unsigned flagsOf(const std::array<std::int32_t, 6>& yes);
+// The yes counts as the stores keep them, "3 18 15 10 6 2" (pseudo-words
+// first), and back; nothing for a text that is not six numbers.
+std::string yesCountsText(const std::array<std::int32_t, 6>& yes);
+std::optional<std::array<std::int32_t, 6>> yesCountsOf(std::string_view text);
 
 }  // namespace qvox::server

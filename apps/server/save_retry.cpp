@@ -5,6 +5,13 @@
 #include "server/replay.h"
 
 namespace qvox::server {
+namespace {
+
+// A round's batch: the store's lock is taken once per test, so requests go
+// on between them.
+constexpr int kSummariesPerRound = 200;
+
+}  // namespace
 
 int retryUnfinishedSaves(Store& store, WordFileCache& words, const std::function<void(const std::string&)>& report,
                          const std::atomic<bool>* stop) {
@@ -20,6 +27,16 @@ int retryUnfinishedSaves(Store& store, WordFileCache& words, const std::function
         }
     }
     return left;
+}
+
+int fillSummaries(Store& store, WordFileCache& words, int limit) {
+    const std::vector<std::string> tokens = store.testsWithoutSummary(limit);
+    for (const std::string& token : tokens) {
+        const auto test = store.loadTest(token);
+        if (!test || test->sets.size() != static_cast<std::size_t>(kSetsPerTest)) continue;
+        store.keepSummary(token, replay(words, *test).saved.summary);
+    }
+    return static_cast<int>(tokens.size());
 }
 
 SaveRetry::SaveRetry(Store& store, std::string wordFile, std::chrono::milliseconds interval,
@@ -59,6 +76,18 @@ void SaveRetry::run() {
         } catch (const std::exception& failure) {
             // The store is away for now: the next round tries again.
             report_(std::string("saving finished tests: ") + failure.what());
+        }
+        if (!summariesDone_) {
+            try {
+                summariesDone_ = fillSummaries(store_, words_, kSummariesPerRound) < kSummariesPerRound;
+            } catch (const StoreUnavailable&) {
+                // Away for now: the next round goes on.
+            } catch (const std::exception& failure) {
+                // A test that cannot be replayed keeps its sets and is
+                // replayed by the list instead; the rest wait for the next start.
+                report_(std::string("summaries of tests saved before: ") + failure.what());
+                summariesDone_ = true;
+            }
         }
         if (housekeeping_) {
             try {

@@ -2,6 +2,8 @@
 // answer and the save, a results file that failed) are saved by the server on
 // its own: once at start, then every few seconds, exactly once each (the
 // store's finish keeps that promise). So no request has to, and a GET only reads.
+// The same rounds fill in, a batch at a time, the summaries of tests saved
+// before summaries were kept.
 #pragma once
 
 #include <atomic>
@@ -23,6 +25,11 @@ namespace qvox::server {
 int retryUnfinishedSaves(Store& store, WordFileCache& words, const std::function<void(const std::string&)>& report,
                          const std::atomic<bool>* stop = nullptr);
 
+// Gives up to limit tests saved before summaries were kept their summary,
+// replayed from their sets; returns how many it looked at. Throws what the
+// store or the replay throws.
+int fillSummaries(Store& store, WordFileCache& words, int limit);
+
 class SaveRetry {
 public:
     // housekeeping, when given, runs after each round on the same thread.
@@ -43,6 +50,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<bool> stopping_{false};
+    bool summariesDone_ = false;  // none left, or one that cannot be filled: not looked for again
     std::thread thread_;
 };
 

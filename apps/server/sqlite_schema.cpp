@@ -69,6 +69,20 @@ constexpr SqliteMigration kMigrations[] = {
     // ever saved: the start and the save retry cost what is unsaved, not
     // the folder's history.
     {5, "CREATE INDEX tests_unsaved ON tests (token) WHERE saved IS NOT 1;"},
+    // A finished test's summary, written with its outcome, so that the
+    // class's list reads it instead of replaying the test, and a saved
+    // test's sets may be removed after a while (sets_removed). The server
+    // fills in the summaries of tests saved before, in the background
+    // (tests_without_summary finds them); a test without one keeps its sets.
+    {6,
+     "ALTER TABLE tests ADD COLUMN finished_ms INTEGER;"
+     "ALTER TABLE tests ADD COLUMN yes_counts TEXT;"
+     "ALTER TABLE tests ADD COLUMN raw INTEGER;"
+     "ALTER TABLE tests ADD COLUMN adjusted INTEGER;"
+     "ALTER TABLE tests ADD COLUMN test_id TEXT;"
+     "ALTER TABLE tests ADD COLUMN sets_removed INTEGER NOT NULL DEFAULT 0;"
+     "CREATE INDEX tests_without_summary ON tests (token) WHERE saved IS NOT NULL AND finished_ms IS NULL;"
+     "CREATE INDEX tests_sets_kept ON tests (finished_ms) WHERE saved = 1 AND sets_removed = 0;"},
 };
 
 void exec(sqlite3* db, const std::string& sql) {

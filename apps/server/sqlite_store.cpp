@@ -19,6 +19,7 @@
 #include "engine/item_log.h"
 #include "engine/locked_append.h"
 #include "engine/results_file.h"
+#include "server/replay.h"
 #include "server/sqlite_schema.h"
 #include "server/sqlite_statement.h"
 
@@ -63,6 +64,38 @@ bool landedAfter(const std::string& path, long long offset, const std::string& b
         if ((position == 0 || (at > 0 && tail[at - 1] == '\n')) && !claimed(position)) return true;
     }
     return false;
+}
+
+// A finished test's summary: the columns after the test's own, in this order.
+#define SUMMARY_COLUMNS "finished_ms, yes_counts, raw, adjusted, test_id"
+
+std::chrono::system_clock::time_point momentOfMillis(long long ms) {
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+}
+
+long long millisOf(std::chrono::system_clock::time_point moment) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count();
+}
+
+std::optional<TestSummary> summaryAt(const Statement& row, int first) {
+    if (row.isNull(first)) return std::nullopt;
+    const auto yes = yesCountsOf(row.text(first + 1));
+    if (!yes) return std::nullopt;
+    TestSummary summary;
+    summary.finished = momentOfMillis(row.integer(first));
+    summary.yes = *yes;
+    summary.raw = row.integer(first + 2);
+    summary.adjusted = row.integer(first + 3);
+    summary.flags = flagsOf(*yes);
+    summary.testId = row.text(first + 4);
+    return summary;
+}
+
+// Binds the summary's columns from `first` on, in SUMMARY_COLUMNS' order.
+void bindSummary(Statement& statement, int first, const TestSummary& summary) {
+    statement.bind(first, millisOf(summary.finished)).bind(first + 1, yesCountsText(summary.yes));
+    statement.bind(first + 2, static_cast<long long>(summary.raw)).bind(first + 3, static_cast<long long>(summary.adjusted));
+    statement.bind(first + 4, summary.testId);
 }
 
 std::string databaseError(sqlite3* db, const std::string& path) {
@@ -264,17 +297,7 @@ void SqliteStore::exec(const char* sql) {
 void SqliteStore::createTest(const std::string& token, const std::string& identity, std::int32_t code) {
     const auto lock = use();
     Transaction write(*statements_, Transaction::Write);
-    Statement insert(*statements_, "INSERT INTO tests (token, identity, code, created_ms) VALUES (?, ?, ?, ?)");
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    insert.bind(1, token).bind(2, identity).bind(3, static_cast<long long>(code)).bind(4, now.count());
-    try {
-        insert.step();
-    } catch (const StoreUnavailable&) {
-        if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY)
-            throw std::logic_error("createTest: the token is already taken");
-        throw;
-    }
+    insertIn(token, identity, code, nullptr);
     // Only a committed test is a test: the caller answers 201 after this.
     write.commit();
 }
@@ -289,12 +312,23 @@ StartResult SqliteStore::createTest(const std::string& token, const std::string&
         count.step();
         if (count.integer(0) >= inClass.attemptsAllowed) return StartResult::AttemptUsed;
     }
-    Statement insert(*statements_, "INSERT INTO tests (token, identity, code, created_ms, class, taker_key, link_id, folder)"
-                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    insertIn(token, identity, code, &inClass);
+    markChanged(token);
+    write.commit();
+    return StartResult::Created;
+}
+
+void SqliteStore::insertIn(const std::string& token, const std::string& identity, std::int32_t code,
+                           const ClassTest* inClass) {
+    Statement insert(*statements_,
+                     inClass ? "INSERT INTO tests (token, identity, code, created_ms, class, taker_key, link_id, folder)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
+                             : "INSERT INTO tests (token, identity, code, created_ms) VALUES (?, ?, ?, ?)");
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
     insert.bind(1, token).bind(2, identity).bind(3, static_cast<long long>(code)).bind(4, now.count());
-    insert.bind(5, inClass.classId).bind(6, inClass.takerKey).bind(7, inClass.linkId).bind(8, inClass.folder);
+    if (inClass)
+        insert.bind(5, inClass->classId).bind(6, inClass->takerKey).bind(7, inClass->linkId).bind(8, inClass->folder);
     try {
         insert.step();
     } catch (const StoreUnavailable&) {
@@ -302,9 +336,6 @@ StartResult SqliteStore::createTest(const std::string& token, const std::string&
             throw std::logic_error("createTest: the token is already taken");
         throw;
     }
-    markChanged(token);
-    write.commit();
-    return StartResult::Created;
 }
 
 void SqliteStore::markChanged(const std::string& token) {
@@ -324,12 +355,22 @@ std::vector<ClassChange> SqliteStore::classChanges(long long classId, long long&
     // Writes take turns here, so a change numbered later is also committed later: the cursor misses nothing.
     Statement select(*statements_,
                      "SELECT t.token, t.change_seq, (SELECT count(*) FROM tests e WHERE e.class = t.class"
-                     " AND e.taker_key = t.taker_key AND e.rowid <= t.rowid) FROM tests t"
+                     " AND e.taker_key = t.taker_key AND e.rowid <= t.rowid), t.identity, t.code, t.created_ms,"
+                     " CASE WHEN t.sets_removed THEN 20 ELSE (SELECT count(*) FROM sets s WHERE s.token = t.token) END,"
+                     " t.saved, t.reason, " SUMMARY_COLUMNS " FROM tests t"
                      " WHERE t.class = ? AND t.change_seq > ? ORDER BY t.change_seq");
     select.bind(1, classId).bind(2, cursor);
     std::vector<ClassChange> out;
     while (select.step()) {
-        out.push_back({select.text(0), static_cast<int>(select.integer(2))});
+        ClassChange& change = out.emplace_back();
+        change.token = select.text(0);
+        change.attempt = static_cast<int>(select.integer(2));
+        change.identity = select.text(3);
+        change.code = static_cast<std::int32_t>(select.integer(4));
+        change.started = momentOfMillis(select.integer(5));
+        change.sets = static_cast<int>(select.integer(6));
+        if (!select.isNull(7)) change.outcome = SaveOutcome{select.integer(7) != 0, select.text(8)};
+        change.summary = summaryAt(select, 9);
         cursor = std::max(cursor, select.integer(1));
     }
     read.commit();
@@ -345,8 +386,8 @@ std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
 }
 
 std::optional<StoredTest> SqliteStore::loadIn(const std::string& token) {
-    Statement test(*statements_, "SELECT identity, code, saved, reason, class, link_id, folder, created_ms, word_list"
-                                 " FROM tests WHERE token = ?");
+    Statement test(*statements_, "SELECT identity, code, saved, reason, class, link_id, folder, created_ms, word_list,"
+                                 " " SUMMARY_COLUMNS " FROM tests WHERE token = ?");
     test.bind(1, token);
     if (!test.step()) return std::nullopt;
     StoredTest out;
@@ -359,6 +400,7 @@ std::optional<StoredTest> SqliteStore::loadIn(const std::string& token) {
     out.folder = test.text(6);
     out.started = std::chrono::system_clock::time_point(std::chrono::milliseconds(test.integer(7)));
     out.wordList = test.text(8);
+    out.summary = summaryAt(test, 9);
     Statement sets(*statements_,
                    "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6, answered_ms FROM sets WHERE token = ? ORDER BY n");
     sets.bind(1, token);
@@ -390,10 +432,13 @@ Store::Recorded SqliteStore::recordAndLoad(const std::string& token, int set, co
 }
 
 RecordResult SqliteStore::recordIn(const std::string& token, int set, const SetAnswers& answers) {
-    Statement exists(*statements_, "SELECT (SELECT count(*) FROM sets WHERE token = ?1) FROM tests WHERE token = ?1");
+    Statement exists(*statements_,
+                     "SELECT (SELECT count(*) FROM sets WHERE token = ?1), sets_removed FROM tests WHERE token = ?1");
     exists.bind(1, token);
     if (!exists.step()) return RecordResult::NotFound;
     const long long count = exists.integer(0);
+    // Its sets are gone with the time an admin keeps them: nothing to compare a body with.
+    if (exists.integer(1) != 0) return RecordResult::Finished;
 
     Statement stored(*statements_, "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6 FROM sets WHERE token = ? AND n = ?");
     stored.bind(1, token).bind(2, static_cast<long long>(set));
@@ -517,11 +562,16 @@ SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& te
     SaveOutcome outcome{line && rows, reason, line && !rows};
     const auto lock = use();
     Transaction write(*statements_, Transaction::Write);
+    // The summary comes with the outcome: a test the list shows as finished
+    // never lacks it.
     Statement update(*statements_, "UPDATE tests SET saved = ?, reason = ?, results_state = ?, results_offset = ?,"
-                                   " items_state = ?, items_offset = ? WHERE token = ?");
+                                   " items_state = ?, items_offset = ?, finished_ms = ?, yes_counts = ?, raw = ?,"
+                                   " adjusted = ?, test_id = ? WHERE token = ?");
     update.bind(1, static_cast<long long>(outcome.saved)).bind(2, outcome.reason);
     update.bind(3, static_cast<long long>(marks.results.state)).bind(4, marks.results.offset);
-    update.bind(5, static_cast<long long>(marks.items.state)).bind(6, marks.items.offset).bind(7, token);
+    update.bind(5, static_cast<long long>(marks.items.state)).bind(6, marks.items.offset);
+    bindSummary(update, 7, test.summary);
+    update.bind(12, token);
     update.step();
     markChanged(token);
     write.commit();
@@ -547,14 +597,6 @@ std::vector<std::string> SqliteStore::unfinishedSaves() {
     while (select.step()) tokens.push_back(select.text(0));
     return tokens;
 }
-
-namespace {
-
-long long millisOf(std::chrono::system_clock::time_point moment) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count();
-}
-
-}  // namespace
 
 void SqliteStore::keepWordList(const std::string& id, const std::string& text) {
     const auto lock = use();
@@ -595,6 +637,26 @@ std::string SqliteStore::claimRequestKey(const std::string& key, const std::stri
     return bound;
 }
 
+std::vector<std::string> SqliteStore::testsWithoutSummary(int limit) {
+    const auto lock = use();
+    Statement select(*statements_, "SELECT token FROM tests WHERE saved IS NOT NULL AND finished_ms IS NULL LIMIT ?");
+    select.bind(1, static_cast<long long>(limit));
+    std::vector<std::string> tokens;
+    while (select.step()) tokens.push_back(select.text(0));
+    return tokens;
+}
+
+void SqliteStore::keepSummary(const std::string& token, const TestSummary& summary) {
+    const auto lock = use();
+    Transaction write(*statements_, Transaction::Write);
+    Statement update(*statements_, "UPDATE tests SET finished_ms = ?, yes_counts = ?, raw = ?, adjusted = ?, test_id = ?"
+                                   " WHERE token = ? AND finished_ms IS NULL");
+    bindSummary(update, 1, summary);
+    update.bind(6, token);
+    update.step();
+    write.commit();
+}
+
 int SqliteStore::removeAbandoned(std::chrono::system_clock::time_point before) {
     const auto lock = use();
     Transaction write(*statements_, Transaction::Write);
@@ -618,6 +680,28 @@ int SqliteStore::removeAbandoned(std::chrono::system_clock::time_point before) {
     Statement keys(*statements_, "DELETE FROM request_keys WHERE created_ms < ?");
     keys.bind(1, cutoff);
     keys.step();
+    write.commit();
+    return static_cast<int>(tokens.size());
+}
+
+int SqliteStore::removeOldSets(std::chrono::system_clock::time_point before, int limit) {
+    const auto lock = use();
+    Transaction write(*statements_, Transaction::Write);
+    // The pages freed go to the file's free list, and the next tests' sets
+    // fill them: the file keeps its size instead of growing with history.
+    Statement old(*statements_, "SELECT token FROM tests WHERE saved = 1 AND sets_removed = 0 AND finished_ms < ?"
+                                " ORDER BY finished_ms LIMIT ?");
+    old.bind(1, millisOf(before)).bind(2, static_cast<long long>(limit));
+    std::vector<std::string> tokens;
+    while (old.step()) tokens.push_back(old.text(0));
+    for (const std::string& token : tokens) {
+        Statement sets(*statements_, "DELETE FROM sets WHERE token = ?");
+        sets.bind(1, token);
+        sets.step();
+        Statement mark(*statements_, "UPDATE tests SET sets_removed = 1 WHERE token = ?");
+        mark.bind(1, token);
+        mark.step();
+    }
     write.commit();
     return static_cast<int>(tokens.size());
 }

@@ -63,7 +63,10 @@ public:
     std::optional<std::string> wordListText(const std::string& id) override;
     void setTestWordList(const std::string& token, const std::string& id) override;
     std::string claimRequestKey(const std::string& key, const std::string& token) override;
+    std::vector<std::string> testsWithoutSummary(int limit) override;
+    void keepSummary(const std::string& token, const TestSummary& summary) override;
     int removeAbandoned(std::chrono::system_clock::time_point before) override;
+    int removeOldSets(std::chrono::system_clock::time_point before, int limit) override;
 
     const std::string& resultsPath() const noexcept { return resultsPath_; }
     const std::string& itemLogPath() const noexcept { return itemLogPath_; }
@@ -86,6 +89,9 @@ private:
     void checkpointLoop();
     void checkpoint() noexcept;
     void exec(const char* sql);
+    // Inside a write transaction: the new test's row, in a class when inClass
+    // is given. A token already taken throws std::logic_error.
+    void insertIn(const std::string& token, const std::string& identity, std::int32_t code, const ClassTest* inClass);
     // Inside a write transaction: numbers a change of the test, if it is a class's.
     void markChanged(const std::string& token);
     void open();

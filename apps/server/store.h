@@ -78,11 +78,29 @@ struct ClassTest {
     int attemptsAllowed = 0;  // tests this taker may have in the class; 0: any number
 };
 
+// What the class's list and files need of a finished test, kept with it from
+// the save on, so that the list never has to replay it and its sets may go
+// (see Store::removeOldSets).
+struct TestSummary {
+    std::chrono::system_clock::time_point finished;  // the last answer
+    std::array<std::int32_t, 6> yes{};  // yes answers by level, 0 the pseudo-words: the gauges
+    std::int64_t raw = 0;
+    std::int64_t adjusted = 0;
+    unsigned flags = 0;   // the engine's ScoreFlag bits, from yes
+    std::string testId;   // the item log's test id; empty for rows of the first form
+};
+
 // A test of a class that changed (started, answered a set, finished) after
-// a reader's cursor.
+// a reader's cursor, as the class's list shows it.
 struct ClassChange {
     std::string token;
     int attempt = 1;  // the taker's how-manieth test in the class
+    std::string identity;  // UTF-8, as the client sent it
+    std::int32_t code = 0;
+    std::chrono::system_clock::time_point started;
+    int sets = 0;  // sets answered (of a finished test whose sets were removed: 20)
+    std::optional<SaveOutcome> outcome;
+    std::optional<TestSummary> summary;  // once finish has run
 };
 
 enum class StartResult {
@@ -98,8 +116,9 @@ struct StoredTest {
     std::string linkId;
     std::string folder;
     std::chrono::system_clock::time_point started;
-    std::vector<SetAnswers> sets;        // sets 1..n in order
+    std::vector<SetAnswers> sets;        // sets 1..n in order; none once removed (summary then set)
     std::optional<SaveOutcome> outcome;  // set once finish has run (saved or not)
+    std::optional<TestSummary> summary;  // set once finish has run
     // The word list the test started with (see WordFileCache); empty for a
     // test from before lists were kept: the word file as it is now.
     std::string wordList;
@@ -113,6 +132,7 @@ struct FinishedTest {
     std::string resultLine;
     std::string itemRows;
     std::string itemRowsFirstForm;
+    TestSummary summary;  // kept in the same step that records the outcome
 };
 
 enum class RecordResult {
@@ -210,6 +230,24 @@ public:
     virtual std::string claimRequestKey(const std::string& key, const std::string& token) {
         (void)key;
         return token;
+    }
+
+    // Tests saved before summaries were kept, at most limit, and the summary
+    // for one of them; a store whose schema fills them itself has none.
+    virtual std::vector<std::string> testsWithoutSummary(int limit) {
+        (void)limit;
+        return {};
+    }
+    virtual void keepSummary(const std::string& token, const TestSummary& summary) { (void)token, (void)summary; }
+
+    // Removes the sets of up to limit saved tests whose last answer came
+    // before `before`, oldest first, and returns how many tests. Each keeps its
+    // row, its summary and its result (lines and rows in the files, or the
+    // results table), and takes no set any more (Finished). A test not saved,
+    // or saved before summaries were kept and not yet given one, keeps its sets.
+    virtual int removeOldSets(std::chrono::system_clock::time_point before, int limit) {
+        (void)before, (void)limit;
+        return 0;
     }
 
     // Removes every test not finished whose last answer (or start, without

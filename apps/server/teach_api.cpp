@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -278,6 +280,15 @@ ApiResponse TeachApi::download(const RouteCall& call) {
     const std::string disposition = "attachment; filename=\"" + stem + "-" + file + "\"";
     const std::pair<const char*, const char*> commands[] = {
         {"results.csv", "--csv"}, {"matrix.csv", "--matrix"}, {"items.csv", "--items"}};
+    const std::pair<const char*, const char*> reports[] = {{"class-report.pdf", "--class-report"},
+                                                            {"taker-reports.pdf", "--taker-reports"}};
+    for (const auto& [name, command] : reports) {
+        if (file != name) continue;
+        const auto leaveOut = call.request.queryValue("leave_out_flagged");
+        ApiResponse response = reportPdf(*found, command, leaveOut && *leaveOut == "1");
+        if (response.status == 200) response.with("Content-Disposition", disposition);
+        return response;
+    }
     for (const auto& [name, command] : commands) {
         if (file != name) continue;
         if (options_.resultsProgram.empty()) return errorReply(503, "q_vox_results is not installed beside the server");
@@ -309,8 +320,10 @@ std::vector<std::string> TeachApi::commandArguments(const ClassRecord& record, c
     if (leaveOutFlagged) args.emplace_back("--leave-out-flagged");
     if (!record.folder.empty()) {
         const std::string folder = options_.folder + "/" + record.folder + "/";
-        // The item log is read from beside the results file for --csv.
-        args.push_back(folder + (command == "--csv" || command == "--summary" ? kResultsFilePath : kItemLogPath));
+        // The item log is read from beside the results file for --csv and the reports.
+        const bool results = command == "--csv" || command == "--summary" || command == "--class-report" ||
+                             command == "--taker-reports";
+        args.push_back(folder + (results ? kResultsFilePath : kItemLogPath));
     } else {
         args.emplace_back("--class");
         args.push_back(record.settings.name);
@@ -340,6 +353,57 @@ ApiResponse TeachApi::fromCommandLine(const ClassRecord& record, const std::stri
     ApiResponse response;
     response.contentType = contentType;
     response.body = run.out;
+    return response;
+}
+
+namespace {
+
+// A folder of the system's temporary space for one PDF, gone with its
+// contents when this goes.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/q_vox_server-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary folder: " + std::string(std::strerror(errno)));
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+ApiResponse TeachApi::reportPdf(const ClassRecord& record, const std::string& command, bool leaveOutFlagged) {
+    if (options_.resultsProgram.empty()) return errorReply(503, "q_vox_results is not installed beside the server");
+    // The PDF is whole before a byte is sent: a failure is an error status,
+    // never a cut-off file the browser saves as if complete.
+    const ScratchFolder scratch;
+    const std::string pdf = scratch.file("report.pdf");
+    std::vector<std::string> args = commandArguments(record, command, leaveOutFlagged);
+    args.insert(args.begin() + 1, {pdf, "--title", record.settings.name});
+    const CommandOutput run = runCommand(options_.resultsProgram, args);
+    if (run.exitCode != 0) {
+        // The command line's own words for a class whose results hold no record yet.
+        if (run.err.find("holds no result record") != std::string::npos)
+            return errorReply(404, "no test of this class is finished yet");
+        std::cerr << "q_vox_server: q_vox_results " << command << ": " << run.err << std::flush;
+        return errorReply(503, "the report cannot be made just now");
+    }
+    std::ifstream in(pdf, std::ios::binary);
+    ApiResponse response;
+    response.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.eof() && in.fail()) return errorReply(503, "the report cannot be made just now");
+    response.contentType = "application/pdf";
     return response;
 }
 

@@ -66,6 +66,9 @@ private:
     // options of the command, after it.
     ApiResponse fromCommandLine(const ClassRecord& record, const std::string& command, bool leaveOutFlagged,
                                 const char* contentType, const std::vector<std::string>& more = {});
+    // The PDF q_vox_results writes for --class-report or --taker-reports,
+    // with the class's name on it.
+    ApiResponse reportPdf(const ClassRecord& record, const std::string& command, bool leaveOutFlagged);
 
     // The caller's own class named by the path's first parameter, or nothing.
     std::optional<ClassRecord> ownClass(const RouteCall& call);

@@ -164,7 +164,7 @@ QString ItemsPage::open(const QString& path) {
         },
         [&](const results::Problem&) { ++problems; });
     try {
-        results::readItemLogFile(path.toStdString(), reader, true);
+        results::readItemLogFile(path.toStdString(), reader, results::readRegularFileChunks);
     } catch (const results::InputError& error) {
         return QString::fromStdString(error.reason());
     }

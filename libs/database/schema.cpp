@@ -221,6 +221,81 @@ END
 $fn$;
 )sql";
 
+// A finished test's summary on its row, written with its result, so that the
+// class's list reads it instead of replaying the test, and a saved test's
+// sets may be removed after a while (sets_removed). Tests saved before get
+// theirs from the result line (counts and scores) and the item rows (the
+// test id, for rows that have one).
+constexpr std::string_view kVersion6 = R"sql(
+ALTER TABLE tests ADD COLUMN finished_at timestamptz;
+ALTER TABLE tests ADD COLUMN yes_counts integer[] CHECK (cardinality(yes_counts) = 6);
+ALTER TABLE tests ADD COLUMN raw integer;
+ALTER TABLE tests ADD COLUMN adjusted integer;
+ALTER TABLE tests ADD COLUMN test_id text;
+ALTER TABLE tests ADD COLUMN sets_removed boolean NOT NULL DEFAULT false;
+UPDATE tests t SET finished_at = r.finished_at,
+    raw = (x.m)[1]::integer,
+    adjusted = (x.m)[2]::integer,
+    yes_counts = ARRAY[(x.m)[8], (x.m)[3], (x.m)[4], (x.m)[5], (x.m)[6], (x.m)[7]]::integer[],
+    test_id = (regexp_match(encode(r.item_rows, 'escape'), '^[^\r\n]*,([0-9a-f]{16})\r\n'))[1]
+FROM results r,
+    LATERAL regexp_match(encode(r.result_line, 'escape'),
+        '^.*: (\d{1,6}): (\d{1,6}): .* (\d{1,3}) (\d{1,3}) (\d{1,3}) (\d{1,3}) (\d{1,3}): (\d{1,3}) ?\r\n$') AS x(m)
+WHERE r.token = t.token AND x.m IS NOT NULL;
+CREATE INDEX tests_sets_kept ON tests (finished_at) WHERE saved IS TRUE AND NOT sets_removed;
+-- A set for a test whose sets were removed: the test is finished.
+CREATE OR REPLACE FUNCTION q_vox_record_set(p_token text, p_set integer, p_answers text, p_rt double precision[],
+                                 p_answered_us bigint) RETURNS text
+LANGUAGE plpgsql AS $fn$
+DECLARE
+    t tests%ROWTYPE;
+    stored integer;
+    outcome integer;
+BEGIN
+    SELECT * INTO t FROM tests WHERE token = p_token FOR UPDATE;
+    IF NOT FOUND THEN
+        RETURN '{"outcome":0}';
+    END IF;
+    SELECT count(*), count(*) FILTER (WHERE set_number = p_set) INTO stored, outcome
+        FROM answered_sets WHERE token = p_token;
+    IF outcome > 0 THEN
+        outcome := 2;
+    ELSIF stored >= 20 OR t.sets_removed THEN
+        outcome := 5;
+    ELSIF p_set <> stored + 1 THEN
+        outcome := 4;
+    ELSE
+        INSERT INTO answered_sets (token, set_number, answers, rt_ms, answered_at)
+            VALUES (p_token, p_set, p_answers, p_rt,
+                    'epoch'::timestamptz + p_answered_us * interval '1 microsecond');
+        -- A class's page asks for what changed since it last looked.
+        IF t.class_id IS NOT NULL THEN
+            UPDATE tests SET change_seq = nextval('test_changes'), changed_at = clock_timestamp()
+                WHERE token = p_token;
+        END IF;
+        outcome := 1;
+    END IF;
+    IF outcome > 2 THEN
+        RETURN json_build_object('outcome', outcome)::text;
+    END IF;
+    RETURN json_build_object(
+        'outcome', outcome,
+        'identity', encode(t.identity, 'hex'),
+        'code', t.code,
+        'saved', t.saved,
+        'reason', t.save_reason,
+        'class', coalesce(t.class_id, 0),
+        'link', coalesce(t.link_id, ''),
+        'started', (extract(epoch FROM t.started_at) * 1000000)::bigint,
+        'word_list', coalesce(t.word_list, ''),
+        'sets', (SELECT coalesce(json_agg(json_build_array(s.answers, s.rt_ms,
+                                     (extract(epoch FROM s.answered_at) * 1000000)::bigint)
+                                 ORDER BY s.set_number), '[]'::json)
+                 FROM answered_sets s WHERE s.token = p_token))::text;
+END
+$fn$;
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& migrations() {
@@ -230,6 +305,7 @@ const std::vector<Migration>& migrations() {
         {3, "a number for each change of a class's test", kVersion3},
         {4, "a set request in one statement: q_vox_record_set", kVersion4},
         {5, "each test's word list; the keys of retried starts", kVersion5},
+        {6, "each finished test's summary; its sets may be removed", kVersion6},
     };
     return all;
 }

@@ -3,6 +3,7 @@
 // window, the CSV files, the reports).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,13 @@ char32_t toUnicode(unsigned char byte) noexcept;
 char toByte(char32_t c) noexcept;
 
 std::string toUtf8(std::string_view bytes);
+
+// The character that starts at utf8[i], with i moved past it. A malformed,
+// overlong or cut-short sequence, or a surrogate, reads as U+FFFD and moves
+// i past the bytes it spans, so a caller that loops until the end always ends.
+char32_t nextCodePoint(std::string_view utf8, std::size_t& i) noexcept;
+
+void appendUtf8(std::string& out, char32_t c);
 
 // Decodes UTF-8 and maps each character with toByte; a malformed sequence
 // counts as one character the code page lacks.

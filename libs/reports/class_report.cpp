@@ -207,11 +207,14 @@ PagedDocument classReport(const results::RecordStore& store, const results::Clas
 
 PagedDocument classReport(const results::RecordStore& store, const results::ClassStats& stats,
                           std::span<const std::uint32_t> roster, const QString& className) {
-    // A file by its name; an input that is a URL (a database) whole.
+    // A file by its name; a database by its own name alone, since a server's
+    // report goes to teachers who need not know where the database lives.
     QStringList names;
-    for (const std::string& f : store.files())
-        names << (f.find("://") != std::string::npos ? QString::fromStdString(f)
-                                                      : QFileInfo(QString::fromStdString(f)).fileName());
+    for (const std::string& f : store.files()) {
+        const QString name = QString::fromStdString(f);
+        if (f.find("://") == std::string::npos) names << QFileInfo(name).fileName();
+        else names << QObject::tr("database %1").arg(name.section(QLatin1Char('/'), -1).section(QLatin1Char('?'), 0, 0));
+    }
     auto c = classPages(store, stats, roster, className, names);
     const QString title = QObject::tr("Class report: %1").arg(c->title);
     return document({c}, title);

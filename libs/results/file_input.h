@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/file_descriptor.h"
+
 namespace qvox::results {
 
 // Small enough that a chunk is still in the processor's cache when it is
@@ -40,5 +42,18 @@ void readFileChunks(const std::string& path, const std::function<void(std::strin
 void readRegularFileChunks(const std::string& path, const std::function<void(std::string_view)>& onChunk);
 
 inline constexpr const char* kNotRegular = "not a regular file";
+
+// How a reader of whole files gets their chunks: one of the two above, or
+// another way of reading with their errors (the command line reads large
+// files a few chunks ahead, results/fast/read_ahead.h).
+using ChunkReading = void (*)(const std::string& path, const std::function<void(std::string_view)>& onChunk);
+
+// The parts of readFileChunks, for another way of reading: the file opened
+// (InputError as readFileChunks throws it), one chunk of at most
+// kReadChunkBytes read into buffer (0 at the end), and every chunk from
+// where fd stands.
+FileDescriptor openInputFile(const std::string& path, bool regularOnly);
+std::size_t readChunk(int fd, const std::string& path, char* buffer);
+void readChunksOf(int fd, const std::string& path, const std::function<void(std::string_view)>& onChunk);
 
 }  // namespace qvox::results

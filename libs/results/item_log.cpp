@@ -210,8 +210,8 @@ void ItemLogReader::take(const CsvRow& row) {
     onResponse_(r);
 }
 
-void readItemLogFile(const std::string& path, ItemLogReader& reader, bool regularOnly) {
-    (regularOnly ? readRegularFileChunks : readFileChunks)(path, [&reader, &path](std::string_view chunk) {
+void readItemLogFile(const std::string& path, ItemLogReader& reader, ChunkReading read) {
+    read(path, [&reader, &path](std::string_view chunk) {
         reader.feed(chunk);
         if (!reader.isItemLog()) throw InputError(path, std::string(kNotAnItemLog));
     });

@@ -107,7 +107,7 @@ private:
 
 // Reads the whole file; throws InputError if it cannot be read or is not an
 // item log (in which case nothing of it has been delivered).
-// regularOnly: read through readRegularFileChunks (for the window).
-void readItemLogFile(const std::string& path, ItemLogReader& reader, bool regularOnly = false);
+// read: readRegularFileChunks for the window.
+void readItemLogFile(const std::string& path, ItemLogReader& reader, ChunkReading read = readFileChunks);
 
 }  // namespace qvox::results

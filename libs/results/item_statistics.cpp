@@ -84,20 +84,6 @@ std::optional<double> kr20(const std::vector<const std::vector<std::int8_t>*>& t
     return items / (items - 1) * (1 - sumPq / variance);
 }
 
-// Sums for a Pearson correlation, taken one pair at a time.
-struct Correlation {
-    double n = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
-    void add(double a, double b) {
-        n += 1;
-        x += a;
-        y += b;
-        xx += a * a;
-        yy += b * b;
-        xy += a * b;
-    }
-    std::optional<double> value() const { return correlationFromSums(n, x, y, xx, yy, xy); }
-};
-
 }  // namespace
 
 std::optional<double> correlationFromSums(double n, double x, double y, double xx, double yy, double xy) {
@@ -199,7 +185,7 @@ std::vector<ItemSummary> ItemStatistics::items() const {
         // its band; the table always names the band.
         summaries[i].level = std::string(kBandNames[static_cast<std::size_t>(itemKeys_[i].first)]);
     }
-    std::vector<Correlation> correlations(itemKeys_.size());
+    std::vector<CorrelationSums> correlations(itemKeys_.size());
     for (const auto& [key, taker] : takers_) {
         if (!counted(taker)) continue;
         for (const Answer& a : taker.answers) {
@@ -218,7 +204,7 @@ std::vector<ItemSummary> ItemStatistics::items() const {
     }
     for (std::size_t i = 0; i < summaries.size(); ++i) {
         summaries[i].correlationTakers = static_cast<std::int64_t>(correlations[i].n);
-        summaries[i].itemTotal = correlations[i].value();
+        summaries[i].itemTotal = correlations[i].r();
     }
     markWeakItems(summaries);
     std::vector<ItemSummary> ordered;

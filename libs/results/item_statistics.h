@@ -129,6 +129,20 @@ void markWeakItems(std::vector<ItemSummary>& items);
 // undefined when either side does not vary.
 std::optional<double> correlationFromSums(double n, double x, double y, double xx, double yy, double xy);
 
+// Those sums, kept while the pairs go by.
+struct CorrelationSums {
+    double n = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+    void add(double a, double b) {
+        n += 1;
+        x += a;
+        y += b;
+        xx += a * a;
+        yy += b * b;
+        xy += a * b;
+    }
+    std::optional<double> r() const { return correlationFromSums(n, x, y, xx, yy, xy); }
+};
+
 // Feldt's 95 % interval of a form whose KR-20 is set.
 void addFeldtInterval(FormReliability& form);
 

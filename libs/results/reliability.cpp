@@ -25,20 +25,6 @@ std::optional<double> scoreByName(const Scores& s, std::string_view name) {
     return s.correctAv;
 }
 
-// Pearson's r from pairs, by its sums.
-struct Pairs {
-    double n = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
-    void add(double a, double b) {
-        ++n;
-        x += a;
-        y += b;
-        xx += a * a;
-        yy += b * b;
-        xy += a * b;
-    }
-    std::optional<double> r() const { return correlationFromSums(n, x, y, xx, yy, xy); }
-};
-
 // KR-20 over the positions where take is true, the variance divided by n.
 std::optional<double> kr20Of(const std::vector<std::bitset<120>>& tests, const std::array<std::int8_t, 120>& level,
                              bool (*take)(int level), std::int64_t& items) {
@@ -206,7 +192,7 @@ std::vector<FormFigures> ReliabilityTally::forms() const {
             f.allHigh = whole.high;
         }
 
-        std::array<Pairs, kSplitHalfScoreCount> halves;
+        std::array<CorrelationSums, kSplitHalfScoreCount> halves;
         std::vector<double> totals, falseAlarms;
         std::int64_t pseudoCount = 0;
         for (std::size_t p = 0; p < kPositions; ++p) pseudoCount += form.level[p] == 0;
@@ -242,7 +228,7 @@ std::vector<FormFigures> ReliabilityTally::forms() const {
         for (FormItem& item : f.items) {
             const auto p = static_cast<std::size_t>(item.position - 1);
             const bool pseudo = form.level[p] == 0;
-            Pairs itemTotal, withF;
+            CorrelationSums itemTotal, withF;
             for (std::size_t t = 0; t < tests.size(); ++t) {
                 const double right = tests[t][p];
                 itemTotal.add(right, totals[t] - right);

@@ -84,8 +84,8 @@ void ResultsReader::take(const Line& splitLine) {
     }
 }
 
-void readResultsFile(const std::string& path, ResultsReader& reader) {
-    readFileChunks(path, [&reader](std::string_view chunk) { reader.feed(chunk); });
+void readResultsFile(const std::string& path, ResultsReader& reader, ChunkReading read) {
+    read(path, [&reader](std::string_view chunk) { reader.feed(chunk); });
     reader.finish();
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "results/file_input.h"
 #include "results/line_splitter.h"
 #include "results/record.h"
 
@@ -62,8 +63,8 @@ private:
     RecordFields fields_;
 };
 
-// Feeds the whole file at path into reader and finishes it. Throws InputError
-// (results/file_input.h) if the file cannot be opened or read.
-void readResultsFile(const std::string& path, ResultsReader& reader);
+// Feeds the whole file at path into reader, its chunks read by read, and
+// finishes it. Throws InputError if the file cannot be opened or read.
+void readResultsFile(const std::string& path, ResultsReader& reader, ChunkReading read = readFileChunks);
 
 }  // namespace qvox::results

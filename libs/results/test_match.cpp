@@ -156,18 +156,18 @@ std::string itemLogBeside(const std::string& resultsPath) {
     return (slash == std::string::npos ? std::string() : resultsPath.substr(0, slash + 1)) + "q_vox_items.csv";
 }
 
-LoggedTests readLoggedTests(const std::string& itemLogPath, const ProblemHandler& onProblem) {
+LoggedTests readLoggedTests(const std::string& itemLogPath, const ProblemHandler& onProblem, ChunkReading read) {
     LoggedTests logged;
     ItemLogReader reader([&logged](const ItemResponse& response) { logged.add(response); }, onProblem);
-    readItemLogFile(itemLogPath, reader);
+    readItemLogFile(itemLogPath, reader, read);
     return logged;
 }
 
-LoggedTests loggedTestsBeside(const std::string& resultsPath) {
+LoggedTests loggedTestsBeside(const std::string& resultsPath, ChunkReading read) {
     const std::string path = itemLogBeside(resultsPath);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return {};
-    return readLoggedTests(path, [](const Problem&) {});
+    return readLoggedTests(path, [](const Problem&) {}, read);
 }
 
 }  // namespace qvox::results

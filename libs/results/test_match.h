@@ -121,7 +121,8 @@ std::string itemLogBeside(const std::string& resultsPath);
 // The tests of the item log beside a results file; none when there is no
 // such file. Throws InputError when it exists but cannot be read or is not
 // an item log. Rows the reader refuses are left out.
-LoggedTests loggedTestsBeside(const std::string& resultsPath);
-LoggedTests readLoggedTests(const std::string& itemLogPath, const ProblemHandler& onProblem);
+LoggedTests loggedTestsBeside(const std::string& resultsPath, ChunkReading read = readFileChunks);
+LoggedTests readLoggedTests(const std::string& itemLogPath, const ProblemHandler& onProblem,
+                            ChunkReading read = readFileChunks);
 
 }  // namespace qvox::results

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "database/connection.h"
+#include "database/schema.h"
+#include "server/replay.h"
 #include "server/pg_store.h"
 #include "tests/database/cluster_suite.h"
 #include "tests/server/record_contract.h"
+#include "tests/server/retention_contract.h"
 
 namespace qvox::testing {
 namespace {
@@ -117,10 +120,10 @@ TEST_F(PgStoreTest, AResultIsSavedExactlyOnce) {
     fillSets(store, "a", 20);
     fillSets(store, "b", 19);
     EXPECT_EQ(store.unfinishedSaves(), std::vector<std::string>{"a"});
-    EXPECT_THROW(store.finish("b", {"B\r\n", "rows\r\n", ""}), std::logic_error);
+    EXPECT_THROW(store.finish("b", {"B\r\n", "rows\r\n", "", {}}), std::logic_error);
 
-    EXPECT_TRUE(store.finish("a", {"Ann: 1\r\n", "rows a\r\n", ""}).saved);
-    EXPECT_TRUE(store.finish("a", {"Ann: 1\r\n", "rows a\r\n", ""}).saved);
+    EXPECT_TRUE(store.finish("a", {"Ann: 1\r\n", "rows a\r\n", "", {}}).saved);
+    EXPECT_TRUE(store.finish("a", {"Ann: 1\r\n", "rows a\r\n", "", {}}).saved);
     EXPECT_TRUE(store.unfinishedSaves().empty());
     EXPECT_TRUE(store.loadTest("a")->outcome->saved);
 
@@ -158,7 +161,7 @@ TEST_F(PgStoreTest, RacingProcessesRecordOneSetAndOneResult) {
                         const RecordResult result = store.recordSet(token, set, answers("ynnyny"));
                         failures += result != RecordResult::Recorded && result != RecordResult::Repeated;
                     }
-                    failures += !store.finish(token, {"Racer: " + token + "\r\n", "rows\r\n", ""}).saved;
+                    failures += !store.finish(token, {"Racer: " + token + "\r\n", "rows\r\n", "", {}}).saved;
                 }
             } catch (...) {
                 ::_exit(2);
@@ -178,6 +181,48 @@ TEST_F(PgStoreTest, RacingProcessesRecordOneSetAndOneResult) {
     EXPECT_EQ(db.query("SELECT count(*) FROM answered_sets").number(0, 0), 20 * 20);
     EXPECT_EQ(db.query("SELECT count(*), count(DISTINCT token), max(finish_seq) FROM results").text(0, 0), "20");
     EXPECT_EQ(db.query("SELECT max(finish_seq) FROM results").number(0, 0), 20);
+}
+
+TEST_F(PgStoreTest, OnlyOldSavedTestsLoseTheirSetsAndTheirResultsStay) {
+    const std::string url = freshDatabase();
+    PgStore store(url);
+    server::WordFileCache words(QVOX_WORD_FILE);
+    checkOnlyOldSavedTestsLoseTheirSets(store, words);
+    database::Connection db(url);
+    EXPECT_EQ(db.query("SELECT count(*) FROM results").number(0, 0), 3);
+}
+
+// A database from before summaries were kept: the upgrade reads each saved
+// test's summary from its result line and item rows, whatever the name holds.
+TEST_F(PgStoreTest, TheUpgradeGivesTestsSavedBeforeTheirSummaryFromTheirResult) {
+    const std::string url = freshDatabase();
+    database::Connection db(url);
+    db.execute("CREATE TABLE schema_migrations (version integer PRIMARY KEY, description text NOT NULL,"
+               " applied_at timestamptz NOT NULL DEFAULT now())");
+    for (const database::Migration& migration : database::migrations()) {
+        if (migration.version > 5) break;
+        db.execute(std::string(migration.sql));
+        db.query("INSERT INTO schema_migrations (version, description) VALUES ($1, $2)",
+                 {migration.version, std::string(migration.description)});
+    }
+    server::StoredTest test;
+    test.token = std::string(32, 'a');
+    test.identity = "Zo\xC3\xAB: 2550: 1850: x";
+    test.code = 77;
+    for (int set = 1; set <= server::kSetsPerTest; ++set) test.sets.push_back(answers(set % 4 ? "yynyyn" : "nnnnnn"));
+    server::WordFileCache words(QVOX_WORD_FILE);
+    const server::FinishedTest finished = server::replay(words, test).saved;
+    db.query("INSERT INTO tests (token, identity, code, saved) VALUES ($1, $2, $3, true)",
+             {test.token, database::Param::bytes(test.identity), test.code});
+    db.query("INSERT INTO results (finish_seq, token, finished_at, result_line, item_rows) VALUES "
+             "(1, $1, 'epoch'::timestamptz + $2::bigint * interval '1 microsecond', $3, $4)",
+             {test.token, static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                              finished.summary.finished.time_since_epoch()).count()),
+              database::Param::bytes(finished.resultLine), database::Param::bytes(finished.itemRows)});
+    PgStore store(url);
+    const auto loaded = store.loadTest(test.token);
+    ASSERT_TRUE(loaded && loaded->summary);
+    expectSameSummary(*loaded->summary, finished.summary);
 }
 
 TEST_F(PgStoreTest, ZTheDatabaseAwayIsUnavailableAndNothingIsLost) {

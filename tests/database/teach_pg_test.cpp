@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 
+#include "database/connection.h"
 #include "tests/database/cluster_suite.h"
 #include "tests/server/server_process.h"
 #include "tests/server/teach_api_table.h"
@@ -40,6 +41,13 @@ protected:
             std::ifstream in(out.file("q_vox_dat.txt"), std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         };
+        table.ageFinishedTests = [this](int days) {
+            database::Connection(url_).query("UPDATE tests SET finished_at = finished_at - $1::integer * interval '1 day'",
+                                             {days});
+        };
+        table.setsKept = [this] {
+            return database::Connection(url_).query("SELECT count(*) FROM answered_sets").number(0, 0);
+        };
     }
     std::string url_;
     TempDir folder_;
@@ -50,6 +58,8 @@ protected:
 TEST_F(TeachPg, SignIn) { checkSignIn(table); }
 TEST_F(TeachPg, EveryTeacherRouteRefusesStrangers) { checkEveryTeacherRouteRefusesStrangers(table); }
 TEST_F(TeachPg, TheTakersTableSendsOnlyChanges) { checkTheTakersTableSendsOnlyChanges(table); }
+TEST_F(TeachPg, OldAnswersGoAndTheClassKeepsItsTests) { checkOldAnswersGoAndTheClassKeepsItsTests(table); }
+TEST_F(TeachPg, TheReportsComeAsPdf) { checkTheReportsComeAsPdf(table); }
 TEST_F(TeachPg, AClassGivesOneAttemptAndCloses) {
     checkAClassGivesOneAttemptAndCloses(table);
     TempDir out;

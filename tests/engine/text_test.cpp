@@ -32,6 +32,32 @@ TEST(Codepage, WhatTheCodePageLacksBecomesAQuestionMark) {
     for (const auto& c : cases) EXPECT_EQ(codepage::fromUtf8(c.utf8), c.bytes) << c.utf8;
 }
 
+TEST(Codepage, DecodesEveryCharacterAndOnlyWellFormedOnes) {
+    const struct {
+        std::string utf8;
+        std::u32string characters;
+    } cases[] = {
+        {"A\xC3\xA9\xE2\x82\xAC", U"A\u00E9\u20AC"},
+        {"\xF0\x9F\x98\x80", U"\U0001F600"},        // beyond the BMP, and back out as four bytes
+        {"\xE0\x80\x81", U"\uFFFD"},                // an overlong 'A' does not pass for one
+        {"\xED\xA0\x80", U"\uFFFD"},                // a surrogate is no character
+        {"\xF4\x90\x80\x80", U"\uFFFD"},            // beyond U+10FFFF
+        {"\xC3(", U"\uFFFD("},                        // cut short, and what follows survives
+    };
+    for (const auto& c : cases) {
+        std::u32string got;
+        std::string again;
+        for (std::size_t i = 0; i < c.utf8.size();) {
+            got.push_back(codepage::nextCodePoint(c.utf8, i));
+            codepage::appendUtf8(again, got.back());
+        }
+        EXPECT_EQ(got, c.characters) << c.utf8;
+        if (got.find(U'\uFFFD') == std::u32string::npos) {
+            EXPECT_EQ(again, c.utf8);
+        }
+    }
+}
+
 TEST(Identity, ControlCharactersAndTheBytesThatStandForThemBecomeBlanks) {
     for (const char32_t c : {U'\0', U'\t', U'\n', U'\v', U'\f', U'\r', char32_t{0x1A}, char32_t{0x1C}, char32_t{0x1F},
                              char32_t{0x7F}, char32_t{0x80}, char32_t{0x85}, char32_t{0x9F}})

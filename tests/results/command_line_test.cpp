@@ -448,9 +448,14 @@ protected:
 TEST_F(ReportCommands, PrintTheClassNameAndEveryIdentityAsTyped) {
     const std::vector<std::string> everyone = {"Orla Fenwickham", "Ben", "\u0391\u03bb\u03ad\u03be\u03b7\u03c2",
                                                "Nguy\u1ec5n Th\u1ecb \u00c1nh", "ben"};
+    // As on a server or from cron: no display, no platform chosen.
+    const auto noDisplay = [] {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) ::unsetenv(name);
+    };
     for (const std::string command : {"--class-report", "--taker-reports"}) {
         SCOPED_TRACE(command);
-        const ProgramRun r = run({command, "report.pdf", "--title", "7b English", "q_vox_dat.txt"});
+        const ProgramRun r = runResults({command, "report.pdf", "--title", "7b English", "q_vox_dat.txt"},
+                                        dir.path().string(), RunSetup{{}, 60, noDisplay});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         const std::string text = pdfText(dir.file("report.pdf"));

@@ -11,6 +11,7 @@
 #include "results/fast/csv_block_rows.h"
 #include "results/file_input.h"
 #include "results/fast/line_blocks.h"
+#include "results/fast/read_ahead.h"
 #include "results/results_reader.h"
 #include "tests/support/work_dir.h"
 
@@ -266,17 +267,17 @@ TEST(FileChunks, ALargeFileReadAheadComesWholeAndInOrder) {
     std::ofstream(path, std::ios::binary) << bytes;
 
     std::string got;
-    readFileChunks(path, [&got](std::string_view chunk) {
+    readFileChunksAhead(path, [&got](std::string_view chunk) {
         EXPECT_LE(chunk.size(), kReadChunkBytes);
         got.append(chunk);
     });
     EXPECT_TRUE(got == bytes) << "the chunks differ from the file";
 
     int calls = 0;
-    EXPECT_THROW(readFileChunks(path,
-                                [&calls](std::string_view) {
-                                    if (++calls == 3) throw std::runtime_error("work failed");
-                                }),
+    EXPECT_THROW(readFileChunksAhead(path,
+                                     [&calls](std::string_view) {
+                                         if (++calls == 3) throw std::runtime_error("work failed");
+                                     }),
                  std::runtime_error);
     EXPECT_EQ(calls, 3);
 }

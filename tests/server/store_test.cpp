@@ -13,7 +13,10 @@
 #include "engine/locked_append.h"
 #include "server/replay.h"
 #include "server/sqlite_store.h"
+#include "results/record.h"
+#include "server/save_retry.h"
 #include "tests/server/record_contract.h"
+#include "tests/server/retention_contract.h"
 #include "tests/support/work_dir.h"
 
 namespace qvox::server {
@@ -344,6 +347,50 @@ TEST(SqliteStore, AbandonedTestsAreRemovedAndFinishedOrRecentOnesStay) {
     EXPECT_EQ(store.loadTest(recent)->sets.size(), 2u);
     EXPECT_EQ(store.loadTest(finished)->sets.size(), 20u);
     EXPECT_EQ(store.unfinishedSaves(), std::vector<std::string>{finished});
+}
+
+TEST(SqliteStore, OnlyOldSavedTestsLoseTheirSetsAndTheirLinesStay) {
+    TempDir dir;
+    SqliteStore store(dir.path().string());
+    WordFileCache words(QVOX_WORD_FILE);
+    testing::checkOnlyOldSavedTestsLoseTheirSets(store, words);
+    const std::string results = readAll(dir.file("q_vox_dat.txt"));
+    EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 3) << results;
+    const std::string rows = readAll(dir.file("q_vox_items.csv"));
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1 + 3 * 120);
+}
+
+// A folder from before summaries were kept: the server fills them in from
+// the sets, and until then the test keeps its sets.
+TEST(SqliteStore, TestsSavedBeforeSummariesGetThemFromTheirSets) {
+    TempDir dir;
+    SqliteStore store(dir.path().string());
+    const FinishedTest test = answerAll(store, kToken);
+    ASSERT_TRUE(store.finish(kToken, test).saved);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file(kDatabaseName).c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE tests SET finished_ms = NULL, yes_counts = NULL, raw = NULL, adjusted = NULL,"
+                               " test_id = NULL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const auto future = std::chrono::system_clock::from_time_t(1'900'000'000);  // after its last answer
+    EXPECT_FALSE(store.loadTest(kToken)->summary);
+    EXPECT_EQ(store.removeOldSets(future, 10), 0) << "no summary yet: the sets stay";
+
+    WordFileCache words(QVOX_WORD_FILE);
+    EXPECT_EQ(fillSummaries(store, words, 10), 1);
+    EXPECT_TRUE(store.testsWithoutSummary(10).empty());
+    const auto summary = store.loadTest(kToken)->summary;
+    ASSERT_TRUE(summary);
+    testing::expectSameSummary(*summary, test.summary);
+    // The summary says what the result line says.
+    const auto record = results::parseRecord(test.resultLine.substr(0, test.resultLine.size() - 2));
+    ASSERT_TRUE(record);
+    for (std::size_t level = 0; level < summary->yes.size(); ++level)
+        EXPECT_EQ(summary->yes[level], record->counts[level]) << level;
+    EXPECT_EQ(summary->raw, record->raw);
+    EXPECT_EQ(summary->adjusted, record->adjusted);
+    EXPECT_EQ(summary->testId, testIdForToken(kToken));
+    EXPECT_EQ(store.removeOldSets(future, 10), 1);
 }
 
 TEST(SqliteStore, ADatabaseDeletedWhileInUseIsWrittenBackAndOneReplacedIsRefused) {

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "tests/server/server_process.h"
@@ -332,6 +335,114 @@ void checkTheTakersTableSendsOnlyChanges(const TeachServer& server) {
     EXPECT_EQ(request(server.port, "GET", classPath + "/files/results.csv", "", as(server, other)).status, 404u);
     EXPECT_EQ(request(server.port, "GET", path, "", as(server, "")).status, 401u);
     EXPECT_EQ(request(server.port, "GET", path + "?since=x", "", as(server, cookie)).status, 400u);
+}
+
+// A saved test older than the time answers are kept loses its sets, in the
+// background; the class's list, its files and the taker's own page show it
+// as before, and a test in progress goes on.
+void checkOldAnswersGoAndTheClassKeepsItsTests(const TeachServer& server) {
+    server.addUser("fay", "fay's long password");
+    const std::string cookie = signIn(server, "fay", "fay's long password");
+    const json record = makeClass(server, cookie, {{"name", "6d"}, {"attempts", "any"}});
+    const std::string token = tokenOf(record);
+    const std::string classPath = "/api/classes/" + std::to_string(record["class"].get<long long>());
+    const std::string ana = json::parse(startTest(server, {{"identity", "Ana"}, {"class", token}}).body)["test"];
+    const std::string bo = json::parse(startTest(server, {{"identity", "Bo"}, {"class", token}}).body)["test"];
+    answerAll(server, ana);
+    for (int set = 1; set <= 5; ++set)
+        ASSERT_EQ(request(server.port, "POST", "/api/tests/" + bo + "/sets/" + std::to_string(set),
+                          R"({"answers":"nynyny","rt_ms":[500,600,700,800,900,1000]})")
+                      .status,
+                  200u);
+    const auto get = [&](const std::string& path) {
+        const Reply reply = request(server.port, "GET", path, "", as(server, cookie));
+        EXPECT_EQ(reply.status, 200u) << path << reply.body;
+        return reply.body;
+    };
+    const std::vector<std::string> paths = {classPath + "/takers?since=0", classPath + "/files/q_vox_dat.txt",
+                                            classPath + "/files/q_vox_items.csv", classPath + "/files/results.csv",
+                                            "/api/tests/" + ana};
+    std::vector<std::string> before;
+    for (const std::string& path : paths) before.push_back(get(path));
+    ASSERT_EQ(server.setsKept(), 25);
+
+    server.ageFinishedTests(31);
+    for (int wait = 0; wait < 150 && server.setsKept() != 5; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(server.setsKept(), 5) << "Ana's sets go, Bo's stay";
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::string now = get(paths[i]);
+        if (i == 0) {
+            // The same entries (the cursor may move on), but for the finish
+            // time the test made older.
+            json got = json::parse(now)["takers"], expected = json::parse(before[i])["takers"];
+            for (json* list : {&got, &expected})
+                for (json& entry : *list) entry.erase("finished");
+            EXPECT_EQ(got, expected) << now;
+            EXPECT_TRUE(json::parse(now)["takers"][0].contains("finished")) << now;
+        } else {
+            EXPECT_EQ(now, before[i]) << paths[i];
+        }
+    }
+    const std::string set = R"({"answers":"yynyny","rt_ms":[500,600,700,800,900,1000]})";
+    EXPECT_EQ(request(server.port, "POST", "/api/tests/" + ana + "/sets/20", set).status, 409u);
+    EXPECT_EQ(request(server.port, "POST", "/api/tests/" + ana + "/sets/1", set).status, 409u);
+    EXPECT_EQ(request(server.port, "POST", "/api/tests/" + bo + "/sets/6", set).status, 200u);
+}
+
+namespace {
+
+// What a reader copies out of a PDF (pdftotext, poppler-utils).
+std::string pdfText(const std::string& pdf) {
+    TempDir dir;
+    {
+        std::ofstream out(dir.file("report.pdf"), std::ios::binary);
+        out << pdf;
+    }
+    return runProgram("/usr/bin/pdftotext", {"-enc", "UTF-8", dir.file("report.pdf"), "-"}).output;
+}
+
+}  // namespace
+
+// The class report and the taker reports, made by q_vox_results from the
+// class's results: the class's name on them and every taker as typed.
+void checkTheReportsComeAsPdf(const TeachServer& server) {
+    server.addUser("fay", "fay's long password");
+    server.addUser("gus", "gus's long password");
+    const std::string cookie = signIn(server, "fay", "fay's long password");
+    const json record = makeClass(server, cookie, {{"name", "Year 8 Ελληνικά"}});
+    const std::string classPath = "/api/classes/" + std::to_string(record["class"].get<long long>());
+    const std::string reports[] = {"class-report.pdf", "taker-reports.pdf"};
+    for (const std::string& file : reports) {
+        const Reply none = request(server.port, "GET", classPath + "/files/" + file, "", as(server, cookie));
+        EXPECT_EQ(none.status, 404u) << file;
+        EXPECT_NE(none.body.find("no test of this class is finished yet"), std::string::npos) << none.body;
+    }
+    const std::vector<std::string> names = {"Αλέξης Παππάς", "Nguyễn Thị Ánh", "Bo"};
+    for (const std::string& name : names) {
+        const Reply started = startTest(server, {{"identity", name}, {"class", tokenOf(record)}});
+        ASSERT_EQ(started.status, 201u) << started.body;
+        answerAll(server, json::parse(started.body)["test"]);
+    }
+    for (const std::string& file : reports) {
+        SCOPED_TRACE(file);
+        const Reply pdf = request(server.port, "GET", classPath + "/files/" + file, "", as(server, cookie));
+        ASSERT_EQ(pdf.status, 200u) << pdf.body;
+        EXPECT_EQ(pdf.headers.at("content-type"), "application/pdf");
+        EXPECT_EQ(pdf.body.rfind("%PDF-", 0), 0u);
+        EXPECT_NE(pdf.headers.at("content-disposition").find("-" + file + "\""), std::string::npos);
+        const std::string text = pdfText(pdf.body);
+        EXPECT_NE(text.find("Year 8 Ελληνικά"), std::string::npos) << text.substr(0, 400);
+        for (const std::string& name : names) EXPECT_NE(text.find(name + "\n"), std::string::npos) << name;
+    }
+    // Bo answered like the others: with flagged takers left out, none is.
+    const Reply leftOut =
+        request(server.port, "GET", classPath + "/files/class-report.pdf?leave_out_flagged=1", "", as(server, cookie));
+    EXPECT_EQ(leftOut.status, 200u);
+
+    const std::string other = signIn(server, "gus", "gus's long password");
+    for (const std::string& file : reports)
+        EXPECT_EQ(request(server.port, "GET", classPath + "/files/" + file, "", as(server, other)).status, 404u);
 }
 
 }  // namespace qvox::testing

@@ -20,6 +20,10 @@ struct TeachServer {
     // q_vox_results --summary --json [--leave-out-flagged] of a class: its
     // folder (file store) or its name as --class takes it (PostgreSQL).
     std::function<std::string(const std::string& folder, const std::string& name, bool leaveOutFlagged)> summaryJson;
+    // Makes every finished test look finished that many days earlier, and
+    // counts the sets the store keeps.
+    std::function<void(int days)> ageFinishedTests;
+    std::function<long long()> setsKept;
 };
 
 void checkSignIn(const TeachServer& server);
@@ -30,5 +34,7 @@ void checkTheTakersTableSendsOnlyChanges(const TeachServer& server);
 // --csv writes, waits and is killed; --matrix fails at once; --items writes
 // and reports skipped lines (exit 2).
 void checkAFailedDownloadIsNeverTakenForWhole(const TeachServer& server);
+void checkOldAnswersGoAndTheClassKeepsItsTests(const TeachServer& server);
+void checkTheReportsComeAsPdf(const TeachServer& server);
 
 }  // namespace qvox::testing

@@ -1,6 +1,7 @@
 // The teachers' API against the file store: accounts in the folder's SQLite
 // file, each class's results in its own folder.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,24 @@ protected:
             std::ifstream in(dir.file(folder + "/q_vox_dat.txt"), std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         };
+        table.ageFinishedTests = [this](int days) {
+            sql("UPDATE tests SET finished_ms = finished_ms - " + std::to_string(days * 86'400'000LL));
+        };
+        table.setsKept = [this] { return std::stoll(sql("SELECT count(*) FROM sets")); };
+    }
+    // Runs a statement on the folder's database beside the server; the first value of its first row.
+    std::string sql(const std::string& statement) {
+        sqlite3* db = nullptr;
+        std::string value;
+        if (sqlite3_open(dir.file("q_vox_tests.sqlite").c_str(), &db) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 5000);
+            sqlite3_exec(db, statement.c_str(), [](void* out, int, char** values, char**) {
+                if (values[0] && static_cast<std::string*>(out)->empty()) *static_cast<std::string*>(out) = values[0];
+                return 0;
+            }, &value, nullptr);
+        }
+        sqlite3_close(db);
+        return value;
     }
     TempDir dir;
     std::optional<ServerProcess> server;
@@ -44,7 +63,9 @@ protected:
 TEST_F(TeachFiles, SignIn) { checkSignIn(table); }
 TEST_F(TeachFiles, EveryTeacherRouteRefusesStrangers) { checkEveryTeacherRouteRefusesStrangers(table); }
 TEST_F(TeachFiles, TheTakersTableSendsOnlyChanges) { checkTheTakersTableSendsOnlyChanges(table); }
+TEST_F(TeachFiles, TheReportsComeAsPdf) { checkTheReportsComeAsPdf(table); }
 TEST_F(TeachFiles, AClassGivesOneAttemptAndCloses) { checkAClassGivesOneAttemptAndCloses(table); }
+TEST_F(TeachFiles, OldAnswersGoAndTheClassKeepsItsTests) { checkOldAnswersGoAndTheClassKeepsItsTests(table); }
 
 // Installed, the server runs the q_vox_results beside it; here that is a
 // stand-in that fails at a chosen point of each download.

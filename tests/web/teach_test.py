@@ -13,12 +13,16 @@ With --database-url the server keeps everything in that PostgreSQL database. Scr
 $QVOX_WEB_SHOTS) at 1280x800 and 768x1024.
 """
 import argparse
+import base64
+import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.error
+import urllib.request
 
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
@@ -29,6 +33,8 @@ from harness import Server, open_chromium, working_folder
 ARGS = None
 SIZES = [(1280, 800), (768, 1024)]
 PASSWORD = "a long enough password"
+# A name the results file's code page lacks a letter of: the reports show it as typed.
+SECOND = "B\u1ea3o Chen"
 
 
 class TeachTest(unittest.TestCase):
@@ -212,6 +218,9 @@ class TeachTest(unittest.TestCase):
         self.assert_fits_sideways(teacher)
         self.shot(teacher, "class")
         self.assert_accessible(teacher, "class")
+        # No report before a test is finished: the page says when there will be.
+        self.assertFalse(self.shown(teacher, "download-class-report"))
+        self.assertTrue(self.shown(teacher, "reports-later"))
         token = link.split("class=")[1]
 
         # The taker, in a browser of their own.
@@ -234,7 +243,7 @@ class TeachTest(unittest.TestCase):
         self.assertEqual(again["status"], 409, again)
 
         # A second taker starts; the teacher closes the class.
-        late = self.taker_call(taker, "POST", "/api/tests", {"identity": "Bo Chen", "class": token})
+        late = self.taker_call(taker, "POST", "/api/tests", {"identity": SECOND, "class": token})
         self.assertEqual(late["status"], 201, late)
         self.answer_sets(taker, late["body"]["test"], 1, 5)
         teacher.find_element(By.ID, "toggle-open").click()
@@ -254,8 +263,10 @@ class TeachTest(unittest.TestCase):
         downloaded = teacher.execute_async_script(
             "const done = arguments[arguments.length - 1];"
             "fetch(document.getElementById('download-results').href).then(r => r.text()).then(done);")
-        self.assertEqual([line.split(":")[0].strip() for line in downloaded.splitlines()], ["Ana Lima", "Bo Chen"])
+        # (The results file's code page has "?" for what it lacks of a name.)
+        self.assertEqual([line.split(":")[0].strip() for line in downloaded.splitlines()], ["Ana Lima", "B?o Chen"])
         self.check_glance(teacher)
+        self.check_reports(teacher, name)
 
         # The class list shows it closed; signing out leaves the list behind.
         teacher.find_element(By.LINK_TEXT, "Back to your classes").click()
@@ -273,7 +284,51 @@ class TeachTest(unittest.TestCase):
             folder = os.path.join(self.workdir, "classes", name.lower().replace(" ", "-"))
             with open(os.path.join(folder, "q_vox_dat.txt"), "rb") as file:
                 lines = file.read().splitlines()
-            self.assertEqual([line.split(b":")[0].strip() for line in lines], [b"Ana Lima", b"Bo Chen"])
+            self.assertEqual([line.split(b":")[0].strip() for line in lines], [b"Ana Lima", b"B?o Chen"])
+
+    def check_reports(self, teacher, name):
+        """The two PDFs behind the class page's links: the class's name and every taker as typed."""
+        for link, file in (("download-class-report", "class-report.pdf"), ("download-taker-reports", "taker-reports.pdf")):
+            href = teacher.find_element(By.ID, link).get_attribute("href")
+            self.assertTrue(href.endswith(f"/files/{file}"), href)
+            got = teacher.execute_async_script(
+                "const [url, done] = arguments;"
+                "fetch(url).then(async r => {"
+                "  const bytes = new Uint8Array(await r.arrayBuffer()); let text = '';"
+                "  for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));"
+                "  done({status: r.status, type: r.headers.get('content-type'),"
+                "        disposition: r.headers.get('content-disposition'), body: btoa(text)});"
+                "}, e => done({status: 0, body: String(e)}));", href)
+            self.assertEqual(got["status"], 200, got["body"][:200])
+            self.assertEqual(got["type"], "application/pdf")
+            self.assertIn(f'-{file}"', got["disposition"])
+            self.assertIn(name.lower().replace(" ", "-"), got["disposition"])
+            pdf = os.path.join(self.scratch, f"{teacher.size[0]}-{file}")
+            with open(pdf, "wb") as out:
+                out.write(base64.b64decode(got["body"]))
+            if ARGS.shots:
+                shutil.copy(pdf, os.path.join(ARGS.shots, f"teach-{'pg-' if ARGS.database_url else ''}{os.path.basename(pdf)}"))
+            text = subprocess.run(["pdftotext", "-enc", "UTF-8", pdf, "-"], check=True, capture_output=True).stdout.decode()
+            self.assertIn(name, text, file)
+            for taker in ("Ana Lima", SECOND):
+                self.assertIn(taker + "\n", text, file)
+            # Another teacher is told there is no such class.
+            self.assertEqual(self.status_as_other_teacher(href), 404)
+
+    def status_as_other_teacher(self, href):
+        extra = ["--database", ARGS.database_url] if ARGS.database_url else [self.workdir]
+        subprocess.run([ARGS.server, "user", "add", "mr.other"] + extra, input=(PASSWORD + "\n").encode(),
+                       capture_output=True)
+        origin = self.server.url.rstrip("/")
+        signed = urllib.request.urlopen(urllib.request.Request(
+            origin + "/api/session", method="POST", data=json.dumps({"user": "mr.other", "password": PASSWORD}).encode(),
+            headers={"Content-Type": "application/json", "Origin": origin}))
+        cookie = signed.headers["Set-Cookie"].split(";")[0]
+        try:
+            urllib.request.urlopen(urllib.request.Request(href, headers={"Cookie": cookie}))
+        except urllib.error.HTTPError as refused:
+            return refused.code
+        return 200
 
 
 def main():

@@ -294,7 +294,10 @@ async function poll(id) {
     const finishedBefore = countFinished();
     for (const entry of answer.takers) takers.set(entry.id, entry);
     if (answer.takers.length || takers.size === 0) drawTakers();
-    if (countFinished() !== finishedBefore || !glanceShown) showGlance(id);
+    if (countFinished() !== finishedBefore || !glanceShown) {
+      showGlance(id);
+      reportLinks(id);
+    }
   } catch (error) {
     if (error instanceof HttpError && error.status === 401) {
       user = null;
@@ -310,6 +313,17 @@ function countFinished() {
   let finished = 0;
   for (const entry of takers.values()) if (entry.finished) finished += 1;
   return finished;
+}
+
+// The reports' figures follow the "Leave out flagged takers" switch, as the
+// glance does; they are offered once there is a finished test to report on.
+function reportLinks(id) {
+  const none = countFinished() === 0;
+  for (const item of document.querySelectorAll('.report-link')) item.hidden = none;
+  byId('reports-later').hidden = !none;
+  const leaveOut = byId('leave-out-flagged').checked ? '?leave_out_flagged=1' : '';
+  byId('download-class-report').href = `/api/classes/${id}/files/class-report.pdf${leaveOut}`;
+  byId('download-taker-reports').href = `/api/classes/${id}/files/taker-reports.pdf${leaveOut}`;
 }
 
 // The class at a glance, as q_vox_results --summary --json gives it; again
@@ -365,6 +379,7 @@ function fillClass(record) {
     byId('qr-box').hidden = true;
     startTakers(record.class);
   }
+  reportLinks(record.class);
   byId('settings').replaceChildren(...settings.flatMap(([key, value]) => [make('dt', {}, t(key)), make('dd', {}, value)]));
   document.title = `${record.name} – ${t('title')}`;
 }
@@ -458,7 +473,11 @@ async function start() {
   byId('toggle-open').addEventListener('click', toggleOpen);
   byId('attempt-form').addEventListener('submit', allowAttempt);
   byId('takers-filter').addEventListener('input', drawTakers);
-  byId('leave-out-flagged').addEventListener('change', () => shownClass && showGlance(shownClass.class));
+  byId('leave-out-flagged').addEventListener('change', () => {
+    if (!shownClass) return;
+    showGlance(shownClass.class);
+    reportLinks(shownClass.class);
+  });
   byId('show-qr').addEventListener('click', showQr);
   byId('hide-qr').addEventListener('click', () => {
     byId('qr-box').hidden = true;

@@ -13,10 +13,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <optional>
 #include <new>
 #include <thread>
 #include <vector>
@@ -24,6 +20,7 @@
 #include "engine/file_descriptor.h"
 #include "results/file_input.h"
 #include "results/huge_pages.h"
+#include "results/fast/ordered_blocks.h"
 
 namespace qvox::results::fast {
 namespace {
@@ -169,122 +166,12 @@ std::int64_t countLines(std::string_view bytes) {
 
 namespace {
 
-// The blocks of one file, shared by the threads that work on them: each
-// thread takes the next block (reading it and counting its lines under the
-// lock, so that every block knows its first line), works on it without the
-// lock, and hands it in; whichever thread hands in the block that is next in
-// the file's order emits it and any that were waiting behind it. A thread is
-// never kept waiting for another's block, only for a free buffer.
-class BlockRun {
-public:
-    BlockRun(const std::string& path, int fd, std::size_t bufferBytes, std::size_t slots, const BlockWork& work,
-             const BlockEmit& emit)
-        : cutter_(path, fd, bufferBytes), bufferBytes_(bufferBytes), slots_(slots), work_(work), emit_(emit) {
-        for (std::size_t i = 0; i < slots_.size(); ++i) free_.push_back(i);
-    }
-
-    // Works until the file is done or a thread has failed.
-    void run() {
-        try {
-            while (const std::optional<std::size_t> taken = take()) {
-                Slot& slot = slots_[*taken];
-                if (slot.tooLong) slot.out.problems.push_back(Problem{slot.firstLine, std::string(kNotARecord)});
-                else work_(slot.bytes, slot.firstLine, slot.out);
-                handIn(*taken);
-            }
-        } catch (...) {
-            const std::lock_guard lock(mutex_);
-            if (!failure_) failure_ = std::current_exception();
-            stop_ = true;
-            changed_.notify_all();
-        }
-    }
-
-    void rethrow() const {
-        if (failure_) std::rethrow_exception(failure_);
-    }
-
-private:
-    struct Slot {
-        HugeBlock buffer;
-        std::string_view bytes;
-        std::int64_t firstLine = 0;
-        std::uint64_t order = 0;
-        bool tooLong = false;
-        BlockOutput out;
-    };
-
-    std::optional<std::size_t> take() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return stop_ || ended_ || !free_.empty(); });
-        if (stop_ || ended_) return std::nullopt;
-        const std::size_t index = free_.back();
-        Slot& slot = slots_[index];
-        if (!slot.buffer) {
-            slot.buffer = hugeBlock(bufferBytes_);
-            // The CSV of a results file is two to three times its block. Room
-            // costs nothing until it is written to, but growing copies what
-            // was written into pages that must first be cleared.
-            slot.out.text.reserve(4 * bufferBytes_);
-        }
-        const Next next = cutter_.next(slot.buffer.get(), slot.bytes);
-        if (next == Next::End) {
-            ended_ = true;
-            changed_.notify_all();
-            return std::nullopt;
-        }
-        free_.pop_back();
-        slot.tooLong = next == Next::TooLong;
-        slot.firstLine = line_;
-        line_ += slot.tooLong ? 1 : countLines(slot.bytes);
-        slot.order = taken_++;
-        slot.out.text.clear();
-        slot.out.problems.clear();
-        return index;
-    }
-
-    void handIn(std::size_t index) {
-        std::unique_lock lock(mutex_);
-        done_.push_back(index);
-        if (emitting_) return;
-        emitting_ = true;
-        for (;;) {
-            const auto next = std::find_if(done_.begin(), done_.end(), [this](std::size_t i) { return slots_[i].order == emitted_; });
-            if (next == done_.end() || stop_) break;
-            const std::size_t ready = *next;
-            done_.erase(next);
-            lock.unlock();
-            try {
-                emit_(slots_[ready].out);
-            } catch (...) {
-                lock.lock();
-                emitting_ = false;
-                throw;
-            }
-            lock.lock();
-            ++emitted_;
-            free_.push_back(ready);
-            changed_.notify_all();
-        }
-        emitting_ = false;
-    }
-
-    BlockCutter cutter_;
-    std::size_t bufferBytes_;
-    std::vector<Slot> slots_;
-    const BlockWork& work_;
-    const BlockEmit& emit_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::size_t> free_;
-    std::vector<std::size_t> done_;  // worked on, waiting for their turn
-    std::int64_t line_ = 1;          // the first line of the next block
-    std::uint64_t taken_ = 0;
-    std::uint64_t emitted_ = 0;
-    bool emitting_ = false;
-    bool ended_ = false;
-    bool stop_ = false;
-    std::exception_ptr failure_;
+struct LineBlock {
+    HugeBlock buffer;
+    std::string_view bytes;
+    std::int64_t firstLine = 0;
+    bool tooLong = false;
+    BlockOutput out;
 };
 
 }  // namespace
@@ -299,23 +186,41 @@ bool forEachLineBlock(const std::string& path, std::size_t blockBytes, std::uint
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) < minBytes)
         return false;
 
-    // Past four threads the reading and the emitting, one block at a time,
+    // Past four workers the reading, one block at a time on one thread,
     // would keep the others waiting.
-    const unsigned threads = std::min(cores, 4u);
-    BlockRun blocks(path, file.get(), std::max(blockBytes, 2 * kMaxLineBytes), 2 * threads, work, emit);
-    std::vector<std::thread> helpers;
-    {
-        // The helpers are joined however this thread leaves.
-        struct Join {
-            std::vector<std::thread>& threads;
-            ~Join() {
-                for (std::thread& t : threads) t.join();
+    const unsigned workers = std::min(cores, 4u);
+    const std::size_t bufferBytes = std::max(blockBytes, 2 * kMaxLineBytes);
+    BlockCutter cutter(path, file.get(), bufferBytes);
+    std::int64_t line = 1;  // the first line of the next block
+    runOrderedBlocks<LineBlock>(
+        2 * workers, workers,
+        [&](BlockFeed<LineBlock>& feed) {
+            for (;;) {
+                LineBlock& block = feed.take();
+                if (!block.buffer) {
+                    block.buffer = hugeBlock(bufferBytes);
+                    // The CSV of a results file is two to three times its
+                    // block. Room costs nothing until it is written to, but
+                    // growing copies what was written into pages that must
+                    // first be cleared.
+                    block.out.text.reserve(4 * bufferBytes);
+                }
+                const Next next = cutter.next(block.buffer.get(), block.bytes);
+                if (next == Next::End) return;
+                block.tooLong = next == Next::TooLong;
+                block.firstLine = line;
+                // Counted here, in order, so that every block knows its first line.
+                line += block.tooLong ? 1 : countLines(block.bytes);
+                block.out.text.clear();
+                block.out.problems.clear();
+                feed.send();
             }
-        } join{helpers};
-        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([&blocks] { blocks.run(); });
-        blocks.run();
-    }
-    blocks.rethrow();
+        },
+        [&work](LineBlock& block) {
+            if (block.tooLong) block.out.problems.push_back(Problem{block.firstLine, std::string(kNotARecord)});
+            else work(block.bytes, block.firstLine, block.out);
+        },
+        [&emit](LineBlock& block) { emit(block.out); });
     return true;
 }
 

@@ -7,7 +7,7 @@
 //
 //   forEachLineBlock(path, 4 << 20, 16 << 20,
 //       [](std::string_view bytes, std::int64_t firstLine, BlockOutput& out) { ... },   // any thread
-//       [](BlockOutput& out) { ... });                           // in order, one at a time, any thread
+//       [](BlockOutput& out) { ... });                           // in order, on this thread
 //
 // A block ends just after a line end and starts at the start of a line (a
 // CR LF is never cut in two); firstLine is the number of its first line,
@@ -17,8 +17,10 @@
 // skipped and reported as kNotARecord without being held, so that memory
 // stays flat. The work should feed a block to its reader in pieces of
 // kReadChunkBytes, as readFileChunks would. Throws InputError as
-// readFileChunks does. An exception from either function, on any thread,
-// stops the work and comes out of forEachLineBlock once every thread is done.
+// readFileChunks does. The threads are those of runOrderedBlocks
+// (results/fast/ordered_blocks.h): one reads and cuts the blocks, up to four
+// work on them, and this thread emits them; an exception comes out as it
+// would from one thread, after the blocks before it were emitted.
 #pragma once
 
 #include <algorithm>

@@ -1,23 +1,22 @@
 #include "results/fast/response_relay.h"
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "results/fast/ordered_blocks.h"
 
 namespace qvox::results::fast {
 namespace {
 
 constexpr std::size_t kBatchRows = 8192;
-constexpr std::size_t kBatchesWaiting = 4;
-// Those waiting, the one being filled and the one being counted.
-constexpr std::size_t kBatches = kBatchesWaiting + 2;
+// Four waiting, the one being filled and the one being counted. The
+// batches are a pool that keeps its memory: fresh ones cost a page fault
+// every 4 kB.
+constexpr std::size_t kBatches = 4 + 2;
 
 // The texts of a row, text t having the bit 1 << t of ItemResponse::changedTexts.
 constexpr std::size_t kTexts = 7;
@@ -46,6 +45,7 @@ struct Batch {
     std::string_view textOf(const Row& row, std::size_t t) const { return {text.data() + row.at[t], row.size[t]}; }
 
     void add(const ItemResponse& r) {
+        if (rows.capacity() == 0) rows.reserve(kBatchRows);
         Row& row = rows.emplace_back();
         row.line = r.line;
         row.code = r.code;
@@ -80,50 +80,27 @@ struct Batch {
     }
 };
 
-struct Cancelled {};
+}  // namespace
 
-class Relay {
-public:
-    Relay() { filling_.rows.reserve(kBatchRows); }
-
-    void push(const ItemResponse& r) {
-        filling_.add(r);
-        if (filling_.full()) handOver();
-    }
-
-    // The reading is done (or failed with failure): the last rows go over.
-    void close(std::exception_ptr failure) {
-        std::unique_lock lock(mutex_);
-        if (!cancelled_ && !filling_.rows.empty()) waiting_.push_back(std::move(filling_));
-        failure_ = failure;
-        closed_ = true;
-        changed_.notify_all();
-    }
-
-    void cancel() {
-        const std::lock_guard lock(mutex_);
-        cancelled_ = true;
-        changed_.notify_all();
-    }
-
-    // Gives each row to consume; returns when the reading is closed and every row is counted.
-    void drain(const ResponseHandler& consume) {
-        ItemResponse r;
-        Batch batch;
-        for (;;) {
-            {
-                std::unique_lock lock(mutex_);
-                if (!batch.rows.empty() || batch.text.capacity() != 0) {
-                    batch.clear();
-                    spare_.push_back(std::move(batch));
-                    changed_.notify_all();
+void relayResponses(const std::function<void(const ResponseHandler& push)>& read, const ResponseHandler& consume) {
+    ItemResponse r;  // a row's texts stay until a row changes them
+    runOrderedBlocks<Batch>(
+        kBatches,
+        [&read](BlockFeed<Batch>& feed) {
+            // The rows read before a failure are counted before it comes out.
+            struct SendRest {
+                BlockFeed<Batch>& feed;
+                ~SendRest() {
+                    if (feed.holding()) feed.send();
                 }
-                changed_.wait(lock, [this] { return closed_ || !waiting_.empty(); });
-                if (waiting_.empty()) return;
-                batch = std::move(waiting_.front());
-                waiting_.pop_front();
-                changed_.notify_all();
-            }
+            } sendRest{feed};
+            read([&feed](const ItemResponse& row) {
+                Batch& batch = feed.take();
+                batch.add(row);
+                if (batch.full()) feed.send();
+            });
+        },
+        [&r, &consume](Batch& batch) {
             for (const Batch::Row& row : batch.rows) {
                 r.line = row.line;
                 r.code = row.code;
@@ -136,68 +113,8 @@ public:
                 r.changedTexts = row.changed;
                 consume(r);
             }
-        }
-    }
-
-    void rethrow() const {
-        if (failure_) std::rethrow_exception(failure_);
-    }
-
-private:
-    // The batches are a pool of a fixed number, each keeping its memory:
-    // fresh ones cost a page fault every 4 kB.
-    void handOver() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] {
-            return cancelled_ || (waiting_.size() < kBatchesWaiting && (!spare_.empty() || made_ < kBatches));
+            batch.clear();
         });
-        if (cancelled_) throw Cancelled{};
-        waiting_.push_back(std::move(filling_));
-        if (!spare_.empty()) {
-            filling_ = std::move(spare_.back());
-            spare_.pop_back();
-        } else {
-            filling_ = Batch();
-            filling_.rows.reserve(kBatchRows);
-            ++made_;
-        }
-        changed_.notify_all();
-    }
-
-    Batch filling_;  // the reading thread's own
-    std::size_t made_ = 1;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Batch> waiting_;
-    std::vector<Batch> spare_;
-    bool closed_ = false;
-    bool cancelled_ = false;
-    std::exception_ptr failure_;
-};
-
-}  // namespace
-
-void relayResponses(const std::function<void(const ResponseHandler& push)>& read, const ResponseHandler& consume) {
-    Relay relay;
-    std::thread reader([&relay, &read] {
-        std::exception_ptr failure;
-        try {
-            read([&relay](const ItemResponse& r) { relay.push(r); });
-        } catch (const Cancelled&) {
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        relay.close(failure);
-    });
-    try {
-        relay.drain(consume);
-    } catch (...) {
-        relay.cancel();
-        reader.join();
-        throw;
-    }
-    reader.join();
-    relay.rethrow();
 }
 
 }  // namespace qvox::results::fast

@@ -9,8 +9,10 @@
 // The rows go over a few thousand at a time, their texts copied once into
 // the batch (and those a test repeats, its time, name and word list, only
 // when they change). Memory stays bounded: the reading waits while four
-// batches are waiting to be counted. An exception on either side stops
-// both and comes out of relayResponses once the reading thread is done.
+// batches are waiting to be counted (runOrderedBlocks,
+// results/fast/ordered_blocks.h). An exception on either side stops both
+// and comes out of relayResponses once the reading thread is done; one of
+// the reading comes after every row pushed before it was counted.
 #pragma once
 
 #include <functional>
