@@ -1,6 +1,7 @@
 #include "cli/arguments.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "cli/inputs.h"
@@ -139,6 +140,33 @@ Arguments parseScore(Cursor& cursor) {
     return a;
 }
 
+// --export DIR --database URL [--replace] [--class NAME]. The URL becomes
+// the command's one input, so that it goes where database inputs go.
+Arguments parseExport(Cursor& cursor) {
+    Arguments a;
+    a.kind = CommandKind::Export;
+    a.exportFolder = cursor.value("--export");
+    if (a.exportFolder.empty() || isOption(a.exportFolder)) throw UsageError("--export needs the folder to write into first");
+    std::optional<std::string> database, className;
+    while (!cursor.done()) {
+        const std::string option = cursor.take();
+        if (option == "--database") setOnce(database, option, cursor.value(option));
+        else if (option == "--class") setOnce(className, option, cursor.value(option));
+        else if (option == "--replace") {
+            if (a.replace) throw UsageError("--replace is given twice");
+            a.replace = true;
+        } else throw UsageError("--export does not take '" + option + "'");
+    }
+    // As q_vox_server export: the environment names the database when no option does.
+    if (const char* url = std::getenv(kDatabaseUrlVariable); !database && url && *url) database = url;
+    if (!database) throw UsageError("--export needs --database URL");
+    if (!isDatabaseInput(*database)) throw UsageError("--database needs a postgresql:// URL");
+    if (className && className->empty()) throw UsageError("--class needs a class's name");
+    a.files = {*database};
+    a.className = className.value_or("");
+    return a;
+}
+
 }  // namespace
 
 bool isOption(const std::string& arg) {
@@ -168,6 +196,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (command == "--taker-reports") return parseFiles(CommandKind::TakerReports, cursor, command);
     if (command == "--form") return parseForm(cursor);
     if (command == "--score") return parseScore(cursor);
+    if (command == "--export") return parseExport(cursor);
     throw UsageError("unknown command '" + command + "'");
 }
 
@@ -181,6 +210,7 @@ const char* usageText() {
            "       q_vox_results --taker-reports OUT.pdf [REPORT OPTIONS] FILE...\n"
            "       q_vox_results --form CODE [--key] [--pdf OUT.pdf] [--word-file PATH]\n"
            "       q_vox_results --score CODE --identity NAME --answers YN --append FILE [--word-file PATH]\n"
+           "       q_vox_results --export DIR --database URL [--replace] [--class NAME]\n"
            "       q_vox_results -h | --help | --version\n"
            "\n"
            "  --csv      one CSV row per result record of results files (q_vox_dat.txt), with\n"
@@ -217,6 +247,10 @@ const char* usageText() {
            "             group them); appends the line the test would have appended to\n"
            "             FILE, which must exist, and prints it\n"
            "  --word-file  the word file (default q_vox_res/english10k.txt)\n"
+           "  --export   writes DIR/q_vox_dat.txt and DIR/q_vox_items.csv from the database at\n"
+           "             URL (default: $QVOX_DATABASE_URL), in finish order, from one snapshot,\n"
+           "             each file whole or not at all; --replace replaces files already\n"
+           "             there; --class NAME (or TEACHER/NAME) only that class's results\n"
            "\n"
            "A FILE of --csv, --summary, --items, the reports, or of the window, may also be a\n"
            "postgresql:// URL: the results q_vox_server --database stored there, read as\n"

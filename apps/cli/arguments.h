@@ -26,7 +26,8 @@ enum class CommandKind {
     Form,
     Score,
     ClassReport,
-    TakerReports
+    TakerReports,
+    Export
 };
 
 struct Arguments {
@@ -47,6 +48,8 @@ struct Arguments {
     std::string identity;            // --score, as typed (UTF-8)
     std::string answers;             // --score, 120 of y/n in form order
     std::string appendTo;            // --score
+    std::string exportFolder;        // --export; its database is files[0], its class className
+    bool replace = false;            // --export
 };
 
 // args: the arguments after the program's name; one of them is an option
@@ -57,6 +60,10 @@ Arguments parseArguments(const std::vector<std::string>& args);
 // argument that begins with "-" and is more than "-" (a file of such a name
 // is given as ./-name).
 bool isOption(const std::string& arg);
+
+// The environment variable that names the database of --export, as it
+// does for q_vox_server.
+inline constexpr const char* kDatabaseUrlVariable = "QVOX_DATABASE_URL";
 
 // The usage text, ending in a line break.
 const char* usageText();

@@ -39,6 +39,7 @@ int runCommand(const Arguments& args) {
         case CommandKind::Score: return runScore(args, out);
         case CommandKind::ClassReport:
         case CommandKind::TakerReports: return runReport(args);
+        case CommandKind::Export: return runExport(args);
         }
     } catch (const OutputError& error) {
         reportError("standard output", error.what());

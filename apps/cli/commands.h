@@ -17,6 +17,8 @@ int runForm(const Arguments& args, Output& out);
 int runScore(const Arguments& args, Output& out);
 // --class-report and --taker-reports: reads the records, then paints through the seam.
 int runReport(const Arguments& args);
+// --export: through the seam.
+int runExport(const Arguments& args);
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitOutputFailed = 1;

@@ -1,7 +1,12 @@
 #include "cli/database_input.h"
 
+#include <iostream>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
 #include "cli/inputs.h"
 #include "database/connection.h"
+#include "database/export_command.h"
 #include "database/results_table.h"
 #include "results/file_input.h"
 
@@ -43,6 +48,15 @@ void addDatabaseInput(Seam& seam) {
         reader.finish();
     };
     seam.databaseName = [](const std::string& url) { return database::redactedUrl(url); };
+    seam.databaseExport = [](const Arguments& args) {
+        switch (database::runExport({args.files.at(0), args.exportFolder, args.replace, args.className}, "q_vox_results",
+                                    std::cout, std::cerr)) {
+        case database::ExportOutcome::Written: return std::cout.good() ? kExitDone : kExitOutputFailed;
+        case database::ExportOutcome::FilesFailed: return kExitOutputFailed;
+        case database::ExportOutcome::DatabaseFailed: return kExitInput;
+        }
+        return kExitInput;
+    };
 }
 
 }  // namespace qvox::cli

@@ -27,6 +27,9 @@ struct Seam {
     std::function<void(const std::string& url, results::ItemLogReader& reader)> databaseItemLog;
     // The URL as output and messages name it: without its password.
     std::function<std::string(const std::string& url)> databaseName;
+    // --export: the database's results written out as the two files;
+    // returns the exit status.
+    std::function<int(const Arguments& args)> databaseExport;
     // A paper form painted as PDF at args.pdf; returns the exit status.
     std::function<int(const Arguments& args, const std::vector<results::FormItem>& items)> pdfForm;
     // The class report or the taker reports of store's records as PDF at

@@ -145,6 +145,15 @@ bool Api::maySave(std::string_view method, std::string_view path) noexcept {
            owns(path);
 }
 
+bool Api::answersInline(std::string_view method, std::string_view path) const noexcept {
+    constexpr std::string_view tests = "/api/tests/";
+    if (method != "POST" || !store_.local() || maySave(method, path) || path.substr(0, tests.size()) != tests)
+        return false;
+    const std::string_view rest = path.substr(tests.size());
+    const std::size_t slash = rest.find('/');
+    return slash != std::string_view::npos && rest.substr(slash, 6) == "/sets/";
+}
+
 ApiResponse Api::handle(const Request& request) {
     try {
         return routes_.dispatch(request);

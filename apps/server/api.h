@@ -42,6 +42,12 @@ public:
     // the database's lock (the last set).
     static bool maySave(std::string_view method, std::string_view path) noexcept;
 
+    // Whether a request may be tried on the connection's own I/O thread (see
+    // no_wait.h): a set other than the last, on a store that waits on
+    // nothing but this machine. Done again on a worker after a WouldWait, a
+    // set is answered as the first time.
+    bool answersInline(std::string_view method, std::string_view path) const noexcept;
+
     ApiResponse handle(const Request& request);
     // The same for a request made in code.
     ApiResponse handle(std::string_view method, std::string_view path, std::string_view body);

@@ -22,6 +22,7 @@
 
 #include "server/api.h"
 #include "server/http_request.h"
+#include "server/no_wait.h"
 #include "server/request.h"
 #include "server/request_policy.h"
 #include "server/static_files.h"
@@ -121,6 +122,15 @@ struct HttpServer::Impl {
 
     // body: set when the answer's body is a file or made as it is sent.
     Response respond(const HttpRequest& req, const std::string& peer, LongBody& body);
+    // respond, with a failure of the server (out of memory, say) a 500 for
+    // this request alone.
+    Response answer(const HttpRequest& req, const std::string& peer, LongBody& body);
+    // Whether the I/O thread answers a request itself (see no_wait.h): a
+    // page's file, and what the API says it may.
+    bool answersInline(std::string_view method, std::string_view path) const noexcept {
+        if (!Api::owns(path)) return method == "GET" || method == "HEAD";
+        return api.answersInline(method, path);
+    }
     void accept();
     void beginStop();
 };
@@ -201,32 +211,41 @@ private:
             return;
         }
         busy_ = true;
-        auto request = std::make_shared<HttpRequest>(parser_->release());
-        const std::string_view target(request->target().data(), request->target().size());
-        const std::string_view method(request->method_string().data(), request->method_string().size());
-        auto& pool = Api::maySave(method, target.substr(0, target.find('?'))) ? server_->saves
-                                                                                                : server_->workers;
-        net::post(pool, [self = shared_from_this(), request] {
-            Response res;
+        const HttpRequest& parsed = parser_->get();
+        const std::string_view target(parsed.target().data(), parsed.target().size());
+        const std::string_view path = target.substr(0, target.find('?'));
+        const std::string_view method(parsed.method_string().data(), parsed.method_string().size());
+        if (server_->answersInline(method, path)) {
+            std::optional<Response> res;
             LongBody body;
             try {
-                res = self->server_->respond(*request, self->peer_, body);
-                if (body.source) {
-                    // Until its first piece is made, a failure can still be
-                    // answered with a status of its own.
-                    try {
-                        body.more = body.source->next(body.first);
-                    } catch (const std::exception& e) {
-                        std::cerr << "q_vox_server: " << request->target() << ": " << e.what() << std::endl;
-                        res = errorResponse(503, "the download cannot be made just now; please try again",
-                                            request->version(), request->keep_alive());
-                        body = LongBody();
-                    }
+                NoWaiting here;
+                res = server_->answer(parsed, peer_, body);
+            } catch (const WouldWait&) {
+                // Something had to wait after all: a worker answers it from the start.
+            }
+            // A body made as it is sent may wait for its pieces: never here.
+            if (res && !body.source) {
+                if (body.file.empty()) write(std::move(*res));
+                else writeFile(std::move(*res), body.file);
+                return;
+            }
+        }
+        auto& pool = Api::maySave(method, path) ? server_->saves : server_->workers;
+        net::post(pool, [self = shared_from_this(), request = std::make_shared<HttpRequest>(parser_->release())] {
+            LongBody body;
+            Response res = self->server_->answer(*request, self->peer_, body);
+            if (body.source) {
+                // Until its first piece is made, a failure can still be
+                // answered with a status of its own.
+                try {
+                    body.more = body.source->next(body.first);
+                } catch (const std::exception& e) {
+                    std::cerr << "q_vox_server: " << request->target() << ": " << e.what() << std::endl;
+                    res = errorResponse(503, "the download cannot be made just now; please try again",
+                                        request->version(), request->keep_alive());
+                    body = LongBody();
                 }
-            } catch (const std::exception&) {
-                // Out of memory, say: this request fails, the server goes on.
-                res = errorResponse(500, "internal error", request->version(), false);
-                body = LongBody();
             }
             net::post(self->stream_.get_executor(), [self, res = std::move(res), body = std::move(body)]() mutable {
                 if (body.source) self->writeStream(std::move(res), std::move(body));
@@ -418,6 +437,15 @@ namespace {
 std::string_view view(beast::string_view text) noexcept { return {text.data(), text.size()}; }
 
 }  // namespace
+
+Response HttpServer::Impl::answer(const HttpRequest& req, const std::string& peer, LongBody& body) {
+    try {
+        return respond(req, peer, body);
+    } catch (const std::exception&) {
+        body = LongBody();
+        return errorResponse(500, "internal error", req.version(), false);
+    }
+}
 
 Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& peer, LongBody& body) {
     const unsigned version = req.version();

@@ -27,7 +27,7 @@
 #include "engine/version.h"
 #include "engine/word_list.h"
 #include "database/connection.h"
-#include "database/results_table.h"
+#include "database/export_command.h"
 #include "server/api.h"
 #include "server/http_server.h"
 #include "server/pg_store.h"
@@ -207,20 +207,9 @@ int runExport(int argc, char** argv) {
     if (url.empty()) return usageError("export needs --database URL");
     if (!qvox::database::readableUrl(url)) return usageError(qvox::database::describeDatabase(url));
     if (folder.empty()) return usageError("export needs the folder to write into");
-    try {
-        const auto counts = qvox::database::exportResults(url, folder, replace, className);
-        std::cout << "Exported " << counts.results << " results from " << qvox::database::describeDatabase(url) << " to "
-                  << folder << "/q_vox_dat.txt and q_vox_items.csv" << std::endl;
-        return 0;
-    } catch (const std::system_error& error) {
-        if (error.code() == std::errc::file_exists)
-            std::cerr << "q_vox_server: " << error.what() << ": already there (--replace replaces it)\n";
-        else
-            std::cerr << "q_vox_server: " << error.what() << "\n";
-    } catch (const std::exception& error) {
-        std::cerr << "q_vox_server: " << qvox::database::describeDatabase(url) << ": " << error.what() << "\n";
-    }
-    return 1;
+    // The same export as q_vox_results --export; here every failure is 1.
+    const auto outcome = qvox::database::runExport({url, folder, replace, className}, "q_vox_server", std::cout, std::cerr);
+    return outcome == qvox::database::ExportOutcome::Written ? 0 : 1;
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "server/no_wait.h"
+
 namespace qvox::server {
 namespace {
 
@@ -197,6 +199,7 @@ std::optional<StaticFile> StaticFiles::find(std::string_view path) const {
         if (it != cache_.end() && it->second->sameAs(st)) return it->second->file;
     }
 
+    beforeWaiting();  // a read and a compression
     const int fd = ::open(key.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) throw FilesUnavailable(std::strerror(errno));

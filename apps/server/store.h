@@ -148,6 +148,12 @@ class Store {
 public:
     virtual ~Store() = default;
 
+    // Whether the store's calls wait on nothing but this machine (no server
+    // across a network): requests on it are tried on the connection's own
+    // I/O thread first, and a call that would wait there (on a lock, say)
+    // throws WouldWait (see no_wait.h) before it has changed anything.
+    virtual bool local() const noexcept { return false; }
+
     // A new test with no sets. A token already present throws std::logic_error.
     virtual void createTest(const std::string& token, const std::string& identity, std::int32_t code) = 0;
 

@@ -207,6 +207,25 @@ TEST_F(DatabaseTest, ExportWritesTheFileStoresBytes) {
     EXPECT_EQ(readBytes(exported.file("q_vox_items.csv")), readBytes(files.file("q_vox_items.csv")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(exported.path()), {}), 2);  // no temporaries left
 
+    // The results program's --export is the same export, keeping a user's
+    // file unless told to replace it.
+    TempDir byResults;
+    writeBytes(byResults.file("q_vox_dat.txt"), "a user's file\r\n");
+    const std::vector<std::string> exportArgs = {"--export", byResults.path().string(), "--database", url};
+    const ProgramRun refused = runResults(exportArgs);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("already there (--replace replaces it)"), std::string::npos) << refused.err;
+    EXPECT_EQ(readBytes(byResults.file("q_vox_dat.txt")), "a user's file\r\n");
+    EXPECT_FALSE(std::filesystem::exists(byResults.file("q_vox_items.csv")));
+    std::vector<std::string> replacing = exportArgs;
+    replacing.push_back("--replace");
+    const ProgramRun written = runResults(replacing);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_NE(written.out.find("Exported 3 results from "), std::string::npos) << written.out;
+    EXPECT_EQ(readBytes(byResults.file("q_vox_dat.txt")), readBytes(files.file("q_vox_dat.txt")));
+    EXPECT_EQ(readBytes(byResults.file("q_vox_items.csv")), readBytes(files.file("q_vox_items.csv")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(byResults.path()), {}), 2);
+
     // Read a result a step, up to the last number stored at the start (as a
     // download reads them): the same bytes, and nothing stored after it.
     Connection db(url);
@@ -244,6 +263,12 @@ TEST_F(DatabaseTest, AnUnreachableDatabaseIsAnInputErrorWithoutItsPassword) {
         // The other input is still tried.
         EXPECT_NE(run.err.find("/nonexistent/q_vox_dat.txt"), std::string::npos) << run.err;
     }
+    TempDir out;
+    const ProgramRun exported = runResults({"--export", out.path().string(), "--database", url});
+    EXPECT_EQ(exported.status, 2);
+    EXPECT_EQ(exported.err.rfind("q_vox_results: database qvox on 127.0.0.1:1 as qvox: ", 0), 0u) << exported.err;
+    EXPECT_EQ(exported.err.find("secret"), std::string::npos) << exported.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 0);
 }
 
 // Last in the suite: the cluster goes away and comes back.

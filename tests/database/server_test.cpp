@@ -219,6 +219,13 @@ TEST_F(ServerTest, ExportAndTheResultsProgramGiveTheSameClass) {
     EXPECT_EQ(runProgram(QVOX_SERVER_PROGRAM, {"export", "--database", url, out.path().string()}).exitCode, 1);
     EXPECT_EQ(runProgram(QVOX_SERVER_PROGRAM, {"export", "--database", url, out.path().string(), "--replace"}).exitCode,
               0);
+    // q_vox_results --export writes the very same files.
+    TempDir byResults;
+    const RunResult results =
+        runProgram(QVOX_RESULTS_PROGRAM, {"--export", byResults.path().string(), "--database", url});
+    ASSERT_EQ(results.exitCode, 0) << results.output;
+    for (const char* name : {"q_vox_dat.txt", "q_vox_items.csv"})
+        EXPECT_EQ(readBytes(byResults.file(name)), readBytes(out.file(name))) << name;
 
     expectUrlReadsAsFiles(url, out.path().string());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -67,6 +68,11 @@ TEST_F(TeachPg, AClassGivesOneAttemptAndCloses) {
         runProgram(QVOX_SERVER_PROGRAM, {"export", "--database", url_, out.path().string(), "--class", "no such class"});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_NE(unknown.output.find("no class named no such class"), std::string::npos) << unknown.output;
+    const RunResult unknownByResults = runProgram(
+        QVOX_RESULTS_PROGRAM, {"--export", out.path().string(), "--database", url_, "--class", "no such class"});
+    EXPECT_EQ(unknownByResults.exitCode, 2);
+    EXPECT_NE(unknownByResults.output.find("no class named no such class"), std::string::npos) << unknownByResults.output;
+    EXPECT_FALSE(std::filesystem::exists(out.file("q_vox_dat.txt")));
 
     // q_vox_results reads the one class too: its one finished test, not the plain one beside it.
     const RunResult csv = runProgram(QVOX_RESULTS_PROGRAM, {"--csv", "--class", "cleo/Year 9 English", url_});

@@ -130,6 +130,11 @@ TEST_F(CommandLine, ShowsTheUsageWithStatusTwoForWrongUsage) {
         {"--class-report", "--title", "7b", "q_vox_dat.txt"},
         {"--taker-reports", "takers.pdf", "--title", "q_vox_dat.txt"},
         {"--taker-reports", "takers.pdf", "--first-attempts", "--latest-attempts", "q_vox_dat.txt"},
+        {"--export", "--database", "postgresql://h/db"},
+        {"--export", "out", "--database", "q_vox_dat.txt"},
+        {"--export", "out", "--database", "postgresql://h/db", "--replace", "--replace"},
+        {"--export", "out", "--database", "postgresql://h/db", "--class", ""},
+        {"--export", "out", "q_vox_dat.txt"},
     };
     const auto before = filesNow();
     for (const auto& args : wrong) {
