@@ -411,9 +411,25 @@ ApiResponse Api::show(const std::string& token) {
 ApiResponse Api::answer(const std::string& token, int set, std::string_view body) {
     Parsed<SetAnswers> parsed = parseSetAnswers(body);
     if (!parsed.value) return error(400, parsed.error);
-    parsed.value->answeredAt = std::chrono::system_clock::now();
-    // The set and the test as it then stands, in one transaction.
-    Store::Recorded recorded = store_.recordAndLoad(token, set, *parsed.value);
+    // To the microsecond the stores keep: a result made from this set is
+    // the one made later from the stored set.
+    parsed.value->answeredAt = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+    // The set and the test as it then stands, in one transaction; for a
+    // store that saves with the last set, the save too, replayed before.
+    std::optional<ReplayedTest> finished;
+    Store::Recorded recorded;
+    if (set == kSetsPerTest && store_.savesWithLastSet()) {
+        if (auto before = store_.loadTest(token); before && before->sets.size() == kSetsPerTest - 1u && !before->outcome) {
+            before->sets.push_back(*parsed.value);
+            finished = replay(words_, *before);
+        }
+    }
+    if (finished && finished->finished) {
+        recorded = store_.recordLastSet(token, *parsed.value, finished->saved);
+    } else {
+        finished.reset();
+        recorded = store_.recordAndLoad(token, set, *parsed.value);
+    }
     switch (recorded.result) {
     case RecordResult::NotFound:
         return error(404, "no such test");
@@ -430,7 +446,8 @@ ApiResponse Api::answer(const std::string& token, int set, std::string_view body
     const std::optional<StoredTest>& test = recorded.test;
     if (!test) return error(404, "no such test");
     // A repeated set answers as it did the first time: the state right after it.
-    const ReplayedTest replayed = replay(words_, *test, set);
+    const ReplayedTest replayed =
+        finished && recorded.result == RecordResult::Recorded ? *finished : replay(words_, *test, set);
     Json response{{"gauges", gaugesJson(replayed.gauges)}};
     if (!replayed.finished) {
         response["set"] = replayed.nextSet;

@@ -492,10 +492,24 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
             return errorResponse(503, "the server is busy; please wait a moment and try again", version, keepAlive);
         }
         if (file) {
-            // A teacher's pages are kept in no cache, a shared computer's
-            // included; the taker's are asked after on every load, and an
-            // unchanged one is answered by its tag alone.
-            res.set(http::field::cache_control, path.substr(0, 7) == "/teach/" ? "no-store" : "no-cache");
+            res = Response{http::status::ok, version};
+            res.keep_alive(keepAlive);
+            res.set("X-Content-Type-Options", "nosniff");
+            if (file->document) {
+                // These govern a document; a script or a style sheet it loads ignores them.
+                res.set("Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'");
+                res.set("Referrer-Policy", "no-referrer");
+            }
+            // A file asked for by its version never changes: it is kept for
+            // good. A teacher's pages are kept in no cache, a shared
+            // computer's included; the taker's are asked after on every load,
+            // and an unchanged one is answered by its tag alone.
+            const std::string_view query = target.size() > path.size() ? target.substr(path.size() + 1) : "";
+            const bool versioned = query.size() == file->version.size() + 2 && query.substr(0, 2) == "v=" &&
+                                   query.substr(2) == file->version;
+            res.set(http::field::cache_control, path.substr(0, 7) == "/teach/" ? "no-store"
+                                                : versioned                     ? "max-age=31536000, immutable"
+                                                                                : "no-cache");
             const bool gzip = file->gzipped && StaticFiles::acceptsGzip(view(req[http::field::accept_encoding]));
             const std::string& tag = gzip ? file->gzipEtag : file->etag;
             res.set(http::field::etag, tag);

@@ -43,6 +43,10 @@ public:
     RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) override;
     // One statement, q_vox_record_set: one round trip, one transaction.
     Recorded recordAndLoad(const std::string& token, int set, const SetAnswers& answers) override;
+    // The last set and the result in one call of q_vox_record_set: one
+    // transaction, no lock that other finishes wait for.
+    bool savesWithLastSet() const noexcept override { return true; }
+    Recorded recordLastSet(const std::string& token, const SetAnswers& answers, const FinishedTest& finished) override;
     SaveOutcome finish(const std::string& token, const FinishedTest& test) override;
     std::vector<std::string> unfinishedSaves() override;
     void keepWordList(const std::string& id, const std::string& text) override;
@@ -57,6 +61,7 @@ public:
     void transaction(const std::function<void(database::Connection&)>& body);
 
 private:
+    Recorded record(const std::string& token, int set, const SetAnswers& answers, const FinishedTest* finished);
     // Runs body on a pooled connection; DatabaseError becomes
     // StoreUnavailable. body must be safe to run twice: after a failure
     // that may pass it is run once more on a new connection.

@@ -207,6 +207,19 @@ public:
         return out;
     }
 
+    // Whether recordLastSet saves the test in the transaction that records
+    // its last set: then the caller, before sending the last set, loads the
+    // test and replays it with that set, to hand over what is saved.
+    virtual bool savesWithLastSet() const noexcept { return false; }
+    // recordAndLoad of the last set; when it is recorded now, `finished` (the
+    // test replayed with it, its 19 sets before as loaded: a stored set never
+    // changes) is saved in the same transaction, which the test given back
+    // then shows. Otherwise it is recordAndLoad.
+    virtual Recorded recordLastSet(const std::string& token, const SetAnswers& answers, const FinishedTest& finished) {
+        (void)finished;
+        return recordAndLoad(token, kSetsPerTest, answers);
+    }
+
     // Saves a test that has all 20 sets, exactly once; returns the outcome,
     // which loadTest then also shows. Called again for a saved test it
     // appends nothing and returns the stored outcome; for one whose save

@@ -11,7 +11,8 @@
 //             the file store and on PostgreSQL: p50, p99 and max of every set
 //             and of the last set alone, and the results checked: every
 //             test saved once;
-//   page      the bytes a first visit and a reload move (headers included).
+//   page      the bytes a first visit and a reload move (headers included),
+//             a reload as a browser makes it.
 //
 //   online_speed SERVER WEB_ROOT [cost|pg|paced|page|all] [ROUNDS=5] [TAKERS=2000]
 //
@@ -74,6 +75,7 @@ public:
         unsigned status = 0;
         std::string body;
         std::string etag;
+        std::string cacheControl;
         std::size_t wireBytes = 0;  // the response as it came, headers included
     };
     Answer call(http::verb verb, const std::string& target, const std::string& body = {},
@@ -93,6 +95,7 @@ public:
         answer.status = res.result_int();
         answer.body = std::move(res.body());
         answer.etag = std::string(res[http::field::etag]);
+        answer.cacheControl = std::string(res[http::field::cache_control]);
         return answer;
     }
 
@@ -375,7 +378,11 @@ void paced(const std::string& label, int takers, const std::string& database) {
 }
 
 // The files a page loads: its src/href and the modules' imports, found in
-// the files themselves.
+// the files themselves, and what the page fetches as it starts (its English
+// texts, the list of languages, the practice items). A reload goes as a
+// browser's: the page itself is asked after by its tag, and so is every file
+// not kept for good (Cache-Control immutable); those that are come from the
+// browser's cache and cost nothing on the wire.
 void page() {
     TempDir dir;
     ServerProcess server(program, dir.path().string(), serverArgs({}));
@@ -384,15 +391,22 @@ void page() {
         {http::field::accept_encoding, "gzip, deflate, br"}};
     std::vector<std::string> queue{"/"};
     std::set<std::string> seen{"/"};
-    std::vector<std::pair<std::string, std::string>> tags;
+    struct Loaded {
+        std::string path, etag;
+        bool kept = false;
+    };
+    std::vector<Loaded> loaded;
     std::size_t first = 0;
     const std::regex reference(R"re((?:src|href)="([^"]+)"|from\s+'([^']+)'|import\('([^']+)'\))re");
+    const auto load = [&](const std::string& path) {
+        auto answer = client.call(http::verb::get, path, {}, browser);
+        first += answer.wireBytes;
+        loaded.push_back({path, answer.etag, answer.cacheControl.find("immutable") != std::string::npos});
+    };
     while (!queue.empty()) {
         const std::string path = queue.front();
         queue.erase(queue.begin());
-        auto answer = client.call(http::verb::get, path, {}, browser);
-        first += answer.wireBytes;
-        tags.emplace_back(path, answer.etag);
+        load(path);
         // The plain text, to find what it loads.
         const std::string text = client.call(http::verb::get, path).body;
         const std::string folder = path.substr(0, path.rfind('/') + 1);
@@ -404,14 +418,18 @@ void page() {
             if (seen.insert(ref).second) queue.push_back(ref);
         }
     }
-    std::size_t reload = 0;
-    for (const auto& [path, tag] : tags) {
+    for (const char* fetched : {"/lib/messages/index.json", "/lib/messages/en.json", "/practice.json"}) load(fetched);
+    std::size_t reload = 0, asked = 0;
+    for (const auto& file : loaded) {
+        if (file.kept) continue;
         auto with = browser;
-        with.emplace_back(http::field::if_none_match, tag);
-        reload += client.call(http::verb::get, path, {}, with).wireBytes;
+        with.emplace_back(http::field::if_none_match, file.etag);
+        reload += client.call(http::verb::get, file.path, {}, with).wireBytes;
+        ++asked;
     }
-    std::printf("page: first visit %zu bytes in %zu responses (gzip, headers included); reload %zu bytes (304s)\n",
-                first, tags.size(), reload);
+    std::printf("page: first visit %zu bytes in %zu responses (gzip, headers included); reload %zu bytes in %zu "
+                "responses (304s; the rest kept by the browser)\n",
+                first, loaded.size(), reload, asked);
 }
 
 }  // namespace
