@@ -70,10 +70,12 @@ std::array<std::optional<double>, kAnswersPerSet> timesOf(std::string_view text)
 
 // One statement on its own, which is its own transaction: running it again
 // is a repeat, so after a broken connection it goes once more on a new one.
-Rows statement(Connection& db, const std::string& sql, const std::vector<Param>& params, bool binary = false) {
+// Prepared once per connection under name.
+Rows statement(Connection& db, const std::string& name, const std::string& sql, const std::vector<Param>& params,
+               bool binary = false) {
     for (int attempt = 0;; ++attempt) {
         try {
-            return db.query(sql, params, binary);
+            return db.prepared(name, sql, params, binary);
         } catch (const DatabaseError& error) {
             if (!error.unavailable() || attempt == 1) throw;
         }
@@ -297,7 +299,7 @@ std::optional<StoredTest> PgStore::loadTest(const std::string& token) {
         // One statement, so one round trip and one snapshot (the last set
         // loads the test before it is sent).
         const Rows row = statement(
-            db,
+            db, "load_test",
             "SELECT identity, code::text, saved::text, save_reason, coalesce(class_id, 0)::text, "
             "coalesce(link_id, ''), ((extract(epoch FROM started_at) * 1000000)::bigint)::text, "
             "coalesce(word_list, ''), " + std::string(kSummaryColumns) + ", "
@@ -375,7 +377,6 @@ Store::Recorded PgStore::record(const std::string& token, int set, const SetAnsw
     std::string reply;
     withConnection([&](Connection& db) {
         std::vector<Param> params{token, set, answers.answers, arrayText(answers.rtMs), microsOf(answers.answeredAt)};
-        std::string sql = "SELECT q_vox_record_set($1, $2, $3, $4::double precision[], $5)";
         if (finished) {
             params.push_back(Param::bytes(finished->resultLine));
             params.push_back(Param::bytes(finished->itemRows));
@@ -383,9 +384,15 @@ Store::Recorded PgStore::record(const std::string& token, int set, const SetAnsw
             addSummary(summary, finished->summary);
             // Its finish time is the set's own ($5).
             params.insert(params.end(), summary.begin() + 1, summary.end());
-            sql = "SELECT q_vox_record_set($1, $2, $3, $4::double precision[], $5, $6, $7, $8::integer[], $9, $10, $11)";
+        } else {
+            // Every argument given: defaults would be read from the catalog at each call.
+            params.resize(11, Param(nullptr));
         }
-        reply = statement(db, sql, params).text(0, 0);
+        reply = statement(db, "record_set",
+                          "SELECT q_vox_record_set($1, $2, $3, $4::double precision[], $5, $6::bytea, $7::bytea, "
+                          "$8::integer[], $9::integer, $10::integer, $11::text)",
+                          params)
+                    .text(0, 0);
     });
     const nlohmann::json json = nlohmann::json::parse(reply);
     Recorded out;

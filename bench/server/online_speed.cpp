@@ -225,7 +225,9 @@ std::vector<std::string> serverArgs(const std::vector<std::string>& extra) {
 }
 
 // Set requests against static GETs, on the file store (or on database).
-void costRounds(int rounds, const std::string& database, double pgbenchFloor = 0) {
+// pgbenchFloor, when given, measures the floor of the 16-taker rounds: taken
+// in each round just before its sets, so that both see the same machine.
+void costRounds(int rounds, const std::string& database, const std::function<double()>& pgbenchFloor = {}) {
     TempDir dir;
     std::vector<std::string> extra;
     if (!database.empty()) extra = {"--database", database};
@@ -233,14 +235,15 @@ void costRounds(int rounds, const std::string& database, double pgbenchFloor = 0
     int nextTaker = 0;
     for (const int connections : {1, 16}) {
         // About a second of the server's CPU a phase: /proc counts in 10 ms ticks.
-        const int setsPerConnection = connections == 1 ? 19 * (database.empty() ? 200 : 60) : 19 * (database.empty() ? 40 : 12);
+        const int setsPerConnection = connections == 1 ? 19 * (database.empty() ? 200 : 60) : 19 * (database.empty() ? 40 : 24);
         const int getsPerConnection = connections == 1 ? 20000 : 2000;
-        std::vector<double> cpuRatio, rateRatio, setCpu, getCpu, setRate, getRate;
+        std::vector<double> cpuRatio, rateRatio, setCpu, getCpu, setRate, getRate, floors, pgRatio;
         for (int round = 0; round < rounds; ++round) {
             const int tests = connections * setsPerConnection / 19;
             const std::vector<std::string> tokens = startTests(server.port(), tests, nextTaker);
             nextTaker += tests;
             const Phase gets = runPhase(server, connections, getsPerConnection, staticWork());
+            if (pgbenchFloor && connections == 16) floors.push_back(pgbenchFloor());
             const Phase sets = runPhase(server, connections, setsPerConnection, setWork(tokens, tests / connections));
             if (gets.failures || sets.failures)
                 std::printf("  (round %d: %lld GET and %lld set requests failed)\n", round + 1, gets.failures,
@@ -253,6 +256,7 @@ void costRounds(int rounds, const std::string& database, double pgbenchFloor = 0
             getRate.push_back(static_cast<double>(gets.requests) / gets.seconds);
             setRate.push_back(static_cast<double>(sets.requests) / sets.seconds);
             rateRatio.push_back(setRate.back() / getRate.back());
+            if (!floors.empty() && connections == 16) pgRatio.push_back(setRate.back() / floors.back());
         }
         std::printf("%s, %2d connection%s: set CPU %s µs, static GET %s µs: ratio %s (min, median)\n",
                     database.empty() ? "file store" : "PostgreSQL", connections, connections == 1 ? " " : "s",
@@ -262,11 +266,10 @@ void costRounds(int rounds, const std::string& database, double pgbenchFloor = 0
                     database.empty() ? "file store" : "PostgreSQL", connections, connections == 1 ? " " : "s",
                     minMedian(setRate, "%.0f / %.0f").c_str(), minMedian(getRate, "%.0f / %.0f").c_str(),
                     minMedian(rateRatio, "%.3f / %.3f").c_str());
-        if (pgbenchFloor > 0 && connections == 16) {
-            std::vector<double> pg;
-            for (const double rate : setRate) pg.push_back(rate / pgbenchFloor);
-            std::printf("PostgreSQL, 16 takers: sets a second against pgbench's one-row insert (%.0f /s): %s\n",
-                        pgbenchFloor, minMedian(pg, "%.3f / %.3f").c_str());
+        if (!pgRatio.empty()) {
+            std::printf("PostgreSQL, 16 takers: sets %s /s against pgbench's one-row insert %s /s: %s\n",
+                        minMedian(setRate, "%.0f / %.0f").c_str(), minMedian(floors, "%.0f / %.0f").c_str(),
+                        minMedian(pgRatio, "%.3f / %.3f").c_str());
         }
     }
 }
@@ -307,11 +310,7 @@ double pgbenchRate(const PgCluster& cluster, int seconds) {
 
 void pgRounds(int rounds) {
     PgCluster cluster(PgClusterOptions{true, 100});
-    std::vector<double> floors;
-    for (int round = 0; round < std::max(1, rounds); ++round) floors.push_back(pgbenchRate(cluster, 5));
-    std::printf("pgbench one-row insert, 16 clients: %s transactions/s (min, median)\n",
-                minMedian(floors, "%.0f / %.0f").c_str());
-    costRounds(rounds, cluster.url(), quantile(floors, 0.5));
+    costRounds(rounds, cluster.url(), [&cluster] { return pgbenchRate(cluster, 4); });
 }
 
 // takers takers, each a set every 3 to 6 s; every set's latency, the last
