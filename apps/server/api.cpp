@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "database/results_table.h"
 #include "engine/codepage.h"
 #include "engine/errors.h"
 #include "engine/scoring.h"
@@ -144,6 +145,15 @@ bool Api::maySave(std::string_view method, std::string_view path) noexcept {
            owns(path);
 }
 
+bool Api::answersInline(std::string_view method, std::string_view path) const noexcept {
+    constexpr std::string_view tests = "/api/tests/";
+    if (method != "POST" || !store_.local() || maySave(method, path) || path.substr(0, tests.size()) != tests)
+        return false;
+    const std::string_view rest = path.substr(tests.size());
+    const std::size_t slash = rest.find('/');
+    return slash != std::string_view::npos && rest.substr(slash, 6) == "/sets/";
+}
+
 ApiResponse Api::handle(const Request& request) {
     try {
         return routes_.dispatch(request);
@@ -269,10 +279,38 @@ nlohmann::ordered_json Api::classTakers(long long classId, long long& cursor) {
     return out;
 }
 
-std::string Api::classFileBytes(long long classId, bool itemLog) {
-    std::string bytes;
-    store_.classResultBytes(classId, itemLog, [&bytes](std::string_view chunk) { bytes.append(chunk); });
-    return bytes;
+namespace {
+
+class ClassResultPages : public BodySource {
+public:
+    ClassResultPages(Store& store, long long classId, bool itemLog)
+        : store_(store), classId_(classId), itemLog_(itemLog) {}
+
+    bool next(std::string& piece) override {
+        // About a megabyte a page either way: a result line is some 150
+        // bytes, its item rows some 6 KB.
+        const long long limit = itemLog_ ? 160 : 6000;
+        const std::size_t before = piece.size();
+        const long long last = store_.classResultPage(classId_, itemLog_, after_, upTo_, limit, piece);
+        if (last == after_) return false;
+        // An item log that no test has written to has no header either.
+        if (itemLog_ && after_ == 0) piece.insert(before, database::itemLogHeaderLine());
+        after_ = last;
+        return true;
+    }
+
+private:
+    Store& store_;
+    long long classId_;
+    bool itemLog_;
+    long long after_ = 0;
+    long long upTo_ = -1;
+};
+
+}  // namespace
+
+std::shared_ptr<BodySource> Api::classFileSource(long long classId, bool itemLog) {
+    return std::make_shared<ClassResultPages>(store_, classId, itemLog);
 }
 
 std::string Api::returnUrl(const StoredTest& test) {
@@ -373,9 +411,25 @@ ApiResponse Api::show(const std::string& token) {
 ApiResponse Api::answer(const std::string& token, int set, std::string_view body) {
     Parsed<SetAnswers> parsed = parseSetAnswers(body);
     if (!parsed.value) return error(400, parsed.error);
-    parsed.value->answeredAt = std::chrono::system_clock::now();
-    // The set and the test as it then stands, in one transaction.
-    Store::Recorded recorded = store_.recordAndLoad(token, set, *parsed.value);
+    // To the microsecond the stores keep: a result made from this set is
+    // the one made later from the stored set.
+    parsed.value->answeredAt = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+    // The set and the test as it then stands, in one transaction; for a
+    // store that saves with the last set, the save too, replayed before.
+    std::optional<ReplayedTest> finished;
+    Store::Recorded recorded;
+    if (set == kSetsPerTest && store_.savesWithLastSet()) {
+        if (auto before = store_.loadTest(token); before && before->sets.size() == kSetsPerTest - 1u && !before->outcome) {
+            before->sets.push_back(*parsed.value);
+            finished = replay(words_, *before);
+        }
+    }
+    if (finished && finished->finished) {
+        recorded = store_.recordLastSet(token, *parsed.value, finished->saved);
+    } else {
+        finished.reset();
+        recorded = store_.recordAndLoad(token, set, *parsed.value);
+    }
     switch (recorded.result) {
     case RecordResult::NotFound:
         return error(404, "no such test");
@@ -392,7 +446,8 @@ ApiResponse Api::answer(const std::string& token, int set, std::string_view body
     const std::optional<StoredTest>& test = recorded.test;
     if (!test) return error(404, "no such test");
     // A repeated set answers as it did the first time: the state right after it.
-    const ReplayedTest replayed = replay(words_, *test, set);
+    const ReplayedTest replayed =
+        finished && recorded.result == RecordResult::Recorded ? *finished : replay(words_, *test, set);
     Json response{{"gauges", gaugesJson(replayed.gauges)}};
     if (!replayed.finished) {
         response["set"] = replayed.nextSet;

@@ -42,6 +42,12 @@ public:
     // the database's lock (the last set).
     static bool maySave(std::string_view method, std::string_view path) noexcept;
 
+    // Whether a request may be tried on the connection's own I/O thread (see
+    // no_wait.h): a set other than the last, on a store that waits on
+    // nothing but this machine. Done again on a worker after a WouldWait, a
+    // set is answered as the first time.
+    bool answersInline(std::string_view method, std::string_view path) const noexcept;
+
     ApiResponse handle(const Request& request);
     // The same for a request made in code.
     ApiResponse handle(std::string_view method, std::string_view path, std::string_view body);
@@ -58,8 +64,9 @@ public:
     nlohmann::ordered_json classTakers(long long classId, long long& cursor);
 
     // A class's results file (or item log) from a store that keeps results
-    // itself (PostgreSQL), byte for byte as a file store would have written it.
-    std::string classFileBytes(long long classId, bool itemLog);
+    // itself (PostgreSQL), byte for byte as a file store would have written
+    // it, read a page at a time as it is sent.
+    std::shared_ptr<BodySource> classFileSource(long long classId, bool itemLog);
 
 private:
     ApiResponse create(std::string_view body, const std::string& token);

@@ -1,7 +1,10 @@
 // HTTP for the API and the page's files, on Boost.Beast. Connections are read
-// and written on a few I/O threads; requests are answered on a pool of
-// workers, since an answer may wait on the database or on a results file's
-// lock, and one slow answer must not hold up anyone else's.
+// and written on a few I/O threads, which also answer the quick requests
+// themselves (a page's file from memory, a set on the file store) as long
+// as nothing in them would wait (no_wait.h); everything else, and whatever
+// would wait after all, is answered on a pool of workers, since an answer
+// may wait on the database or on a results file's lock, and one slow answer
+// must not hold up anyone else's.
 //
 // Every connection's memory is bounded: the request line and headers, each
 // chunk header with its extensions, the trailer and the body all count

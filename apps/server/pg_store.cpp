@@ -68,6 +68,34 @@ std::array<std::optional<double>, kAnswersPerSet> timesOf(std::string_view text)
     return times;
 }
 
+// One statement on its own, which is its own transaction: running it again
+// is a repeat, so after a broken connection it goes once more on a new one.
+// Prepared once per connection under name.
+Rows statement(Connection& db, const std::string& name, const std::string& sql, const std::vector<Param>& params,
+               bool binary = false) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return db.prepared(name, sql, params, binary);
+        } catch (const DatabaseError& error) {
+            if (!error.unavailable() || attempt == 1) throw;
+        }
+    }
+}
+
+// A test's sets sent as JSON: [[answers, [rt, ...], answered (µs)], ...].
+std::vector<SetAnswers> setsOf(const nlohmann::json& rows) {
+    std::vector<SetAnswers> sets;
+    for (const auto& row : rows) {
+        SetAnswers stored;
+        stored.answers = row.at(0).get<std::string>();
+        for (std::size_t i = 0; i < stored.rtMs.size() && i < row.at(1).size(); ++i)
+            if (!row.at(1)[i].is_null()) stored.rtMs[i] = row.at(1)[i].get<double>();
+        stored.answeredAt = momentOf(row.at(2).get<long long>());
+        sets.push_back(std::move(stored));
+    }
+    return sets;
+}
+
 // A finished test's summary as the columns after the test's own, in this
 // order, as text.
 constexpr const char* kSummaryColumns =
@@ -211,16 +239,20 @@ StartResult PgStore::createTest(const std::string& token, const std::string& ide
     return result;
 }
 
-void PgStore::classResultBytes(long long classId, bool itemLog,
-                               const std::function<void(std::string_view)>& onChunk) {
-    std::string bytes;
+long long PgStore::classResultPage(long long classId, bool itemLog, long long after, long long& upTo, long long limit,
+                                  std::string& out) {
+    // Settled first, on its own, so that every page reads the class as it
+    // stood then, and never meets a number below one it has passed.
+    if (upTo < 0) withConnection([&](Connection& db) { upTo = database::settledFinish(db); });
+    std::string page;
+    long long last = after;
     transaction([&](Connection& tx) {
-        bytes.clear();
-        const auto collect = [&bytes](std::string_view chunk) { bytes.append(chunk); };
-        if (itemLog) database::readItemLogBytes(tx, collect, database::ResultScope{classId});
-        else database::readResultBytes(tx, collect, database::ResultScope{classId});
+        page.clear();
+        last = database::readResultPage(tx, database::ResultScope{classId}, itemLog, after, upTo, limit,
+                                        [&page](std::string_view chunk) { page.append(chunk); });
     });
-    onChunk(bytes);
+    out.append(page);
+    return last;
 }
 
 std::vector<ClassChange> PgStore::classChanges(long long classId, long long& cursor) {
@@ -262,12 +294,18 @@ std::vector<ClassChange> PgStore::classChanges(long long classId, long long& cur
 
 std::optional<StoredTest> PgStore::loadTest(const std::string& token) {
     std::optional<StoredTest> test;
-    transaction([&](Connection& tx) {
+    withConnection([&](Connection& db) {
         test.reset();
-        const Rows row = tx.query(
+        // One statement, so one round trip and one snapshot (the last set
+        // loads the test before it is sent).
+        const Rows row = statement(
+            db, "load_test",
             "SELECT identity, code::text, saved::text, save_reason, coalesce(class_id, 0)::text, "
             "coalesce(link_id, ''), ((extract(epoch FROM started_at) * 1000000)::bigint)::text, "
-            "coalesce(word_list, ''), " + std::string(kSummaryColumns) + " FROM tests WHERE token = $1",
+            "coalesce(word_list, ''), " + std::string(kSummaryColumns) + ", "
+            "(SELECT coalesce(json_agg(json_build_array(s.answers, s.rt_ms, "
+            "(extract(epoch FROM s.answered_at) * 1000000)::bigint) ORDER BY s.set_number), '[]'::json) "
+            "FROM answered_sets s WHERE s.token = t.token)::text FROM tests t WHERE token = $1",
             {token}, true);
         if (row.size() == 0) return;
         test.emplace();
@@ -280,13 +318,7 @@ std::optional<StoredTest> PgStore::loadTest(const std::string& token) {
         test->started = momentOf(std::atoll(row.text(0, 6).c_str()));
         test->wordList = row.text(0, 7);
         test->summary = summaryAt(row, 0, 8);
-        const Rows sets = tx.query(
-            "SELECT answers, rt_ms::text, ((extract(epoch FROM answered_at) * 1000000)::bigint)::text "
-            "FROM answered_sets WHERE token = $1 ORDER BY set_number",
-            {token});
-        for (int i = 0; i < sets.size(); ++i)
-            test->sets.push_back(
-                {sets.text(i, 0), timesOf(sets.value(i, 1)), momentOf(std::atoll(sets.text(i, 2).c_str()))});
+        test->sets = setsOf(nlohmann::json::parse(row.value(0, 13)));
     });
     return test;
 }
@@ -332,20 +364,35 @@ RecordResult PgStore::recordSet(const std::string& token, int set, const SetAnsw
 }
 
 Store::Recorded PgStore::recordAndLoad(const std::string& token, int set, const SetAnswers& answers) {
+    return record(token, set, answers, nullptr);
+}
+
+Store::Recorded PgStore::recordLastSet(const std::string& token, const SetAnswers& answers,
+                                       const FinishedTest& finished) {
+    return record(token, kSetsPerTest, answers, &finished);
+}
+
+Store::Recorded PgStore::record(const std::string& token, int set, const SetAnswers& answers,
+                                const FinishedTest* finished) {
     std::string reply;
     withConnection([&](Connection& db) {
-        const std::vector<Param> params{token, set, answers.answers, arrayText(answers.rtMs),
-                                        microsOf(answers.answeredAt)};
-        // One statement is its own transaction, and running it again is a
-        // repeat: after a broken connection it goes once more on a new one.
-        for (int attempt = 0;; ++attempt) {
-            try {
-                reply = db.query("SELECT q_vox_record_set($1, $2, $3, $4::double precision[], $5)", params).text(0, 0);
-                return;
-            } catch (const DatabaseError& error) {
-                if (!error.unavailable() || attempt == 1) throw;
-            }
+        std::vector<Param> params{token, set, answers.answers, arrayText(answers.rtMs), microsOf(answers.answeredAt)};
+        if (finished) {
+            params.push_back(Param::bytes(finished->resultLine));
+            params.push_back(Param::bytes(finished->itemRows));
+            std::vector<Param> summary;
+            addSummary(summary, finished->summary);
+            // Its finish time is the set's own ($5).
+            params.insert(params.end(), summary.begin() + 1, summary.end());
+        } else {
+            // Every argument given: defaults would be read from the catalog at each call.
+            params.resize(11, Param(nullptr));
         }
+        reply = statement(db, "record_set",
+                          "SELECT q_vox_record_set($1, $2, $3, $4::double precision[], $5, $6::bytea, $7::bytea, "
+                          "$8::integer[], $9::integer, $10::integer, $11::text)",
+                          params)
+                    .text(0, 0);
     });
     const nlohmann::json json = nlohmann::json::parse(reply);
     Recorded out;
@@ -376,14 +423,7 @@ Store::Recorded PgStore::recordAndLoad(const std::string& token, int set, const 
     test.linkId = json.at("link").get<std::string>();
     test.started = momentOf(json.at("started").get<long long>());
     if (const auto list = json.find("word_list"); list != json.end() && list->is_string()) test.wordList = *list;
-    for (const auto& row : json.at("sets")) {
-        SetAnswers stored;
-        stored.answers = row.at(0).get<std::string>();
-        for (std::size_t i = 0; i < stored.rtMs.size() && i < row.at(1).size(); ++i)
-            if (!row.at(1)[i].is_null()) stored.rtMs[i] = row.at(1)[i].get<double>();
-        stored.answeredAt = momentOf(row.at(2).get<long long>());
-        test.sets.push_back(std::move(stored));
-    }
+    test.sets = setsOf(json.at("sets"));
     if (out.result == RecordResult::Repeated) {
         const auto index = static_cast<std::size_t>(set - 1);
         if (index >= test.sets.size() || !test.sets[index].sameBody(answers)) {

@@ -37,11 +37,16 @@ public:
     StartResult createTest(const std::string& token, const std::string& identity, std::int32_t code,
                            const ClassTest& inClass) override;
     std::vector<ClassChange> classChanges(long long classId, long long& cursor) override;
-    void classResultBytes(long long classId, bool itemLog, const std::function<void(std::string_view)>& onChunk) override;
+    long long classResultPage(long long classId, bool itemLog, long long after, long long& upTo, long long limit,
+                              std::string& out) override;
     std::optional<StoredTest> loadTest(const std::string& token) override;
     RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) override;
     // One statement, q_vox_record_set: one round trip, one transaction.
     Recorded recordAndLoad(const std::string& token, int set, const SetAnswers& answers) override;
+    // The last set and the result in one call of q_vox_record_set: one
+    // transaction, no lock that other finishes wait for.
+    bool savesWithLastSet() const noexcept override { return true; }
+    Recorded recordLastSet(const std::string& token, const SetAnswers& answers, const FinishedTest& finished) override;
     SaveOutcome finish(const std::string& token, const FinishedTest& test) override;
     std::vector<std::string> unfinishedSaves() override;
     void keepWordList(const std::string& id, const std::string& text) override;
@@ -56,6 +61,7 @@ public:
     void transaction(const std::function<void(database::Connection&)>& body);
 
 private:
+    Recorded record(const std::string& token, int set, const SetAnswers& answers, const FinishedTest* finished);
     // Runs body on a pooled connection; DatabaseError becomes
     // StoreUnavailable. body must be safe to run twice: after a failure
     // that may pass it is run once more on a new connection.

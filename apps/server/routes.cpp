@@ -22,18 +22,9 @@ bool isParam(std::string_view segment) {
     return segment.size() >= 2 && segment.front() == '{' && segment.back() == '}';
 }
 
-}  // namespace
-
-ApiResponse errorReply(unsigned status, const std::string& text) {
-    ApiResponse response;
-    response.status = status;
-    response.body = nlohmann::json{{"error", text}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return response;
-}
-
-std::optional<std::vector<std::string>> Routes::match(std::string_view pattern, std::string_view path) {
-    const auto want = segments(pattern);
-    const auto have = segments(path);
+template <typename Segment>
+std::optional<std::vector<std::string>> matchSegments(const std::vector<Segment>& want,
+                                                      const std::vector<std::string_view>& have) {
     if (want.size() != have.size() || have.empty()) return std::nullopt;
     std::vector<std::string> params;
     for (std::size_t i = 0; i < want.size(); ++i) {
@@ -47,15 +38,33 @@ std::optional<std::vector<std::string>> Routes::match(std::string_view pattern, 
     return params;
 }
 
+}  // namespace
+
+ApiResponse errorReply(unsigned status, const std::string& text) {
+    ApiResponse response;
+    response.status = status;
+    response.body = nlohmann::json{{"error", text}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return response;
+}
+
+std::optional<std::vector<std::string>> Routes::match(std::string_view pattern, std::string_view path) {
+    return matchSegments(segments(pattern), segments(path));
+}
+
 void Routes::add(Route route) {
+    std::vector<std::string> pattern;
+    for (const std::string_view segment : segments(route.pattern)) pattern.emplace_back(segment);
+    patterns_.push_back(std::move(pattern));
     routes_.push_back(std::move(route));
 }
 
 ApiResponse Routes::dispatch(const Request& request) const {
     const std::string_view method = request.method == "HEAD" ? "GET" : std::string_view(request.method);
     std::string allow;
-    for (const Route& route : routes_) {
-        auto params = match(route.pattern, request.path);
+    const auto path = segments(request.path);
+    for (std::size_t r = 0; r < routes_.size(); ++r) {
+        const Route& route = routes_[r];
+        auto params = matchSegments(patterns_[r], path);
         if (!params) continue;
         if (route.method != method) {
             const std::string methods = route.method == "GET" ? "GET, HEAD" : route.method;

@@ -67,6 +67,8 @@ public:
 
 private:
     std::vector<Route> routes_;
+    // Each route's pattern cut into its segments once, not on every request.
+    std::vector<std::vector<std::string>> patterns_;
     Authenticate authenticate_;
     std::vector<Guard> guards_;
 };

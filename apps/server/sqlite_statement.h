@@ -9,20 +9,48 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "server/no_wait.h"
 #include "server/store.h"
 
 namespace qvox::server::sqlite {
 
 [[noreturn]] inline void unavailable(sqlite3* db, const char* what) {
+    // Another program holds the database's lock: a thread that must not wait
+    // leaves the request to one that may.
+    if (db && (sqlite3_errcode(db) & 0xff) == SQLITE_BUSY && !mayWait()) throw WouldWait{};
     const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
     throw StoreUnavailable(std::string(file && *file ? file : "the test store") + ": " + what + ": " +
                            (db ? sqlite3_errmsg(db) : "no database"));
+}
+
+// Waits up to 5 s for another program's lock on the database, as
+// sqlite3_busy_timeout does, but not at all on a thread that must not wait.
+inline void waitWhenBusy(sqlite3* db) {
+    sqlite3_busy_handler(
+        db,
+        [](void*, int count) -> int {
+            if (!mayWait()) return 0;
+            // Short sleeps first: most locks are let go within a few ms.
+            static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+            constexpr int kSteps = sizeof kDelays / sizeof kDelays[0];
+            constexpr int kTimeoutMs = 5000;
+            int waited = 0;
+            for (int i = 0; i < count; ++i) waited += kDelays[std::min(i, kSteps - 1)];
+            if (waited >= kTimeoutMs) return 0;
+            const int delay = std::min(kDelays[std::min(count, kSteps - 1)], kTimeoutMs - waited);
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            return 1;
+        },
+        nullptr);
 }
 
 // One connection's prepared statements, by their text. Not thread-safe:

@@ -138,7 +138,7 @@ void SqliteStore::open() {
         close();
         throw std::runtime_error(message);
     }
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite::waitWhenBusy(db_);
     try {
         exec("PRAGMA journal_mode=WAL");
         // A commit survives the server's crash or kill without a sync of its
@@ -222,7 +222,9 @@ void SqliteStore::syncLog() {
 }
 
 std::unique_lock<std::mutex> SqliteStore::use() {
-    std::unique_lock lock(dbMutex_);
+    std::unique_lock lock(dbMutex_, std::defer_lock);
+    if (mayWait()) lock.lock();
+    else if (!lock.try_lock()) throw WouldWait{};
     checkFile();
     // A failure that left a transaction open (SQLite may, on a full disk)
     // must not swallow the next statements.
@@ -235,6 +237,7 @@ void SqliteStore::checkFile() {
     struct stat now {};
     const bool there = ::stat(dbPath_.c_str(), &now) == 0;
     if (there && now.st_dev == opened_.first && now.st_ino == opened_.second) return;
+    beforeWaiting();  // a copy to make
     if (there || errno != ENOENT) {
         // Another file under the name: which one holds the truth is for a
         // person to decide. This server keeps its own copy beside it and
@@ -472,6 +475,7 @@ void SqliteStore::setFileStates(const std::string& token, const FileMarks& marks
 }
 
 SaveOutcome SqliteStore::finish(const std::string& token, const FinishedTest& test) {
+    beforeWaiting();  // the files' locks and a synced mark
     std::lock_guard finishing(finishMutexes_[std::hash<std::string>{}(token) % finishMutexes_.size()]);
     std::string folder;
     FileMarks marks;

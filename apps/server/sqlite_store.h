@@ -50,6 +50,7 @@ public:
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
+    bool local() const noexcept override { return true; }
     void createTest(const std::string& token, const std::string& identity, std::int32_t code) override;
     StartResult createTest(const std::string& token, const std::string& identity, std::int32_t code,
                            const ClassTest& inClass) override;

@@ -14,6 +14,13 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <regex>
+#include <vector>
+
+#include "server/no_wait.h"
 
 namespace qvox::server {
 namespace {
@@ -67,6 +74,96 @@ bool endsWith(std::string_view text, std::string_view end) noexcept {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
+// How many files deep a page's references are followed for their versions;
+// a loop of imports ends here too.
+constexpr int kMaxDepth = 6;
+// How often the files a kept file references are looked at again.
+constexpr std::chrono::seconds kReferencesCheckedEvery{1};
+
+// What a browser does not need of a script: whole-line comments, blank
+// lines and indentation. Nothing else is touched, and a file with a line
+// that could be inside a string across lines (an odd number of backticks,
+// a backslash at its end) is sent as written.
+std::string lighterScript(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        if (std::count(line.begin(), line.end(), '`') % 2 != 0 ||
+            (!line.empty() && line.back() == '\\') || (line.size() > 1 && line.ends_with("\\\r")))
+            return text;
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        // A comment line that closes a block comment stays, or the block would run on.
+        const bool comment = line.substr(first == std::string_view::npos ? 0 : first, 2) == "//" &&
+                             line.find("*/") == std::string_view::npos;
+        if (first != std::string_view::npos && !comment) out.append(line.substr(first)).push_back('\n');
+        at = end + 1;
+    }
+    if (!text.ends_with('\n') && out.ends_with('\n')) out.pop_back();
+    return out;
+}
+
+// The same for a style sheet: comments (outside strings), blank lines and indentation.
+std::string lighterStyles(const std::string& text) {
+    std::string bare;
+    bare.reserve(text.size());
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == '\\' && i + 1 < text.size()) bare.push_back(text[i++]);
+            else if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const std::size_t close = text.find("*/", i + 2);
+            if (close == std::string::npos) return text;  // not ours to mend
+            i = close + 1;
+            continue;
+        }
+        bare.push_back(text[i]);
+    }
+    std::string out;
+    out.reserve(bare.size());
+    std::size_t at = 0;
+    while (at < bare.size()) {
+        std::size_t end = bare.find('\n', at);
+        if (end == std::string::npos) end = bare.size();
+        const std::string_view line(bare.data() + at, end - at);
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string_view::npos) out.append(line.substr(first)).push_back('\n');
+        at = end + 1;
+    }
+    if (!text.ends_with('\n') && out.ends_with('\n')) out.pop_back();
+    return out;
+}
+
+// The path a reference in a file at folder (a request path ending in '/')
+// names, or empty when it names no path of this server.
+std::string resolved(std::string_view ref, std::string_view folder) {
+    if (ref.empty() || ref.find_first_of(":?#\\") != std::string_view::npos || ref.substr(0, 2) == "//") return {};
+    std::string path(folder);
+    if (ref.front() == '/') {
+        path = "/";
+        ref.remove_prefix(1);
+    }
+    while (true) {
+        if (ref.substr(0, 2) == "./") {
+            ref.remove_prefix(2);
+        } else if (ref.substr(0, 3) == "../") {
+            ref.remove_prefix(3);
+            if (path.size() <= 1) return {};
+            path.resize(path.rfind('/', path.size() - 2) + 1);
+        } else {
+            break;
+        }
+    }
+    return path + std::string(ref);
+}
+
 }  // namespace
 
 struct StaticFiles::Cached {
@@ -76,6 +173,9 @@ struct StaticFiles::Cached {
     timespec modified;
     timespec changed;
     StaticFile file;
+    // The paths the file references, with the versions written into it.
+    std::vector<std::pair<std::string, std::string>> references;
+    mutable std::atomic<std::int64_t> checkedAt{0};  // steady clock, ns
 
     bool sameAs(const struct stat& st) const noexcept {
         return st.st_dev == device && st.st_ino == inode && st.st_size == size &&
@@ -177,7 +277,35 @@ std::optional<std::string> StaticFiles::fileFor(std::string_view path) {
     return std::nullopt;
 }
 
-std::optional<StaticFile> StaticFiles::find(std::string_view path) const {
+std::string StaticFiles::withVersions(std::string_view text, bool page, std::string_view folder,
+                                      const std::function<std::string(const std::string& path)>& versionOf) {
+    // A page's src="..." and href="..."; a module's import ... from '...',
+    // import '...' and import('...').
+    static const std::regex pageRefs(R"re(\b((?:src|href)\s*=\s*")([^"]*)")re");
+    static const std::regex moduleRefs(R"re(\b((?:from|import)\s*\(?\s*)(['"])([^'"\n]*)\2)re");
+    const std::regex& refs = page ? pageRefs : moduleRefs;
+    const int refGroup = page ? 2 : 3;
+    std::string out;
+    out.reserve(text.size() + 256);
+    std::size_t copied = 0;
+    using Iterator = std::regex_iterator<std::string_view::const_iterator>;
+    for (Iterator it(text.begin(), text.end(), refs), end; it != end; ++it) {
+        const auto& ref = (*it)[refGroup];
+        const std::string path = resolved(std::string_view(&*ref.first, static_cast<std::size_t>(ref.length())), folder);
+        if (path.empty()) continue;
+        const std::string version = versionOf(path);
+        if (version.empty()) continue;
+        const auto refEnd = static_cast<std::size_t>(ref.second - text.begin());
+        out.append(text.substr(copied, refEnd - copied)).append("?v=").append(version);
+        copied = refEnd;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+std::optional<StaticFile> StaticFiles::find(std::string_view path) const { return find(path, 0); }
+
+std::optional<StaticFile> StaticFiles::find(std::string_view path, int depth) const {
     const std::optional<std::string> name = fileFor(path);
     if (!name) return std::nullopt;
     const std::string_view type = contentType(*name);
@@ -188,16 +316,41 @@ std::optional<StaticFile> StaticFiles::find(std::string_view path) const {
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(wanted.c_str(), nullptr), &std::free);
     if (!real && errno == ENOMEM) throw FilesUnavailable(std::strerror(errno));
     if (!real || std::string_view(real.get()).substr(0, root_.size() + 1) != root_ + "/") return std::nullopt;
-    const std::string key(real.get());
+    // References are read relative to the folder the file was asked for in.
+    const std::string folder(path.substr(0, path.rfind('/') + 1));
+    const std::string key = std::string(real.get()) + "\n" + folder;
 
     struct stat st {};
-    if (::stat(key.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        std::lock_guard lock(cacheMutex_);
-        const auto it = cache_.find(key);
-        if (it != cache_.end() && it->second->sameAs(st)) return it->second->file;
+    if (::stat(real.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+        std::shared_ptr<const Cached> kept;
+        {
+            std::lock_guard lock(cacheMutex_);
+            const auto it = cache_.find(key);
+            if (it != cache_.end() && it->second->sameAs(st)) kept = it->second;
+        }
+        if (kept && kept->references.empty()) return kept->file;
+        if (kept) {
+            // A file it references may have changed: looked at again now and then.
+            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+            const auto every = std::chrono::duration_cast<std::chrono::nanoseconds>(kReferencesCheckedEvery).count();
+            bool same = now - kept->checkedAt.load() < every;
+            if (!same) {
+                same = true;
+                for (const auto& [reference, version] : kept->references) {
+                    const auto file = depth < kMaxDepth ? find(reference, depth + 1) : std::nullopt;
+                    if ((file ? file->version : std::string()) != version) {
+                        same = false;
+                        break;
+                    }
+                }
+                if (same) kept->checkedAt = now;
+            }
+            if (same) return kept->file;
+        }
     }
 
-    const int fd = ::open(key.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    beforeWaiting();  // a read and a compression
+    const int fd = ::open(real.get(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) throw FilesUnavailable(std::strerror(errno));
         return std::nullopt;
@@ -223,10 +376,25 @@ std::optional<StaticFile> StaticFiles::find(std::string_view path) const {
     cached->changed = st.st_ctim;
     // A file being rewritten as it was read is not kept: the next request reads it again.
     cached->size = got == static_cast<std::size_t>(st.st_size) ? st.st_size : -1;
+    const bool page = endsWith(*name, ".html");
+    if (endsWith(*name, ".js")) body = lighterScript(body);
+    else if (endsWith(*name, ".css")) body = lighterStyles(body);
+    if (page || endsWith(*name, ".js")) {
+        body = withVersions(body, page, folder, [&](const std::string& reference) {
+            const auto file = depth < kMaxDepth ? find(reference, depth + 1) : std::nullopt;
+            std::string version = file ? file->version : std::string();
+            cached->references.emplace_back(reference, version);
+            return version;
+        });
+    }
+    cached->checkedAt = std::chrono::steady_clock::now().time_since_epoch().count();
     StaticFile& file = cached->file;
     file.contentType = type;
+    file.document = page || endsWith(*name, ".svg");
     const std::string tag = tagOf(body);
     file.etag = tag + "\"";
+    // 48 bits of the hash: enough to tell a file's versions apart.
+    file.version = tag.substr(1, 12);
     std::string packed = gzip(body);
     // Small files and compressed formats gain nothing worth a second tag.
     if (!packed.empty() && packed.size() + 64 < body.size()) {

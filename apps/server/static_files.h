@@ -10,8 +10,18 @@
 // validator (a hash of its bytes) until the file on disk changes (its
 // inode, size, modification or change time): a request for an unchanged
 // file costs a stat, not a read and a compression.
+//
+// A page and its modules name the files they load by plain paths. In the
+// copy kept in memory each such reference to a file of the pages gets that
+// file's version ("app.js" becomes "app.js?v=1a2b3c4d5e6f"), so that a
+// browser may keep a file named with its version for good and a reload
+// asks only for the page itself. A version covers what the file loads in
+// turn: a changed module changes the version of every file that loads it.
+// Scripts and style sheets are kept without their comments and indentation,
+// which no browser needs. The files on disk stay as written.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +46,11 @@ struct StaticFile {
     // different representation, so a different tag).
     std::string etag;
     std::string gzipEtag;
+    // What references to it carry as ?v=: a hash of the bytes sent.
+    std::string version;
+    // A document (a page, or an SVG opened by itself), which the headers
+    // that guard a document concern; a script or a style sheet is not one.
+    bool document = false;
 };
 
 class StaticFiles {
@@ -46,6 +61,13 @@ public:
     // The file for a request path or empty. Throws
     // FilesUnavailable when it may be there but cannot be opened now.
     std::optional<StaticFile> find(std::string_view path) const;
+
+    // The same bytes with each of its references to the pages' files (src
+    // and href of a page, the imports of a module) carrying that file's
+    // version; find(path) gives the version for a path. Only references to
+    // a path, never to another site, a query or a fragment, are changed.
+    static std::string withVersions(std::string_view text, bool page, std::string_view folder,
+                                    const std::function<std::string(const std::string& path)>& versionOf);
 
     // The file a request path names, relative to the root ("/" is
     // "take/index.html"), or empty for a path no file can have.
@@ -61,6 +83,8 @@ public:
 
 private:
     struct Cached;
+    // depth: how many files deep the versions of references are looked up.
+    std::optional<StaticFile> find(std::string_view path, int depth) const;
     std::string root_;  // real path, without a trailing slash
     mutable std::mutex cacheMutex_;
     mutable std::unordered_map<std::string, std::shared_ptr<const Cached>> cache_;  // by real path

@@ -148,6 +148,12 @@ class Store {
 public:
     virtual ~Store() = default;
 
+    // Whether the store's calls wait on nothing but this machine (no server
+    // across a network): requests on it are tried on the connection's own
+    // I/O thread first, and a call that would wait there (on a lock, say)
+    // throws WouldWait (see no_wait.h) before it has changed anything.
+    virtual bool local() const noexcept { return false; }
+
     // A new test with no sets. A token already present throws std::logic_error.
     virtual void createTest(const std::string& token, const std::string& identity, std::int32_t code) = 0;
 
@@ -168,10 +174,16 @@ public:
     }
 
     // A class's finished results as the file store's results file (or item
-    // log) would hold them, in chunks; only for stores that keep results
-    // themselves (a file store's class has its own folder).
-    virtual void classResultBytes(long long classId, bool itemLog, const std::function<void(std::string_view)>& onChunk) {
-        (void)classId, (void)itemLog, (void)onChunk;
+    // log, without its header line) would hold them, a page at a time, so
+    // that a download of any size is read in short steps: the results after
+    // number `after`, up to number `upTo` (a negative upTo is set to the last
+    // stored now, so that every page reads the class as it was then), at most
+    // `limit`, appended to out. Returns the number to go on after, `after`
+    // when none is left. Only for stores that keep results themselves (a file
+    // store's class has its own folder).
+    virtual long long classResultPage(long long classId, bool itemLog, long long after, long long& upTo, long long limit,
+                                      std::string& out) {
+        (void)classId, (void)itemLog, (void)after, (void)upTo, (void)limit, (void)out;
         throw std::logic_error("this store keeps its results in files");
     }
 
@@ -193,6 +205,19 @@ public:
         Recorded out{recordSet(token, set, answers), std::nullopt};
         if (out.result == RecordResult::Recorded || out.result == RecordResult::Repeated) out.test = loadTest(token);
         return out;
+    }
+
+    // Whether recordLastSet saves the test in the transaction that records
+    // its last set: then the caller, before sending the last set, loads the
+    // test and replays it with that set, to hand over what is saved.
+    virtual bool savesWithLastSet() const noexcept { return false; }
+    // recordAndLoad of the last set; when it is recorded now, `finished` (the
+    // test replayed with it, its 19 sets before as loaded: a stored set never
+    // changes) is saved in the same transaction, which the test given back
+    // then shows. Otherwise it is recordAndLoad.
+    virtual Recorded recordLastSet(const std::string& token, const SetAnswers& answers, const FinishedTest& finished) {
+        (void)finished;
+        return recordAndLoad(token, kSetsPerTest, answers);
     }
 
     // Saves a test that has all 20 sets, exactly once; returns the outcome,

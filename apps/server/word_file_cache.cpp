@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "server/no_wait.h"
+
 namespace qvox::server {
 namespace {
 
@@ -63,6 +65,7 @@ std::shared_ptr<const WordList> WordFileCache::listFor(const std::string& id) {
         if (const auto it = earlier_.find(id); it != earlier_.end()) return it->second;
         archive = archive_;
     }
+    beforeWaiting();  // a read of the archive and a parse
     const std::optional<std::string> text = archive ? archive(id) : std::nullopt;
     if (!text) return nullptr;
     auto list = std::make_shared<WordList>();
@@ -72,10 +75,15 @@ std::shared_ptr<const WordList> WordFileCache::listFor(const std::string& id) {
 }
 
 WordFileCache::Version WordFileCache::current() {
-    std::lock_guard lock(mutex_);
     struct stat now {};
     const bool known = ::stat(path_.c_str(), &now) == 0;
-    if (known && list_ && sameFile(now, seen_)) return {listId_, list_};
+    {
+        std::lock_guard lock(mutex_);
+        if (known && list_ && sameFile(now, seen_)) return {listId_, list_};
+    }
+    beforeWaiting();  // a read and a parse of the file
+    // One read at a time; the look-up above never waits for it.
+    std::lock_guard reading(readMutex_);
     // The stat comes before the read: a change during the read shows as a
     // newer stat next time and is read again then.
     auto loaded = std::make_shared<const WordList>([this] {
@@ -84,6 +92,7 @@ WordFileCache::Version WordFileCache::current() {
         return fresh;
     }());
     const std::string id = idOf(textOf(*loaded));
+    std::lock_guard lock(mutex_);
     // Tests started with an earlier version still find it here.
     if (list_ && listId_ != id) earlier_.try_emplace(listId_, list_);
     if (known && settled(now)) {

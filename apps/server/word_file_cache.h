@@ -47,7 +47,8 @@ public:
 
 private:
     const std::string path_;
-    std::mutex mutex_;
+    std::mutex mutex_;      // the fields below; never held across a read
+    std::mutex readMutex_;  // one read of the file at a time
     struct stat seen_{};
     std::shared_ptr<const WordList> list_;
     std::string listId_;

@@ -38,13 +38,14 @@ void LiveDatabase::follow(long long seen) {
             try {
                 if (!db) db = std::make_unique<database::Connection>(url);
                 QByteArray lines, rows;
-                const long long before = seen;
-                seen = database::readResultsAfter(*db, seen, kPage,
-                                                  [&lines, &rows](std::string_view line, std::string_view itemRows) {
-                                                      lines.append(line.data(), static_cast<qsizetype>(line.size()));
-                                                      rows.append(itemRows.data(), static_cast<qsizetype>(itemRows.size()));
-                                                  });
-                more = seen - before == kPage;
+                long long delivered = 0;  // finish numbers may have gaps: a full page is counted, not subtracted
+                seen = database::readResultsAfter(
+                    *db, seen, kPage, [&lines, &rows, &delivered](std::string_view line, std::string_view itemRows) {
+                        lines.append(line.data(), static_cast<qsizetype>(line.size()));
+                        rows.append(itemRows.data(), static_cast<qsizetype>(itemRows.size()));
+                        ++delivered;
+                    });
+                more = delivered == kPage;
                 if (!lines.isEmpty())
                     worker.post([lines, rows](QObject* self) { static_cast<LiveDatabase*>(self)->appended_(lines, rows); });
             } catch (const database::DatabaseError&) {

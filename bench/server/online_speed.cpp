@@ -11,7 +11,8 @@
 //             the file store and on PostgreSQL: p50, p99 and max of every set
 //             and of the last set alone, and the results checked: every
 //             test saved once;
-//   page      the bytes a first visit and a reload move (headers included).
+//   page      the bytes a first visit and a reload move (headers included),
+//             a reload as a browser makes it.
 //
 //   online_speed SERVER WEB_ROOT [cost|pg|paced|page|all] [ROUNDS=5] [TAKERS=2000]
 //
@@ -74,6 +75,7 @@ public:
         unsigned status = 0;
         std::string body;
         std::string etag;
+        std::string cacheControl;
         std::size_t wireBytes = 0;  // the response as it came, headers included
     };
     Answer call(http::verb verb, const std::string& target, const std::string& body = {},
@@ -93,6 +95,7 @@ public:
         answer.status = res.result_int();
         answer.body = std::move(res.body());
         answer.etag = std::string(res[http::field::etag]);
+        answer.cacheControl = std::string(res[http::field::cache_control]);
         return answer;
     }
 
@@ -222,7 +225,9 @@ std::vector<std::string> serverArgs(const std::vector<std::string>& extra) {
 }
 
 // Set requests against static GETs, on the file store (or on database).
-void costRounds(int rounds, const std::string& database, double pgbenchFloor = 0) {
+// pgbenchFloor, when given, measures the floor of the 16-taker rounds: taken
+// in each round just before its sets, so that both see the same machine.
+void costRounds(int rounds, const std::string& database, const std::function<double()>& pgbenchFloor = {}) {
     TempDir dir;
     std::vector<std::string> extra;
     if (!database.empty()) extra = {"--database", database};
@@ -230,14 +235,15 @@ void costRounds(int rounds, const std::string& database, double pgbenchFloor = 0
     int nextTaker = 0;
     for (const int connections : {1, 16}) {
         // About a second of the server's CPU a phase: /proc counts in 10 ms ticks.
-        const int setsPerConnection = connections == 1 ? 19 * (database.empty() ? 200 : 60) : 19 * (database.empty() ? 40 : 12);
+        const int setsPerConnection = connections == 1 ? 19 * (database.empty() ? 200 : 60) : 19 * (database.empty() ? 40 : 24);
         const int getsPerConnection = connections == 1 ? 20000 : 2000;
-        std::vector<double> cpuRatio, rateRatio, setCpu, getCpu, setRate, getRate;
+        std::vector<double> cpuRatio, rateRatio, setCpu, getCpu, setRate, getRate, floors, pgRatio;
         for (int round = 0; round < rounds; ++round) {
             const int tests = connections * setsPerConnection / 19;
             const std::vector<std::string> tokens = startTests(server.port(), tests, nextTaker);
             nextTaker += tests;
             const Phase gets = runPhase(server, connections, getsPerConnection, staticWork());
+            if (pgbenchFloor && connections == 16) floors.push_back(pgbenchFloor());
             const Phase sets = runPhase(server, connections, setsPerConnection, setWork(tokens, tests / connections));
             if (gets.failures || sets.failures)
                 std::printf("  (round %d: %lld GET and %lld set requests failed)\n", round + 1, gets.failures,
@@ -250,6 +256,7 @@ void costRounds(int rounds, const std::string& database, double pgbenchFloor = 0
             getRate.push_back(static_cast<double>(gets.requests) / gets.seconds);
             setRate.push_back(static_cast<double>(sets.requests) / sets.seconds);
             rateRatio.push_back(setRate.back() / getRate.back());
+            if (!floors.empty() && connections == 16) pgRatio.push_back(setRate.back() / floors.back());
         }
         std::printf("%s, %2d connection%s: set CPU %s µs, static GET %s µs: ratio %s (min, median)\n",
                     database.empty() ? "file store" : "PostgreSQL", connections, connections == 1 ? " " : "s",
@@ -259,11 +266,10 @@ void costRounds(int rounds, const std::string& database, double pgbenchFloor = 0
                     database.empty() ? "file store" : "PostgreSQL", connections, connections == 1 ? " " : "s",
                     minMedian(setRate, "%.0f / %.0f").c_str(), minMedian(getRate, "%.0f / %.0f").c_str(),
                     minMedian(rateRatio, "%.3f / %.3f").c_str());
-        if (pgbenchFloor > 0 && connections == 16) {
-            std::vector<double> pg;
-            for (const double rate : setRate) pg.push_back(rate / pgbenchFloor);
-            std::printf("PostgreSQL, 16 takers: sets a second against pgbench's one-row insert (%.0f /s): %s\n",
-                        pgbenchFloor, minMedian(pg, "%.3f / %.3f").c_str());
+        if (!pgRatio.empty()) {
+            std::printf("PostgreSQL, 16 takers: sets %s /s against pgbench's one-row insert %s /s: %s\n",
+                        minMedian(setRate, "%.0f / %.0f").c_str(), minMedian(floors, "%.0f / %.0f").c_str(),
+                        minMedian(pgRatio, "%.3f / %.3f").c_str());
         }
     }
 }
@@ -304,11 +310,7 @@ double pgbenchRate(const PgCluster& cluster, int seconds) {
 
 void pgRounds(int rounds) {
     PgCluster cluster(PgClusterOptions{true, 100});
-    std::vector<double> floors;
-    for (int round = 0; round < std::max(1, rounds); ++round) floors.push_back(pgbenchRate(cluster, 5));
-    std::printf("pgbench one-row insert, 16 clients: %s transactions/s (min, median)\n",
-                minMedian(floors, "%.0f / %.0f").c_str());
-    costRounds(rounds, cluster.url(), quantile(floors, 0.5));
+    costRounds(rounds, cluster.url(), [&cluster] { return pgbenchRate(cluster, 4); });
 }
 
 // takers takers, each a set every 3 to 6 s; every set's latency, the last
@@ -375,7 +377,11 @@ void paced(const std::string& label, int takers, const std::string& database) {
 }
 
 // The files a page loads: its src/href and the modules' imports, found in
-// the files themselves.
+// the files themselves, and what the page fetches as it starts (its English
+// texts, the list of languages, the practice items). A reload goes as a
+// browser's: the page itself is asked after by its tag, and so is every file
+// not kept for good (Cache-Control immutable); those that are come from the
+// browser's cache and cost nothing on the wire.
 void page() {
     TempDir dir;
     ServerProcess server(program, dir.path().string(), serverArgs({}));
@@ -384,15 +390,22 @@ void page() {
         {http::field::accept_encoding, "gzip, deflate, br"}};
     std::vector<std::string> queue{"/"};
     std::set<std::string> seen{"/"};
-    std::vector<std::pair<std::string, std::string>> tags;
+    struct Loaded {
+        std::string path, etag;
+        bool kept = false;
+    };
+    std::vector<Loaded> loaded;
     std::size_t first = 0;
     const std::regex reference(R"re((?:src|href)="([^"]+)"|from\s+'([^']+)'|import\('([^']+)'\))re");
+    const auto load = [&](const std::string& path) {
+        auto answer = client.call(http::verb::get, path, {}, browser);
+        first += answer.wireBytes;
+        loaded.push_back({path, answer.etag, answer.cacheControl.find("immutable") != std::string::npos});
+    };
     while (!queue.empty()) {
         const std::string path = queue.front();
         queue.erase(queue.begin());
-        auto answer = client.call(http::verb::get, path, {}, browser);
-        first += answer.wireBytes;
-        tags.emplace_back(path, answer.etag);
+        load(path);
         // The plain text, to find what it loads.
         const std::string text = client.call(http::verb::get, path).body;
         const std::string folder = path.substr(0, path.rfind('/') + 1);
@@ -404,14 +417,18 @@ void page() {
             if (seen.insert(ref).second) queue.push_back(ref);
         }
     }
-    std::size_t reload = 0;
-    for (const auto& [path, tag] : tags) {
+    for (const char* fetched : {"/lib/messages/index.json", "/lib/messages/en.json", "/practice.json"}) load(fetched);
+    std::size_t reload = 0, asked = 0;
+    for (const auto& file : loaded) {
+        if (file.kept) continue;
         auto with = browser;
-        with.emplace_back(http::field::if_none_match, tag);
-        reload += client.call(http::verb::get, path, {}, with).wireBytes;
+        with.emplace_back(http::field::if_none_match, file.etag);
+        reload += client.call(http::verb::get, file.path, {}, with).wireBytes;
+        ++asked;
     }
-    std::printf("page: first visit %zu bytes in %zu responses (gzip, headers included); reload %zu bytes (304s)\n",
-                first, tags.size(), reload);
+    std::printf("page: first visit %zu bytes in %zu responses (gzip, headers included); reload %zu bytes in %zu "
+                "responses (304s; the rest kept by the browser)\n",
+                first, loaded.size(), reload, asked);
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ Connection::~Connection() {
 void Connection::connect() {
     if (connection_) PQfinish(connection_);
     connection_ = nullptr;
+    prepared_.clear();
     if (!readableUrl(url_)) throw DatabaseError(kUnreadableUrl, false);
     // Ours come first, so that the URL's own settings win. The timeouts make
     // a database that went away (not just refused) an error within seconds
@@ -174,7 +175,29 @@ void Connection::fail(const PGresult* result) {
 }
 
 Rows Connection::query(const std::string& sql, const std::vector<Param>& params, bool resultsBinary) {
+    return run(nullptr, sql, params, resultsBinary);
+}
+
+Rows Connection::prepared(const std::string& name, const std::string& sql, const std::vector<Param>& params,
+                          bool resultsBinary) {
+    return run(&name, sql, params, resultsBinary);
+}
+
+Rows Connection::run(const std::string* name, const std::string& sql, const std::vector<Param>& params,
+                     bool resultsBinary) {
     ensureOpen();
+    const auto check = [this](PGresult* result) {
+        const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            Rows owner(result);
+            fail(result);
+        }
+        return Rows(result);
+    };
+    if (name && !prepared_.contains(*name)) {
+        check(PQprepare(connection_, name->c_str(), sql.c_str(), static_cast<int>(params.size()), nullptr));
+        prepared_.insert(*name);
+    }
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
     for (const Param& param : params) {
@@ -182,14 +205,11 @@ Rows Connection::query(const std::string& sql, const std::vector<Param>& params,
         lengths.push_back(static_cast<int>(param.value.size()));
         formats.push_back(param.binary ? 1 : 0);
     }
-    PGresult* result = PQexecParams(connection_, sql.c_str(), static_cast<int>(params.size()), nullptr,
-                                    values.data(), lengths.data(), formats.data(), resultsBinary ? 1 : 0);
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        Rows owner(result);
-        fail(result);
-    }
-    return Rows(result);
+    const int count = static_cast<int>(params.size());
+    return check(name ? PQexecPrepared(connection_, name->c_str(), count, values.data(), lengths.data(), formats.data(),
+                                       resultsBinary ? 1 : 0)
+                      : PQexecParams(connection_, sql.c_str(), count, nullptr, values.data(), lengths.data(),
+                                     formats.data(), resultsBinary ? 1 : 0));
 }
 
 void Connection::execute(const std::string& sql) {

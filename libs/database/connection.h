@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -102,6 +103,12 @@ public:
     // Runs one statement. resultsBinary asks for every column in binary
     // (bytea as its bytes). Throws DatabaseError.
     Rows query(const std::string& sql, const std::vector<Param>& params = {}, bool resultsBinary = false);
+    // query, through a statement prepared on this connection under name the
+    // first time (and again after a reconnect): a statement run for every
+    // request is parsed and planned once per session, not each time. One
+    // name, one text.
+    Rows prepared(const std::string& name, const std::string& sql, const std::vector<Param>& params = {},
+                  bool resultsBinary = false);
     // Runs statements without parameters, any number separated by ";".
     void execute(const std::string& sql);
 
@@ -122,10 +129,13 @@ private:
     void connect();
     void ensureOpen();
     [[noreturn]] void fail(const PGresult* result);
+    // A statement by its text, or by its prepared name (prepared first when new).
+    Rows run(const std::string* name, const std::string& sql, const std::vector<Param>& params, bool resultsBinary);
 
     std::string url_;
     std::string sessionOptions_;
     PGconn* connection_ = nullptr;
+    std::set<std::string> prepared_;  // on connection_
 };
 
 }  // namespace qvox::database

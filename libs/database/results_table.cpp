@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <system_error>
 
 namespace qvox::database {
@@ -77,40 +79,72 @@ private:
 
 StoredResult storeResult(Connection& tx, const std::string& token, std::chrono::system_clock::time_point finished,
                          const std::string& resultLine, const std::string& itemRows) {
-    // The counter's row lock orders every finish; taking it before looking
-    // for an earlier result of the token also makes two processes storing
-    // the same test take turns, so the second one finds the first's row.
-    const long long next = tx.query("UPDATE finish_counter SET last = last + 1 RETURNING last").number(0, 0);
-    const Rows earlier =
-        tx.query("SELECT finish_seq::text, result_line FROM results WHERE token = $1", {token}, true);
-    if (earlier.size() > 0) {
-        // Give the number back: finish numbers stay gapless.
-        tx.execute("UPDATE finish_counter SET last = last - 1");
-        return {std::atoll(earlier.text(0, 0).c_str()), false, earlier.text(0, 1)};
-    }
     const long long micros =
         std::chrono::duration_cast<std::chrono::microseconds>(finished.time_since_epoch()).count();
-    tx.query(
-        "INSERT INTO results (finish_seq, token, finished_at, result_line, item_rows)"
-        " VALUES ($1, $2, 'epoch'::timestamptz + $3::bigint * interval '1 microsecond', $4, $5)",
-        {next, token, micros, Param::bytes(resultLine), Param::bytes(itemRows)});
-    return {next, true, resultLine};
+    const Rows stored = tx.query("SELECT q_vox_store_result($1, $2, $3, $4)::text",
+                                 {token, micros, Param::bytes(resultLine), Param::bytes(itemRows)});
+    if (!stored.isNull(0, 0)) return {std::atoll(stored.text(0, 0).c_str()), true, resultLine};
+    // Stored before (a racing finish waited on the token's row in the index).
+    const Rows earlier =
+        tx.query("SELECT finish_seq::text, result_line FROM results WHERE token = $1", {token}, true);
+    if (earlier.size() == 0) throw DatabaseError("the result of " + token + " is neither new nor stored", false);
+    return {std::atoll(earlier.text(0, 0).c_str()), false, earlier.text(0, 1)};
+}
+
+long long settledFinish(Connection& db) {
+    try {
+        return db.query("SELECT q_vox_settled_finish()").number(0, 0);
+    } catch (const DatabaseError& error) {
+        // A database from before the sequence: its counter was gapless and
+        // in commit order, so everything stored is settled.
+        if (error.sqlState() == "42883") return std::numeric_limits<long long>::max();
+        throw;
+    }
 }
 
 namespace {
 
-// The results of the scope, column by column, in finish order.
+// The results of the scope up to its settled number, column by column, in
+// finish order.
 std::string scopedSelect(const char* column, ResultScope scope) {
-    if (scope.classId == 0) return std::string("SELECT ") + column + " FROM results ORDER BY finish_seq";
-    // A number, never text from outside: safe to write into the statement.
+    // Numbers, never text from outside: safe to write into the statement.
+    const std::string upTo = " r.finish_seq <= " + std::to_string(scope.upTo);
+    if (scope.classId == 0)
+        return std::string("SELECT r.") + column + " FROM results r WHERE" + upTo + " ORDER BY r.finish_seq";
     return std::string("SELECT r.") + column + " FROM results r JOIN tests t ON t.token = r.token WHERE t.class_id = " +
-           std::to_string(scope.classId) + " ORDER BY r.finish_seq";
+           std::to_string(scope.classId) + " AND" + upTo + " ORDER BY r.finish_seq";
+}
+
+ResultScope settled(Connection& db, ResultScope scope) {
+    if (scope.upTo < 0) scope.upTo = settledFinish(db);
+    return scope;
 }
 
 }  // namespace
 
 void readResultBytes(Connection& db, const std::function<void(std::string_view)>& onChunk, ResultScope scope) {
-    db.eachRow(scopedSelect("result_line", scope), [&](const Rows& row) { onChunk(row.value(0, 0)); });
+    db.eachRow(scopedSelect("result_line", settled(db, scope)), [&](const Rows& row) { onChunk(row.value(0, 0)); });
+}
+
+long long readResultPage(Connection& db, ResultScope scope, bool itemRows, long long after, long long upTo,
+                         long long limit, const std::function<void(std::string_view)>& onChunk) {
+    const std::string column = itemRows ? "r.item_rows" : "r.result_line";
+    const std::string sql =
+        scope.classId == 0
+            ? "SELECT r.finish_seq::text, " + column +
+                  " FROM results r WHERE r.finish_seq > $1 AND r.finish_seq <= $2 ORDER BY r.finish_seq LIMIT $3"
+            : "SELECT r.finish_seq::text, " + column +
+                  " FROM results r JOIN tests t ON t.token = r.token WHERE r.finish_seq > $1 AND r.finish_seq <= $2 "
+                  "AND t.class_id = $4 ORDER BY r.finish_seq LIMIT $3";
+    std::vector<Param> params{after, upTo, limit};
+    if (scope.classId != 0) params.emplace_back(scope.classId);
+    const Rows rows = db.query(sql, params, true);
+    long long last = after;
+    for (int i = 0; i < rows.size(); ++i) {
+        last = std::atoll(rows.text(i, 0).c_str());
+        onChunk(rows.value(i, 1));
+    }
+    return last;
 }
 
 ResultScope classNamed(Connection& db, const std::string& name) {
@@ -130,38 +164,42 @@ ResultScope classNamed(Connection& db, const std::string& name) {
 
 void readItemLogBytes(Connection& db, const std::function<void(std::string_view)>& onChunk, ResultScope scope) {
     bool first = true;
-    db.eachRow(scopedSelect("item_rows", scope), [&](const Rows& row) {
+    db.eachRow(scopedSelect("item_rows", settled(db, scope)), [&](const Rows& row) {
         if (first) onChunk(kItemLogHeaderLine);
         first = false;
         onChunk(row.value(0, 0));
     });
 }
 
+namespace {
+
+// The rows after `after` up to the settled number, at most limit; the number
+// read up to: the last one delivered of a full page, else the settled one.
+long long readAfter(Connection& db, long long after, long long limit, bool withRows,
+                    const std::function<void(const Rows& rows, int row)>& onRow) {
+    const long long upTo = settledFinish(db);
+    const Rows rows = db.query(std::string("SELECT finish_seq::text, result_line") + (withRows ? ", item_rows" : "") +
+                                   " FROM results WHERE finish_seq > $1 AND finish_seq <= $3 ORDER BY finish_seq LIMIT $2",
+                               {after, limit, upTo},
+                               true);
+    for (int i = 0; i < rows.size(); ++i) onRow(rows, i);
+    if (rows.size() > 0 && rows.size() == limit) return std::atoll(rows.text(rows.size() - 1, 0).c_str());
+    if (upTo == std::numeric_limits<long long>::max())
+        return rows.size() > 0 ? std::atoll(rows.text(rows.size() - 1, 0).c_str()) : after;
+    return std::max(after, upTo);
+}
+
+}  // namespace
+
 long long readResultsAfter(Connection& db, long long after, long long limit,
                            const std::function<void(std::string_view resultLine)>& onResult) {
-    const Rows rows = db.query(
-        "SELECT finish_seq::text, result_line FROM results WHERE finish_seq > $1 ORDER BY finish_seq LIMIT $2",
-        {after, limit}, true);
-    long long last = after;
-    for (int i = 0; i < rows.size(); ++i) {
-        last = std::atoll(rows.text(i, 0).c_str());
-        onResult(rows.value(i, 1));
-    }
-    return last;
+    return readAfter(db, after, limit, false, [&](const Rows& rows, int i) { onResult(rows.value(i, 1)); });
 }
 
 long long readResultsAfter(Connection& db, long long after, long long limit,
                            const std::function<void(std::string_view resultLine, std::string_view itemRows)>& onResult) {
-    const Rows rows = db.query(
-        "SELECT finish_seq::text, result_line, item_rows FROM results WHERE finish_seq > $1 ORDER BY finish_seq "
-        "LIMIT $2",
-        {after, limit}, true);
-    long long last = after;
-    for (int i = 0; i < rows.size(); ++i) {
-        last = std::atoll(rows.text(i, 0).c_str());
-        onResult(rows.value(i, 1), rows.value(i, 2));
-    }
-    return last;
+    return readAfter(db, after, limit, true,
+                     [&](const Rows& rows, int i) { onResult(rows.value(i, 1), rows.value(i, 2)); });
 }
 
 std::string_view itemLogHeaderLine() {
@@ -179,7 +217,9 @@ ExportCounts exportResults(const std::string& url, const fs::path& dir, bool rep
     }
     Connection db(url);
     // Before any file is begun: a wrong name leaves nothing behind.
-    const ResultScope scope = className.empty() ? ResultScope{} : classNamed(db, className);
+    ResultScope scope = className.empty() ? ResultScope{} : classNamed(db, className);
+    // Settled before the snapshot, which then holds every result up to it.
+    scope.upTo = settledFinish(db);
     PendingFile resultsFile(results), itemsFile(items);
     ExportCounts counts;
     // One snapshot for both files, so that they hold the same tests even

@@ -22,15 +22,26 @@ struct StoredResult {
 };
 
 // Inside a transaction: stores a test's result unless its token has one
-// already, which it then returns instead. Finish numbers are handed out under
-// a row lock held to the commit, so they are gapless and in commit order: a
-// reader that has seen number n has seen every number below it.
+// already, which it then returns instead. Finish numbers come from a
+// sequence, drawn under a lock all finishes share: they may commit out of
+// order and have gaps (a finish that failed), and readers read only up to
+// settledFinish, so that one that has read up to n never meets a number
+// below n later.
 StoredResult storeResult(Connection& tx, const std::string& token, std::chrono::system_clock::time_point finished,
                          const std::string& resultLine, const std::string& itemRows);
 
-// Which results to read: every one (0), or one class's (its id; see classNamed).
+// The finish number up to which every result is stored or will never be:
+// waits for the finishes under way (not for later ones). Call it outside a
+// transaction, before the reads it bounds; their snapshot then holds every
+// result up to it.
+long long settledFinish(Connection& db);
+
+// Which results to read: every one (0), or one class's (its id; see classNamed),
+// up to a settled finish number (-1: the reader settles it first, so it must
+// not be inside a transaction).
 struct ResultScope {
     long long classId = 0;
+    long long upTo = -1;
 };
 
 // The bytes of the results file, in finish order, in chunks (one a result).
@@ -41,14 +52,25 @@ void readResultBytes(Connection& db, const std::function<void(std::string_view)>
 // no test has written to yet.
 void readItemLogBytes(Connection& db, const std::function<void(std::string_view)>& onChunk, ResultScope scope = {});
 
+// A long read in short steps, none of which holds a transaction open while
+// its reader is slow (a download): the result lines (or the item-log rows,
+// without the header) of the scope's class numbered after `after` up to
+// `upTo`, in finish order, at most `limit` of them, one chunk a result.
+// Returns the last number delivered, or `after` when there was none. Steps
+// up to one upTo taken from settledFinish() give exactly what one read at
+// that moment would have.
+long long readResultPage(Connection& db, ResultScope scope, bool itemRows, long long after, long long upTo,
+                         long long limit, const std::function<void(std::string_view)>& onChunk);
+
 // The class a teacher made by that name: "NAME", or "TEACHER/NAME" when
 // several teachers have one of that name. Throws DatabaseError (not
 // unavailable) when there is none, or more than one.
 ResultScope classNamed(Connection& db, const std::string& name);
 
-// The results stored after finish number `after`, in order, at most `limit`:
-// what a live view has not seen yet. Returns the last number delivered, or
-// `after` when there was none.
+// The results stored after finish number `after`, in order, at most `limit`,
+// up to the settled number (outside a transaction): what a live view has not
+// seen yet. Returns the number read up to, where the next call goes on: the
+// last one delivered when `limit` were, else the settled one.
 long long readResultsAfter(Connection& db, long long after, long long limit,
                            const std::function<void(std::string_view resultLine)>& onResult);
 

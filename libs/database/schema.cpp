@@ -296,6 +296,116 @@ END
 $fn$;
 )sql";
 
+// Finish numbers from a sequence instead of a counter row locked to each
+// finish's commit, which made every finish in every process wait for the
+// one before it to reach the disk. A finish draws its number inside its own
+// transaction holding a lock that all finishes share; numbers may commit out
+// of order, and one whose finish failed is never used. A reader reads up to
+// the number q_vox_settled_finish gives: it takes that lock alone for an
+// instant, so it waits for the finishes under way (never for later ones),
+// and every number up to the sequence's value then is committed or gone for
+// good. So a reader that has read up to n never meets a number below n
+// later: the live view and the export see each result exactly once, in
+// order. The last set stores its result itself (q_vox_record_set).
+constexpr std::string_view kVersion7 = R"sql(
+CREATE SEQUENCE finish_order;
+SELECT setval('finish_order', last) FROM finish_counter WHERE last > 0;
+DROP TABLE finish_counter;
+CREATE FUNCTION q_vox_store_result(p_token text, p_finished_us bigint, p_line bytea, p_rows bytea) RETURNS bigint
+LANGUAGE plpgsql AS $fn$
+DECLARE
+    n bigint;
+BEGIN
+    -- Shared with every other finish, held to the commit (see q_vox_settled_finish).
+    PERFORM pg_advisory_xact_lock_shared(89431679172610);
+    INSERT INTO results (finish_seq, token, finished_at, result_line, item_rows)
+        VALUES (nextval('finish_order'), p_token, 'epoch'::timestamptz + p_finished_us * interval '1 microsecond',
+                p_line, p_rows)
+        ON CONFLICT (token) DO NOTHING
+        RETURNING finish_seq INTO n;
+    RETURN n;
+END
+$fn$;
+-- Call it on its own, outside a transaction: it holds the lock to its end.
+CREATE FUNCTION q_vox_settled_finish() RETURNS bigint
+LANGUAGE plpgsql AS $fn$
+DECLARE
+    last bigint;
+    called boolean;
+BEGIN
+    PERFORM pg_advisory_xact_lock(89431679172610);
+    SELECT last_value, is_called INTO last, called FROM finish_order;
+    RETURN CASE WHEN called THEN last ELSE 0 END;
+END
+$fn$;
+-- The last set and its result in one transaction: the caller replays the
+-- test with its last set and sends the result, stored when the set is.
+DROP FUNCTION q_vox_record_set(text, integer, text, double precision[], bigint);
+CREATE FUNCTION q_vox_record_set(p_token text, p_set integer, p_answers text, p_rt double precision[],
+                                 p_answered_us bigint, p_line bytea DEFAULT NULL, p_rows bytea DEFAULT NULL,
+                                 p_yes integer[] DEFAULT NULL, p_raw integer DEFAULT NULL,
+                                 p_adjusted integer DEFAULT NULL, p_test_id text DEFAULT NULL) RETURNS text
+LANGUAGE plpgsql AS $fn$
+DECLARE
+    t tests%ROWTYPE;
+    stored integer;
+    outcome integer;
+BEGIN
+    SELECT * INTO t FROM tests WHERE token = p_token FOR UPDATE;
+    IF NOT FOUND THEN
+        RETURN '{"outcome":0}';
+    END IF;
+    SELECT count(*), count(*) FILTER (WHERE set_number = p_set) INTO stored, outcome
+        FROM answered_sets WHERE token = p_token;
+    IF outcome > 0 THEN
+        outcome := 2;
+    ELSIF stored >= 20 OR t.sets_removed THEN
+        outcome := 5;
+    ELSIF p_set <> stored + 1 THEN
+        outcome := 4;
+    ELSE
+        INSERT INTO answered_sets (token, set_number, answers, rt_ms, answered_at)
+            VALUES (p_token, p_set, p_answers, p_rt,
+                    'epoch'::timestamptz + p_answered_us * interval '1 microsecond');
+        -- The 19 sets before it are the ones the caller replayed: a set,
+        -- once stored, never changes.
+        IF p_set = 20 AND p_line IS NOT NULL THEN
+            PERFORM q_vox_store_result(p_token, p_answered_us, p_line, p_rows);
+            UPDATE tests SET saved = true, save_reason = '',
+                    finished_at = 'epoch'::timestamptz + p_answered_us * interval '1 microsecond',
+                    yes_counts = p_yes, raw = p_raw, adjusted = p_adjusted, test_id = p_test_id
+                WHERE token = p_token;
+            t.saved := true;
+            t.save_reason := '';
+        END IF;
+        -- A class's page asks for what changed since it last looked.
+        IF t.class_id IS NOT NULL THEN
+            UPDATE tests SET change_seq = nextval('test_changes'), changed_at = clock_timestamp()
+                WHERE token = p_token;
+        END IF;
+        outcome := 1;
+    END IF;
+    IF outcome > 2 THEN
+        RETURN json_build_object('outcome', outcome)::text;
+    END IF;
+    RETURN json_build_object(
+        'outcome', outcome,
+        'identity', encode(t.identity, 'hex'),
+        'code', t.code,
+        'saved', t.saved,
+        'reason', t.save_reason,
+        'class', coalesce(t.class_id, 0),
+        'link', coalesce(t.link_id, ''),
+        'started', (extract(epoch FROM t.started_at) * 1000000)::bigint,
+        'word_list', coalesce(t.word_list, ''),
+        'sets', (SELECT coalesce(json_agg(json_build_array(s.answers, s.rt_ms,
+                                     (extract(epoch FROM s.answered_at) * 1000000)::bigint)
+                                 ORDER BY s.set_number), '[]'::json)
+                 FROM answered_sets s WHERE s.token = p_token))::text;
+END
+$fn$;
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& migrations() {
@@ -306,6 +416,7 @@ const std::vector<Migration>& migrations() {
         {4, "a set request in one statement: q_vox_record_set", kVersion4},
         {5, "each test's word list; the keys of retried starts", kVersion5},
         {6, "each finished test's summary; its sets may be removed", kVersion6},
+        {7, "finish numbers from a sequence; the last set stores its result", kVersion7},
     };
     return all;
 }

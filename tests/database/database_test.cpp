@@ -156,7 +156,7 @@ TEST_F(DatabaseTest, MigrationsRunOnceAlsoWhenTwoProcessesStartTogether) {
     }
 }
 
-TEST_F(DatabaseTest, AResultIsStoredOnceAndFinishNumbersAreGapless) {
+TEST_F(DatabaseTest, AResultIsStoredOnceAndReadersPassTheGapsFailedFinishesLeave) {
     const std::string url = freshDatabase();
     Connection db(url);
     database::migrate(db);
@@ -164,24 +164,50 @@ TEST_F(DatabaseTest, AResultIsStoredOnceAndFinishNumbersAreGapless) {
     database::StoredResult first, again, second;
     db.transaction([&](Connection& tx) { first = database::storeResult(tx, "a", now, "A\r\n", "rows a"); });
     db.transaction([&](Connection& tx) { again = database::storeResult(tx, "a", now, "other\r\n", "other"); });
-    db.transaction([&](Connection& tx) { second = database::storeResult(tx, "b", now, "B\r\n", "rows b"); });
-    EXPECT_TRUE(first.inserted);
-    EXPECT_FALSE(again.inserted);
-    EXPECT_EQ(again.finishSeq, first.finishSeq);
-    EXPECT_EQ(again.resultLine, "A\r\n");
-    EXPECT_EQ(first.finishSeq, 1);
-    EXPECT_EQ(second.finishSeq, 2);
-
-    // A transaction that fails after storing leaves nothing behind.
+    // A transaction that fails after storing leaves nothing behind but its number.
     EXPECT_THROW(db.transaction([&](Connection& tx) {
         database::storeResult(tx, "c", now, "C\r\n", "rows c");
         tx.execute("SELECT 1/0");
     }),
                  DatabaseError);
+    db.transaction([&](Connection& tx) { second = database::storeResult(tx, "b", now, "B\r\n", "rows b"); });
+    EXPECT_TRUE(first.inserted);
+    EXPECT_FALSE(again.inserted);
+    EXPECT_EQ(again.finishSeq, first.finishSeq);
+    EXPECT_EQ(again.resultLine, "A\r\n");
+    EXPECT_GT(second.finishSeq, first.finishSeq + 1);
+
     std::string lines;
     database::readResultBytes(db, [&](std::string_view bytes) { lines += bytes; });
     EXPECT_EQ(lines, "A\r\nB\r\n");
-    EXPECT_EQ(database::readResultsAfter(db, 1, 10, [](std::string_view line) { EXPECT_EQ(line, "B\r\n"); }), 2);
+    EXPECT_EQ(database::readResultsAfter(db, first.finishSeq, 10, [](std::string_view line) { EXPECT_EQ(line, "B\r\n"); }),
+              second.finishSeq);
+    EXPECT_EQ(database::readResultsAfter(db, second.finishSeq, 10, [](std::string_view) { ADD_FAILURE(); }),
+              second.finishSeq);
+}
+
+// A finish that drew its number and has not committed yet holds back every
+// reader, so that none reads the numbers after it and then never meets it:
+// the live view and the export see each result once, in order.
+TEST_F(DatabaseTest, AReaderWaitsForTheFinishesUnderWayAndMissesNone) {
+    const std::string url = freshDatabase();
+    Connection slow(url), fast(url), reader(url);
+    database::migrate(fast);
+    const auto now = std::chrono::system_clock::now();
+    slow.execute("BEGIN");
+    const long long slowSeq = database::storeResult(slow, "slow", now, "SLOW\r\n", "rows slow").finishSeq;
+    long long fastSeq = 0;
+    fast.transaction([&](Connection& tx) { fastSeq = database::storeResult(tx, "fast", now, "FAST\r\n", "rows").finishSeq; });
+    ASSERT_GT(fastSeq, slowSeq);
+
+    reader.execute("SET lock_timeout = 200");
+    EXPECT_THROW(database::readResultsAfter(reader, 0, 10, [](std::string_view) { ADD_FAILURE() << "read past a finish under way"; }),
+                 DatabaseError);
+    EXPECT_THROW(database::exportResults(url + "?options=-c%20lock_timeout%3D200", TempDir().path(), true), DatabaseError);
+    slow.execute("COMMIT");
+    std::string lines;
+    EXPECT_EQ(database::readResultsAfter(reader, 0, 10, [&](std::string_view line) { lines += line; }), fastSeq);
+    EXPECT_EQ(lines, "SLOW\r\nFAST\r\n");
 }
 
 TEST_F(DatabaseTest, ExportWritesTheFileStoresBytes) {
@@ -225,6 +251,22 @@ TEST_F(DatabaseTest, ExportWritesTheFileStoresBytes) {
     EXPECT_EQ(readBytes(byResults.file("q_vox_dat.txt")), readBytes(files.file("q_vox_dat.txt")));
     EXPECT_EQ(readBytes(byResults.file("q_vox_items.csv")), readBytes(files.file("q_vox_items.csv")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(byResults.path()), {}), 2);
+
+    // Read a result a step, up to the last number stored at the start (as a
+    // download reads them): the same bytes, and nothing stored after it.
+    Connection db(url);
+    const long long upTo = database::settledFinish(db);
+    EXPECT_EQ(upTo, 3);
+    for (const bool rows : {false, true}) {
+        std::string bytes(rows ? database::itemLogHeaderLine() : "");
+        long long after = 0, last = 0;
+        const auto append = [&bytes](std::string_view chunk) { bytes += chunk; };
+        while ((last = database::readResultPage(db, {}, rows, after, upTo, 1, append)) != after) after = last;
+        EXPECT_EQ(bytes, readBytes(files.file(rows ? "q_vox_items.csv" : "q_vox_dat.txt")));
+    }
+    std::string firstTwo;
+    EXPECT_EQ(database::readResultPage(db, {}, false, 0, 2, 10, [&](std::string_view c) { firstTwo += c; }), 2);
+    EXPECT_EQ(std::count(firstTwo.begin(), firstTwo.end(), '\n'), 2);
 }
 
 TEST_F(DatabaseTest, ResultsProgramReadsAUrlAsTheFilesItStandsFor) {

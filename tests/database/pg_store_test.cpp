@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/connection.h"
+#include "database/results_table.h"
 #include "database/schema.h"
 #include "server/replay.h"
 #include "server/pg_store.h"
@@ -134,6 +135,43 @@ TEST_F(PgStoreTest, AResultIsSavedExactlyOnce) {
               1'765'000'000'123'456LL);
 }
 
+// The last set and the result made with it go in together, or not at all;
+// its result is byte for byte the one a replay of the stored sets makes.
+TEST_F(PgStoreTest, TheLastSetStoresItsResultInTheSameTransaction) {
+    const std::string url = freshDatabase();
+    PgStore store(url);
+    server::WordFileCache words(QVOX_WORD_FILE);
+    store.createTest("last", "Lee", 5);
+    fillSets(store, "last", 19);
+    store.createTest("short", "Sam", 6);
+    fillSets(store, "short", 18);
+    server::StoredTest before = *store.loadTest("last");
+    const SetAnswers last = answers("nnyyny", 1234.5);
+    before.sets.push_back(last);
+    const server::FinishedTest finished = server::replay(words, before).saved;
+
+    EXPECT_EQ(store.recordLastSet("short", last, finished).result, RecordResult::OutOfOrder);
+    const auto recorded = store.recordLastSet("last", last, finished);
+    EXPECT_EQ(recorded.result, RecordResult::Recorded);
+    ASSERT_TRUE(recorded.test && recorded.test->outcome);
+    EXPECT_TRUE(recorded.test->outcome->saved);
+    EXPECT_EQ(recorded.test->sets.size(), 20u);
+    EXPECT_EQ(store.recordLastSet("last", last, finished).result, RecordResult::Repeated);
+    EXPECT_TRUE(store.unfinishedSaves().empty());
+
+    database::Connection db(url);
+    EXPECT_EQ(db.query("SELECT count(*) FROM results").number(0, 0), 1) << "nothing for the test that was short";
+    const auto loaded = store.loadTest("last");
+    ASSERT_TRUE(loaded->summary);
+    expectSameSummary(*loaded->summary, finished.summary);
+    const server::FinishedTest again = server::replay(words, *loaded).saved;
+    EXPECT_EQ(again.resultLine, finished.resultLine);
+    EXPECT_EQ(again.itemRows, finished.itemRows);
+    std::string stored;
+    database::readResultBytes(db, [&](std::string_view bytes) { stored += bytes; });
+    EXPECT_EQ(stored, finished.resultLine);
+}
+
 // Two processes, each with its own store, send the same requests at the same
 // moment, as a client's retry landing on another server: one set row, one
 // result, both told the same.
@@ -179,8 +217,8 @@ TEST_F(PgStoreTest, RacingProcessesRecordOneSetAndOneResult) {
     }
     database::Connection db(url);
     EXPECT_EQ(db.query("SELECT count(*) FROM answered_sets").number(0, 0), 20 * 20);
-    EXPECT_EQ(db.query("SELECT count(*), count(DISTINCT token), max(finish_seq) FROM results").text(0, 0), "20");
-    EXPECT_EQ(db.query("SELECT max(finish_seq) FROM results").number(0, 0), 20);
+    EXPECT_EQ(db.query("SELECT count(*) FROM results").number(0, 0), 20);
+    EXPECT_EQ(db.query("SELECT count(DISTINCT token) FROM results").number(0, 0), 20);
 }
 
 TEST_F(PgStoreTest, OnlyOldSavedTestsLoseTheirSetsAndTheirResultsStay) {

@@ -187,8 +187,14 @@ TEST_F(ServerApi, RequestsAndTheirStatuses) {
         SCOPED_TRACE(std::string(c.method) + " " + target + " " + c.body.substr(0, 80));
         Reply reply = request(server->port(), c.method, target, c.body, c.headers);
         EXPECT_EQ(reply.status, c.status) << reply.body;
-        EXPECT_EQ(reply.headers["content-security-policy"], "default-src 'self'; frame-ancestors 'none'");
         EXPECT_EQ(reply.headers["x-content-type-options"], "nosniff");
+        // What guards a document is on every answer but a page's file that is
+        // none (a script, a style sheet, a message file).
+        const std::string type = reply.headers["content-type"];
+        if (target.rfind("/api", 0) != 0 && c.status == 200 && type.rfind("text/html", 0) != 0 &&
+            type.rfind("image/svg+xml", 0) != 0)
+            continue;
+        EXPECT_EQ(reply.headers["content-security-policy"], "default-src 'self'; frame-ancestors 'none'");
         EXPECT_EQ(reply.headers["referrer-policy"], "no-referrer");
         if (c.status >= 400 && c.method != std::string("HEAD")) {
             const json body = json::parse(reply.body, nullptr, false);
@@ -282,7 +288,8 @@ TEST_F(ServerApi, APageFileIsSentGzippedWithATagAndAnUnchangedOneIsAnsweredByIts
     const std::string packedTag = packed.headers.at("etag");
     EXPECT_NE(packedTag, tag);  // another representation, another strong tag
 
-    // A reload: the tag alone, with every header that guards the page.
+    // A reload: the tag alone. A script keeps nosniff; the headers that
+    // guard a document go with documents only.
     for (const auto& [encoding, sent] : {std::pair{"gzip", packedTag}, {"", tag}}) {
         const Reply again = request(server->port(), "GET", "/big.js", "",
                                     {{"Accept-Encoding", encoding}, {"If-None-Match", "\"other\", " + sent}});
@@ -291,14 +298,20 @@ TEST_F(ServerApi, APageFileIsSentGzippedWithATagAndAnUnchangedOneIsAnsweredByIts
         EXPECT_EQ(again.headers.at("etag"), sent);
         EXPECT_EQ(again.headers.at("cache-control"), "no-cache");
         EXPECT_EQ(again.headers.at("x-content-type-options"), "nosniff");
-        EXPECT_NE(again.headers.at("content-security-policy").find("frame-ancestors 'none'"), std::string::npos);
+        EXPECT_EQ(again.headers.count("content-security-policy"), 0u);
     }
+    const Reply pageTag = request(server->port(), "GET", "/");
+    const Reply page = request(server->port(), "GET", "/", "", {{"If-None-Match", pageTag.headers.at("etag")}});
+    EXPECT_EQ(page.status, 304u);
+    EXPECT_NE(page.headers.at("content-security-policy").find("frame-ancestors 'none'"), std::string::npos);
+    EXPECT_EQ(page.headers.at("referrer-policy"), "no-referrer");
+    EXPECT_EQ(page.headers.at("x-content-type-options"), "nosniff");
     // A changed file is sent whole under a new tag, even to an old one.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    write(web + "/take/big.js", script + "// changed\n");
+    write(web + "/take/big.js", script + "export const changed = 1;\n");
     const Reply changed = request(server->port(), "GET", "/big.js", "", {{"If-None-Match", tag}});
     EXPECT_EQ(changed.status, 200u);
-    EXPECT_EQ(changed.body, script + "// changed\n");
+    EXPECT_EQ(changed.body, script + "export const changed = 1;\n");
     EXPECT_NE(changed.headers.at("etag"), tag);
     // A tiny file is not worth compressing; a refused gzip is not sent.
     const Reply tiny = request(server->port(), "GET", "/app.js", "", {{"Accept-Encoding", "gzip"}});
@@ -308,6 +321,73 @@ TEST_F(ServerApi, APageFileIsSentGzippedWithATagAndAnUnchangedOneIsAnsweredByIts
     EXPECT_EQ(refused.headers.count("content-encoding"), 0u);
     // Outside the root stays outside, tag or not.
     EXPECT_EQ(request(server->port(), "GET", "/link.js", "", {{"If-None-Match", "*"}}).status, 404u);
+}
+
+TEST_F(ServerApi, APageNamesItsFilesByVersionAndAChangedModuleChangesEveryVersionAboveIt) {
+    write(web + "/take/index.html",
+          "<link href=\"style.css\"><script type=\"module\" src=\"./app.js\"></script>"
+          "<a href=\"https://example.org/app.js\">x</a><a href=\"app.js#top\">y</a><img src=\"gone.png\">");
+    write(web + "/take/style.css", "p { color: red }");
+    write(web + "/take/app.js", "import { y } from '/lib/api.js';\nimport('./part.js');\nlet s = \"from 'gone.js'\";\n");
+    write(web + "/take/part.js", "let part;");
+    write(web + "/lib/api.js", "export * from '../lib/dom.js';");
+    const auto versionIn = [](const std::string& text, const std::string& ref) {
+        const std::size_t at = text.find(ref + "?v=");
+        return at == std::string::npos ? std::string() : text.substr(at + ref.size() + 3, 12);
+    };
+    const std::string page = request(server->port(), "GET", "/").body;
+    const std::string app = versionIn(page, "./app.js");
+    ASSERT_EQ(app.size(), 12u) << page;
+    EXPECT_EQ(versionIn(page, "\"style.css").size(), 12u) << page;
+    // Another site, a fragment and a file that is not there stay as written.
+    EXPECT_NE(page.find("\"https://example.org/app.js\""), std::string::npos) << page;
+    EXPECT_NE(page.find("\"app.js#top\""), std::string::npos) << page;
+    EXPECT_NE(page.find("\"gone.png\""), std::string::npos) << page;
+
+    const Reply script = request(server->port(), "GET", "/app.js?v=" + app);
+    EXPECT_EQ(script.headers.at("cache-control"), "max-age=31536000, immutable");
+    EXPECT_EQ(versionIn(script.body, "'/lib/api.js").size(), 12u) << script.body;
+    EXPECT_EQ(versionIn(script.body, "'./part.js").size(), 12u) << script.body;
+    EXPECT_EQ(versionIn(request(server->port(), "GET", "/lib/api.js").body, "'../lib/dom.js").size(), 12u);
+    EXPECT_NE(script.body.find("\"from 'gone.js'\""), std::string::npos) << script.body;
+    // Asked for by another version (an old page's), it is not kept for good.
+    EXPECT_EQ(request(server->port(), "GET", "/app.js?v=000000000000").headers.at("cache-control"), "no-cache");
+    EXPECT_EQ(request(server->port(), "GET", "/app.js").headers.at("cache-control"), "no-cache");
+
+    // A module three levels down changes: the page names a new app.js.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    write(web + "/lib/dom.js", "let y = 2;");
+    const std::string after = request(server->port(), "GET", "/").body;
+    EXPECT_NE(versionIn(after, "./app.js"), app) << after;
+    EXPECT_NE(versionIn(request(server->port(), "GET", "/app.js").body, "'/lib/api.js"),
+              versionIn(script.body, "'/lib/api.js"));
+}
+
+// Scripts and style sheets go without comments and indentation; what a
+// string holds, and a file whose strings may run across lines, stay as written.
+TEST(StaticFileBodies, CommentsAndIndentationGoAndNothingElse) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("take"));
+    const struct {
+        const char* name;
+        const char* written;
+        const char* sent;
+    } cases[] = {
+        {"a.js", "// why\n  const a = 1; // kept\n\n\t  /* block\n   // inside */\nlet s = '// not a comment';\n",
+         "const a = 1; // kept\n/* block\n// inside */\nlet s = '// not a comment';\n"},
+        {"b.js", "const t = `one\n  // two`;\n// three\n", "const t = `one\n  // two`;\n// three\n"},
+        {"c.js", "const s = 'a\\\n  // b';\n", "const s = 'a\\\n  // b';\n"},
+        {"a.css", "/* why\n   so */\np {\n  content: \"/* kept */\";\n  color: red; /* gone */\n}\n",
+         "p {\ncontent: \"/* kept */\";\ncolor: red; \n}\n"},
+        {"b.css", "p { color: red } /* never closed", "p { color: red } /* never closed"},
+    };
+    for (const auto& c : cases) write(dir.file(std::string("take/") + c.name), c.written);
+    const server::StaticFiles files(dir.path().string());
+    for (const auto& c : cases) {
+        const auto file = files.find(std::string("/") + c.name);
+        ASSERT_TRUE(file) << c.name;
+        EXPECT_EQ(*file->body, c.sent) << c.name;
+    }
 }
 
 TEST(StaticFileHeaders, AcceptEncodingAndIfNoneMatchAreReadAsHttpMeansThem) {

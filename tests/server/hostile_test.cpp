@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +202,45 @@ TEST(ServerLimits, SavesWaitingOnALockedResultsFileHoldUpNobodyElse) {
     int lines = 0;
     for (std::string line; std::getline(results, line);) ++lines;
     EXPECT_EQ(lines, 10);
+}
+
+TEST(ServerLimits, SetsWaitingOnTheDatabasesLockHoldUpNobodyElse) {
+    TempDir dir;
+    ServerProcess server(QVOX_SERVER_PROGRAM, dir.path().string());
+    // More takers than the server has I/O threads, each with a set to send.
+    constexpr int kTakers = 6;
+    std::vector<std::string> tokens;
+    for (int t = 0; t < kTakers; ++t) {
+        const Reply created = request(server.port(), "POST", "/api/tests", R"({"identity":"Wait","code":9})");
+        tokens.push_back(json::parse(created.body).at("test"));
+    }
+    // Another program holds the database's write lock meanwhile.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("q_vox_tests.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::atomic<int> answered{0};
+    std::vector<unsigned> statuses(kTakers);
+    std::vector<std::thread> sending;
+    for (int t = 0; t < kTakers; ++t)
+        sending.emplace_back([&, t] {
+            const auto i = static_cast<std::size_t>(t);
+            statuses[i] = request(server.port(), "POST", "/api/tests/" + tokens[i] + "/sets/1", kSet).status;
+            ++answered;
+        });
+    ::usleep(500'000);  // all of them are waiting on the lock
+    // The page is still served (reads of the store wait their turn, on the workers).
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(request(server.port(), "GET", "/").status, 200u);
+    // None of the waiting sets could have ended: the lock is still held.
+    EXPECT_EQ(answered, 0);
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    for (auto& thread : sending) thread.join();
+    for (int t = 0; t < kTakers; ++t) {
+        EXPECT_EQ(statuses[static_cast<std::size_t>(t)], 200u) << t;
+        const Reply next = request(server.port(), "POST", "/api/tests/" + tokens[static_cast<std::size_t>(t)] + "/sets/2", kSet);
+        EXPECT_EQ(next.status, 200u) << next.body;
+        EXPECT_EQ(json::parse(next.body).value("set", 0), 3) << next.body;
+    }
 }
 
 // The words each set of a test shows, set by set, answering kSet each time.

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "engine/errors.h"
+#include "server/no_wait.h"
+#include "server/static_files.h"
 #include "server/word_file_cache.h"
 #include "tests/support/bytes.h"
 #include "tests/support/word_file.h"
@@ -43,6 +45,31 @@ TEST(WordFileCache, KeepsTheListUntilTheFileChangesAndFailsWhileItIsGone) {
 
     testing::writeBytes(path, numberedWordFile(125));
     EXPECT_EQ(words.list()->size(), 125u);
+}
+
+// An I/O thread answering a request itself must never stop to read a file:
+// a word file or a page's file not yet in memory (or changed) is left to a
+// worker, and once there it is served without waiting.
+TEST(NoWaiting, AFileToReadIsLeftToAWorkerAndOneInMemoryIsServed) {
+    testing::TempDir dir;
+    const std::string path = dir.file("english10k.txt");
+    testing::writeBytes(path, numberedWordFile(130));
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    WordFileCache words(path);
+    std::filesystem::create_directories(dir.file("web/take"));
+    testing::writeBytes(dir.file("web/take/app.js"), "let a;");
+    const StaticFiles files(dir.file("web"));
+    {
+        NoWaiting ioThread;
+        EXPECT_THROW(words.list(), WouldWait);
+        EXPECT_THROW(files.find("/app.js"), WouldWait);
+    }
+    const auto list = words.list();
+    ASSERT_TRUE(files.find("/app.js"));
+    NoWaiting ioThread;
+    EXPECT_EQ(words.list(), list);
+    EXPECT_EQ(*files.find("/app.js")->body, "let a;");
+    EXPECT_FALSE(files.find("/missing.js"));
 }
 
 }  // namespace
