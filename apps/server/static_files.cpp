@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <regex>
@@ -78,6 +79,67 @@ bool endsWith(std::string_view text, std::string_view end) noexcept {
 constexpr int kMaxDepth = 6;
 // How often the files a kept file references are looked at again.
 constexpr std::chrono::seconds kReferencesCheckedEvery{1};
+
+// What a browser does not need of a script: whole-line comments, blank
+// lines and indentation. Nothing else is touched, and a file with a line
+// that could be inside a string across lines (an odd number of backticks,
+// a backslash at its end) is sent as written.
+std::string lighterScript(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        if (std::count(line.begin(), line.end(), '`') % 2 != 0 ||
+            (!line.empty() && line.back() == '\\') || (line.size() > 1 && line.ends_with("\\\r")))
+            return text;
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        // A comment line that closes a block comment stays, or the block would run on.
+        const bool comment = line.substr(first == std::string_view::npos ? 0 : first, 2) == "//" &&
+                             line.find("*/") == std::string_view::npos;
+        if (first != std::string_view::npos && !comment) out.append(line.substr(first)).push_back('\n');
+        at = end + 1;
+    }
+    if (!text.ends_with('\n') && out.ends_with('\n')) out.pop_back();
+    return out;
+}
+
+// The same for a style sheet: comments (outside strings), blank lines and indentation.
+std::string lighterStyles(const std::string& text) {
+    std::string bare;
+    bare.reserve(text.size());
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == '\\' && i + 1 < text.size()) bare.push_back(text[i++]);
+            else if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const std::size_t close = text.find("*/", i + 2);
+            if (close == std::string::npos) return text;  // not ours to mend
+            i = close + 1;
+            continue;
+        }
+        bare.push_back(text[i]);
+    }
+    std::string out;
+    out.reserve(bare.size());
+    std::size_t at = 0;
+    while (at < bare.size()) {
+        std::size_t end = bare.find('\n', at);
+        if (end == std::string::npos) end = bare.size();
+        const std::string_view line(bare.data() + at, end - at);
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string_view::npos) out.append(line.substr(first)).push_back('\n');
+        at = end + 1;
+    }
+    if (!text.ends_with('\n') && out.ends_with('\n')) out.pop_back();
+    return out;
+}
 
 // The path a reference in a file at folder (a request path ending in '/')
 // names, or empty when it names no path of this server.
@@ -315,6 +377,8 @@ std::optional<StaticFile> StaticFiles::find(std::string_view path, int depth) co
     // A file being rewritten as it was read is not kept: the next request reads it again.
     cached->size = got == static_cast<std::size_t>(st.st_size) ? st.st_size : -1;
     const bool page = endsWith(*name, ".html");
+    if (endsWith(*name, ".js")) body = lighterScript(body);
+    else if (endsWith(*name, ".css")) body = lighterStyles(body);
     if (page || endsWith(*name, ".js")) {
         body = withVersions(body, page, folder, [&](const std::string& reference) {
             const auto file = depth < kMaxDepth ? find(reference, depth + 1) : std::nullopt;

@@ -17,7 +17,8 @@
 // browser may keep a file named with its version for good and a reload
 // asks only for the page itself. A version covers what the file loads in
 // turn: a changed module changes the version of every file that loads it.
-// The files on disk stay as written.
+// Scripts and style sheets are kept without their comments and indentation,
+// which no browser needs. The files on disk stay as written.
 #pragma once
 
 #include <functional>

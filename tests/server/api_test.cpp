@@ -308,10 +308,10 @@ TEST_F(ServerApi, APageFileIsSentGzippedWithATagAndAnUnchangedOneIsAnsweredByIts
     EXPECT_EQ(page.headers.at("x-content-type-options"), "nosniff");
     // A changed file is sent whole under a new tag, even to an old one.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    write(web + "/take/big.js", script + "// changed\n");
+    write(web + "/take/big.js", script + "export const changed = 1;\n");
     const Reply changed = request(server->port(), "GET", "/big.js", "", {{"If-None-Match", tag}});
     EXPECT_EQ(changed.status, 200u);
-    EXPECT_EQ(changed.body, script + "// changed\n");
+    EXPECT_EQ(changed.body, script + "export const changed = 1;\n");
     EXPECT_NE(changed.headers.at("etag"), tag);
     // A tiny file is not worth compressing; a refused gzip is not sent.
     const Reply tiny = request(server->port(), "GET", "/app.js", "", {{"Accept-Encoding", "gzip"}});
@@ -328,7 +328,7 @@ TEST_F(ServerApi, APageNamesItsFilesByVersionAndAChangedModuleChangesEveryVersio
           "<link href=\"style.css\"><script type=\"module\" src=\"./app.js\"></script>"
           "<a href=\"https://example.org/app.js\">x</a><a href=\"app.js#top\">y</a><img src=\"gone.png\">");
     write(web + "/take/style.css", "p { color: red }");
-    write(web + "/take/app.js", "import { y } from '/lib/api.js';\nimport('./part.js');\n// from 'x'\n");
+    write(web + "/take/app.js", "import { y } from '/lib/api.js';\nimport('./part.js');\nlet s = \"from 'gone.js'\";\n");
     write(web + "/take/part.js", "let part;");
     write(web + "/lib/api.js", "export * from '../lib/dom.js';");
     const auto versionIn = [](const std::string& text, const std::string& ref) {
@@ -349,7 +349,7 @@ TEST_F(ServerApi, APageNamesItsFilesByVersionAndAChangedModuleChangesEveryVersio
     EXPECT_EQ(versionIn(script.body, "'/lib/api.js").size(), 12u) << script.body;
     EXPECT_EQ(versionIn(script.body, "'./part.js").size(), 12u) << script.body;
     EXPECT_EQ(versionIn(request(server->port(), "GET", "/lib/api.js").body, "'../lib/dom.js").size(), 12u);
-    EXPECT_NE(script.body.find("// from 'x'"), std::string::npos) << script.body;
+    EXPECT_NE(script.body.find("\"from 'gone.js'\""), std::string::npos) << script.body;
     // Asked for by another version (an old page's), it is not kept for good.
     EXPECT_EQ(request(server->port(), "GET", "/app.js?v=000000000000").headers.at("cache-control"), "no-cache");
     EXPECT_EQ(request(server->port(), "GET", "/app.js").headers.at("cache-control"), "no-cache");
@@ -361,6 +361,33 @@ TEST_F(ServerApi, APageNamesItsFilesByVersionAndAChangedModuleChangesEveryVersio
     EXPECT_NE(versionIn(after, "./app.js"), app) << after;
     EXPECT_NE(versionIn(request(server->port(), "GET", "/app.js").body, "'/lib/api.js"),
               versionIn(script.body, "'/lib/api.js"));
+}
+
+// Scripts and style sheets go without comments and indentation; what a
+// string holds, and a file whose strings may run across lines, stay as written.
+TEST(StaticFileBodies, CommentsAndIndentationGoAndNothingElse) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("take"));
+    const struct {
+        const char* name;
+        const char* written;
+        const char* sent;
+    } cases[] = {
+        {"a.js", "// why\n  const a = 1; // kept\n\n\t  /* block\n   // inside */\nlet s = '// not a comment';\n",
+         "const a = 1; // kept\n/* block\n// inside */\nlet s = '// not a comment';\n"},
+        {"b.js", "const t = `one\n  // two`;\n// three\n", "const t = `one\n  // two`;\n// three\n"},
+        {"c.js", "const s = 'a\\\n  // b';\n", "const s = 'a\\\n  // b';\n"},
+        {"a.css", "/* why\n   so */\np {\n  content: \"/* kept */\";\n  color: red; /* gone */\n}\n",
+         "p {\ncontent: \"/* kept */\";\ncolor: red; \n}\n"},
+        {"b.css", "p { color: red } /* never closed", "p { color: red } /* never closed"},
+    };
+    for (const auto& c : cases) write(dir.file(std::string("take/") + c.name), c.written);
+    const server::StaticFiles files(dir.path().string());
+    for (const auto& c : cases) {
+        const auto file = files.find(std::string("/") + c.name);
+        ASSERT_TRUE(file) << c.name;
+        EXPECT_EQ(*file->body, c.sent) << c.name;
+    }
 }
 
 TEST(StaticFileHeaders, AcceptEncodingAndIfNoneMatchAreReadAsHttpMeansThem) {
