@@ -69,6 +69,8 @@ Arguments parseFiles(CommandKind kind, Cursor& cursor, const std::string& option
         const std::string& arg = cursor.take();
         if (arg == "--leave-out-flagged" && statistics) {
             once(a.leaveOutFlagged, arg);
+        } else if (arg == "--json" && kind == CommandKind::Summary) {
+            once(a.json, arg);
         } else if (arg == "--first-attempts" && logStatistics) {
             once(a.firstAttempts, arg);
         } else if (arg == "--leave-out-fast" && kind == CommandKind::Items) {
@@ -200,7 +202,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
 
 const char* usageText() {
     return "usage: q_vox_results --csv FILE...\n"
-           "       q_vox_results --summary [--leave-out-flagged] FILE...\n"
+           "       q_vox_results --summary [--leave-out-flagged] [--json] FILE...\n"
            "       q_vox_results --items [--leave-out-flagged] [--first-attempts] [--leave-out-fast] FILE...\n"
            "       q_vox_results --matrix FILE...\n"
            "       q_vox_results --reliability [--leave-out-flagged] [--first-attempts] FILE...\n"
@@ -214,7 +216,9 @@ const char* usageText() {
            "  --csv      one CSV row per result record of results files (q_vox_dat.txt), with\n"
            "             finish time and code from the q_vox_items.csv beside each\n"
            "  --summary  the class at a glance: every score's mean, SD, median, min and max,\n"
-           "             the yes rate of each band and of pseudo-words, the flags\n"
+           "             the yes rate of each band and of pseudo-words, the flags; --json gives\n"
+           "             the same as one JSON object, with the histogram of adjusted scores and\n"
+           "             each band's mean yes rate and SD (the class view's charts)\n"
            "  --items    one CSV row per item of item logs (q_vox_items.csv) with its item-total\n"
            "             correlation and weak-item mark; the KR-20 of each form (with its 95%\n"
            "             interval, from 10 complete takers), the split-half reliability of each\n"

@@ -34,6 +34,7 @@ struct Arguments {
     CommandKind kind = CommandKind::Help;
     std::vector<std::string> files;  // --csv, --summary, --items, --matrix
     bool leaveOutFlagged = false;    // --summary, --items, --reliability
+    bool json = false;               // --summary: as data, with the histogram and band profile
     bool firstAttempts = false;      // --items, --reliability: each name's first test in each log only;
                                      // the reports: each name's first record in each file
     bool latestAttempts = false;     // the reports: each name's latest record in each file

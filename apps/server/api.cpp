@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "database/results_table.h"
 #include "engine/codepage.h"
 #include "engine/errors.h"
 #include "engine/scoring.h"
@@ -278,10 +279,38 @@ nlohmann::ordered_json Api::classTakers(long long classId, long long& cursor) {
     return out;
 }
 
-std::string Api::classFileBytes(long long classId, bool itemLog) {
-    std::string bytes;
-    store_.classResultBytes(classId, itemLog, [&bytes](std::string_view chunk) { bytes.append(chunk); });
-    return bytes;
+namespace {
+
+class ClassResultPages : public BodySource {
+public:
+    ClassResultPages(Store& store, long long classId, bool itemLog)
+        : store_(store), classId_(classId), itemLog_(itemLog) {}
+
+    bool next(std::string& piece) override {
+        // About a megabyte a page either way: a result line is some 150
+        // bytes, its item rows some 6 KB.
+        const long long limit = itemLog_ ? 160 : 6000;
+        const std::size_t before = piece.size();
+        const long long last = store_.classResultPage(classId_, itemLog_, after_, upTo_, limit, piece);
+        if (last == after_) return false;
+        // An item log that no test has written to has no header either.
+        if (itemLog_ && after_ == 0) piece.insert(before, database::itemLogHeaderLine());
+        after_ = last;
+        return true;
+    }
+
+private:
+    Store& store_;
+    long long classId_;
+    bool itemLog_;
+    long long after_ = 0;
+    long long upTo_ = -1;
+};
+
+}  // namespace
+
+std::shared_ptr<BodySource> Api::classFileSource(long long classId, bool itemLog) {
+    return std::make_shared<ClassResultPages>(store_, classId, itemLog);
 }
 
 std::string Api::returnUrl(const StoredTest& test) {

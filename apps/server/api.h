@@ -64,8 +64,9 @@ public:
     nlohmann::ordered_json classTakers(long long classId, long long& cursor);
 
     // A class's results file (or item log) from a store that keeps results
-    // itself (PostgreSQL), byte for byte as a file store would have written it.
-    std::string classFileBytes(long long classId, bool itemLog);
+    // itself (PostgreSQL), byte for byte as a file store would have written
+    // it, read a page at a time as it is sent.
+    std::shared_ptr<BodySource> classFileSource(long long classId, bool itemLog);
 
 private:
     ApiResponse create(std::string_view body, const std::string& token);

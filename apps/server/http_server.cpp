@@ -7,6 +7,7 @@
 #include <utility>  // Boost 1.74's Asio uses std::exchange without it
 
 #include <atomic>
+#include <iostream>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -67,6 +68,15 @@ Response errorResponse(unsigned status, const std::string& message, unsigned ver
 
 class Session;
 
+// An answer whose body is not in the response: a file, or a body made as it
+// is sent, with its first piece made before the head goes out.
+struct LongBody {
+    std::string file;
+    std::shared_ptr<BodySource> source;
+    std::string first;
+    bool more = false;
+};
+
 struct HttpServer::Impl {
     Api& api;
     const StaticFiles& files;
@@ -110,11 +120,11 @@ struct HttpServer::Impl {
     Slot takeSlot(const net::ip::address& address, Session* session, const std::shared_ptr<Session>& owner);
     void releaseSlot(const std::optional<net::ip::address>& address, Session* session);
 
-    // bodyFile: set when the answer's body is to be a file, sent as it is read.
-    Response respond(const HttpRequest& req, const std::string& peer, std::string& bodyFile);
+    // body: set when the answer's body is a file or made as it is sent.
+    Response respond(const HttpRequest& req, const std::string& peer, LongBody& body);
     // respond, with a failure of the server (out of memory, say) a 500 for
     // this request alone.
-    Response answer(const HttpRequest& req, const std::string& peer, std::string& bodyFile);
+    Response answer(const HttpRequest& req, const std::string& peer, LongBody& body);
     // Whether the I/O thread answers a request itself (see no_wait.h): a
     // page's file, and what the API says it may.
     bool answersInline(std::string_view method, std::string_view path) const noexcept {
@@ -207,25 +217,40 @@ private:
         const std::string_view method(parsed.method_string().data(), parsed.method_string().size());
         if (server_->answersInline(method, path)) {
             std::optional<Response> res;
+            LongBody body;
             try {
                 NoWaiting here;
-                std::string bodyFile;  // never set on this path: no download is answered here
-                res = server_->answer(parsed, peer_, bodyFile);
+                res = server_->answer(parsed, peer_, body);
             } catch (const WouldWait&) {
                 // Something had to wait after all: a worker answers it from the start.
             }
-            if (res) {
-                write(std::move(*res));
+            // A body made as it is sent may wait for its pieces: never here.
+            if (res && !body.source) {
+                if (body.file.empty()) write(std::move(*res));
+                else writeFile(std::move(*res), body.file);
                 return;
             }
         }
         auto& pool = Api::maySave(method, path) ? server_->saves : server_->workers;
         net::post(pool, [self = shared_from_this(), request = std::make_shared<HttpRequest>(parser_->release())] {
-            std::string bodyFile;
-            Response res = self->server_->answer(*request, self->peer_, bodyFile);
-            net::post(self->stream_.get_executor(), [self, res = std::move(res), bodyFile]() mutable {
-                if (bodyFile.empty()) self->write(std::move(res));
-                else self->writeFile(std::move(res), bodyFile);
+            LongBody body;
+            Response res = self->server_->answer(*request, self->peer_, body);
+            if (body.source) {
+                // Until its first piece is made, a failure can still be
+                // answered with a status of its own.
+                try {
+                    body.more = body.source->next(body.first);
+                } catch (const std::exception& e) {
+                    std::cerr << "q_vox_server: " << request->target() << ": " << e.what() << std::endl;
+                    res = errorResponse(503, "the download cannot be made just now; please try again",
+                                        request->version(), request->keep_alive());
+                    body = LongBody();
+                }
+            }
+            net::post(self->stream_.get_executor(), [self, res = std::move(res), body = std::move(body)]() mutable {
+                if (body.source) self->writeStream(std::move(res), std::move(body));
+                else if (!body.file.empty()) self->writeFile(std::move(res), body.file);
+                else self->write(std::move(res));
             });
         });
     }
@@ -270,6 +295,89 @@ private:
         });
     }
 
+    // The head of res with a body made as it is sent: chunked, each piece
+    // made on a worker once the one before has gone out. HTTP/1.0 has no
+    // chunks: there the body ends with the connection.
+    void writeStream(Response head, LongBody body) {
+        busy_ = true;
+        source_ = std::move(body.source);
+        piece_ = std::move(body.first);
+        chunked_ = head.version() == 11;
+        streamHead_.emplace(head.result(), head.version());
+        for (const auto& field : head) streamHead_->set(field.name_string(), field.value());
+        streamHead_->keep_alive(chunked_ && head.keep_alive() && !stopping_ && !server_->stopping);
+        if (chunked_) streamHead_->chunked(true);
+        streamSerializer_.emplace(*streamHead_);
+        stream_.expires_after(std::chrono::minutes(30));
+        http::async_write_header(stream_, *streamSerializer_,
+                                 [self = shared_from_this(), more = body.more](beast::error_code ec, std::size_t) {
+                                     if (ec) self->abortStream();
+                                     else self->sendPiece(more);
+                                 });
+    }
+
+    void sendPiece(bool more) {
+        if (piece_.empty()) {
+            if (more) pullPiece();
+            else endStream();
+            return;
+        }
+        stream_.expires_after(std::chrono::minutes(30));
+        auto sent = [self = shared_from_this(), more](beast::error_code ec, std::size_t) {
+            if (ec) return self->abortStream();
+            self->piece_.clear();
+            if (more) self->pullPiece();
+            else self->endStream();
+        };
+        if (chunked_) net::async_write(stream_, http::make_chunk(net::buffer(piece_)), std::move(sent));
+        else net::async_write(stream_, net::buffer(piece_), std::move(sent));
+    }
+
+    void pullPiece() {
+        net::post(server_->workers, [self = shared_from_this(), source = source_, piece = std::move(piece_)]() mutable {
+            bool more = false, failed = false;
+            try {
+                more = source->next(piece);
+            } catch (const std::exception& e) {
+                std::cerr << "q_vox_server: a download was cut off: " << e.what() << std::endl;
+                failed = true;
+            }
+            net::post(self->stream_.get_executor(), [self, piece = std::move(piece), more, failed]() mutable {
+                if (failed) return self->abortStream();
+                self->piece_ = std::move(piece);
+                self->sendPiece(more);
+            });
+        });
+    }
+
+    void endStream() {
+        source_.reset();
+        if (!chunked_) {
+            busy_ = false;
+            close();
+            return;
+        }
+        net::async_write(stream_, http::make_chunk_last(), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->busy_ = false;
+            const bool last = ec || !self->streamHead_->keep_alive();
+            self->streamSerializer_.reset();
+            self->streamHead_.reset();
+            if (last) self->close();
+            else self->read();
+        });
+    }
+
+    // The body cannot be completed: the connection is reset rather than
+    // ended, and with no last chunk, so that no client takes what it has
+    // for the whole.
+    void abortStream() {
+        source_.reset();
+        busy_ = false;
+        beast::error_code ignored;
+        stream_.socket().set_option(net::socket_base::linger(true, 0), ignored);
+        stream_.close();
+    }
+
     void close() {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -284,6 +392,11 @@ private:
     std::optional<HttpRequestParser> parser_;
     Response response_;
     std::optional<http::response<http::file_body>> fileResponse_;
+    std::shared_ptr<BodySource> source_;
+    std::string piece_;
+    bool chunked_ = false;
+    std::optional<http::response<http::empty_body>> streamHead_;
+    std::optional<http::response_serializer<http::empty_body>> streamSerializer_;
     bool busy_ = false;      // a request is being answered
     bool stopping_ = false;  // the server stops: no further request on this connection
 };
@@ -325,16 +438,16 @@ std::string_view view(beast::string_view text) noexcept { return {text.data(), t
 
 }  // namespace
 
-Response HttpServer::Impl::answer(const HttpRequest& req, const std::string& peer, std::string& bodyFile) {
+Response HttpServer::Impl::answer(const HttpRequest& req, const std::string& peer, LongBody& body) {
     try {
-        return respond(req, peer, bodyFile);
+        return respond(req, peer, body);
     } catch (const std::exception&) {
-        bodyFile.clear();
+        body = LongBody();
         return errorResponse(500, "internal error", req.version(), false);
     }
 }
 
-Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& peer, std::string& bodyFile) {
+Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& peer, LongBody& body) {
     const unsigned version = req.version();
     const bool keepAlive = req.keep_alive();
     const std::string_view target(req.target().data(), req.target().size());
@@ -360,9 +473,11 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
         res.set(http::field::cache_control, "no-store");
         for (const auto& [name, value] : answer.headers) res.insert(name, value);
         res.body() = std::move(answer.body);
-        // HEAD gets the head alone, with no length: the file is not opened for it.
-        if (!answer.bodyFile.empty() && !head) {
-            bodyFile = std::move(answer.bodyFile);
+        // HEAD gets the head alone, with no length: the file is not opened
+        // for it, and a body made as it is sent is not begun.
+        if ((!answer.bodyFile.empty() || answer.bodySource) && !head) {
+            body.file = std::move(answer.bodyFile);
+            body.source = std::move(answer.bodySource);
             return res;
         }
     } else if (req.method() != http::verb::get && !head) {

@@ -239,19 +239,20 @@ StartResult PgStore::createTest(const std::string& token, const std::string& ide
     return result;
 }
 
-void PgStore::classResultBytes(long long classId, bool itemLog,
-                               const std::function<void(std::string_view)>& onChunk) {
-    std::string bytes;
-    // Settled first, on its own, so that the snapshot below holds every result up to it.
-    long long upTo = 0;
-    withConnection([&](Connection& db) { upTo = database::settledFinish(db); });
+long long PgStore::classResultPage(long long classId, bool itemLog, long long after, long long& upTo, long long limit,
+                                  std::string& out) {
+    // Settled first, on its own, so that every page reads the class as it
+    // stood then, and never meets a number below one it has passed.
+    if (upTo < 0) withConnection([&](Connection& db) { upTo = database::settledFinish(db); });
+    std::string page;
+    long long last = after;
     transaction([&](Connection& tx) {
-        bytes.clear();
-        const auto collect = [&bytes](std::string_view chunk) { bytes.append(chunk); };
-        if (itemLog) database::readItemLogBytes(tx, collect, database::ResultScope{classId, upTo});
-        else database::readResultBytes(tx, collect, database::ResultScope{classId, upTo});
+        page.clear();
+        last = database::readResultPage(tx, database::ResultScope{classId}, itemLog, after, upTo, limit,
+                                        [&page](std::string_view chunk) { page.append(chunk); });
     });
-    onChunk(bytes);
+    out.append(page);
+    return last;
 }
 
 std::vector<ClassChange> PgStore::classChanges(long long classId, long long& cursor) {

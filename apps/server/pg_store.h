@@ -37,7 +37,8 @@ public:
     StartResult createTest(const std::string& token, const std::string& identity, std::int32_t code,
                            const ClassTest& inClass) override;
     std::vector<ClassChange> classChanges(long long classId, long long& cursor) override;
-    void classResultBytes(long long classId, bool itemLog, const std::function<void(std::string_view)>& onChunk) override;
+    long long classResultPage(long long classId, bool itemLog, long long after, long long& upTo, long long limit,
+                              std::string& out) override;
     std::optional<StoredTest> loadTest(const std::string& token) override;
     RecordResult recordSet(const std::string& token, int set, const SetAnswers& answers) override;
     // One statement, q_vox_record_set: one round trip, one transaction.

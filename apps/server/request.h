@@ -4,6 +4,7 @@
 // peer's address), so that routes can ask who is calling.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,19 @@ struct Request {
     static Request make(std::string method, std::string target, std::string body = {});
 };
 
+// A body made while it is sent (a download computed from a class's results):
+// the HTTP layer asks for it piece by piece, on a worker thread, each piece
+// only once the one before has gone out, so that memory stays flat however
+// long the body is. next() may block (it reads a pipe or the database).
+class BodySource {
+public:
+    virtual ~BodySource() = default;
+    // Appends the next bytes to piece; false once there are no more (piece may
+    // still hold the last ones). Throws when the body cannot be completed: a
+    // client that has had part of it must not take it for the whole.
+    virtual bool next(std::string& piece) = 0;
+};
+
 struct ApiResponse {
     unsigned status = 200;
     std::string body;  // JSON unless contentType says otherwise
@@ -41,6 +55,8 @@ struct ApiResponse {
     // A file sent as the body instead, read as it is sent, so that a large
     // one never sits in memory (a class's results files).
     std::string bodyFile;
+    // Or a body made as it is sent.
+    std::shared_ptr<BodySource> bodySource;
 
     ApiResponse& with(std::string name, std::string value) {
         headers.emplace_back(std::move(name), std::move(value));

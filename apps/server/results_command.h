@@ -4,8 +4,12 @@
 // command gets, and the server links none of it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
+
+#include "server/request.h"
 
 namespace qvox::server {
 
@@ -18,5 +22,36 @@ struct CommandOutput {
 // Runs program with args (no shell), standard input empty; waits for it.
 // Throws std::runtime_error when it cannot be started.
 CommandOutput runCommand(const std::string& program, const std::vector<std::string>& args);
+
+// The standard output of program as a download, read while it is sent: a
+// large class's CSV is never held whole. Exit code 0 ends the body, and so
+// does one of `withOutput` once the program has written something (lines
+// that are not records were reported and skipped); any other, or a signal,
+// throws from next() with what the program said on standard error, so that
+// a cut-off output is never passed on as the whole. Destroying the stream
+// before the end stops the program.
+class CommandStream : public BodySource {
+public:
+    // Throws std::runtime_error when program cannot be started.
+    CommandStream(const std::string& program, const std::vector<std::string>& args, std::vector<int> withOutput);
+    ~CommandStream() override;
+    CommandStream(const CommandStream&) = delete;
+    CommandStream& operator=(const CommandStream&) = delete;
+
+    bool next(std::string& piece) override;
+
+private:
+    // Reads standard error as it comes, so that the program never waits on it.
+    void drainErrors();
+    void finish();
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    std::string errors_;  // the start of standard error, for the log
+    std::vector<int> withOutput_;
+    std::size_t produced_ = 0;
+    std::string name_;
+};
 
 }  // namespace qvox::server

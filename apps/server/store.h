@@ -174,10 +174,16 @@ public:
     }
 
     // A class's finished results as the file store's results file (or item
-    // log) would hold them, in chunks; only for stores that keep results
-    // themselves (a file store's class has its own folder).
-    virtual void classResultBytes(long long classId, bool itemLog, const std::function<void(std::string_view)>& onChunk) {
-        (void)classId, (void)itemLog, (void)onChunk;
+    // log, without its header line) would hold them, a page at a time, so
+    // that a download of any size is read in short steps: the results after
+    // number `after`, up to number `upTo` (a negative upTo is set to the last
+    // stored now, so that every page reads the class as it was then), at most
+    // `limit`, appended to out. Returns the number to go on after, `after`
+    // when none is left. Only for stores that keep results themselves (a file
+    // store's class has its own folder).
+    virtual long long classResultPage(long long classId, bool itemLog, long long after, long long& upTo, long long limit,
+                                      std::string& out) {
+        (void)classId, (void)itemLog, (void)after, (void)upTo, (void)limit, (void)out;
         throw std::logic_error("this store keeps its results in files");
     }
 

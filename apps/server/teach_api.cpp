@@ -101,6 +101,8 @@ TeachApi::TeachApi(Api& api, AccountStore& accounts, TeachOptions options)
                 [this](const RouteCall& call) { return download(call); }});
     routes.add({"GET", "/api/classes/{class}/summary", Access::Teacher,
                 [this](const RouteCall& call) { return summary(call); }});
+    routes.add({"GET", "/api/classes/{class}/glance", Access::Teacher,
+                [this](const RouteCall& call) { return glance(call); }});
     api_.useClasses(accounts_);
 }
 
@@ -289,8 +291,14 @@ ApiResponse TeachApi::download(const RouteCall& call) {
     }
     for (const auto& [name, command] : commands) {
         if (file != name) continue;
-        ApiResponse response = fromCommandLine(*found, command, false, "text/csv; charset=utf-8");
-        if (response.status == 200) response.with("Content-Disposition", disposition);
+        if (options_.resultsProgram.empty()) return errorReply(503, "q_vox_results is not installed beside the server");
+        ApiResponse response;
+        response.contentType = "text/csv; charset=utf-8";
+        // Exit 2 with output: lines that are not records were reported and skipped.
+        response.bodySource =
+            std::make_shared<CommandStream>(options_.resultsProgram, commandArguments(*found, command, false),
+                                            std::vector<int>{2});
+        response.with("Content-Disposition", disposition);
         return response;
     }
     if (file != kResultsFilePath && file != kItemLogPath) return errorReply(404, "no such file");
@@ -300,7 +308,7 @@ ApiResponse TeachApi::download(const RouteCall& call) {
         // The file exactly as stored, sent as it is read.
         response.bodyFile = options_.folder + "/" + found->folder + "/" + file;
     } else {
-        response.body = api_.classFileBytes(found->id, file == kItemLogPath);
+        response.bodySource = api_.classFileSource(found->id, file == kItemLogPath);
     }
     response.with("Content-Disposition", disposition);
     return response;
@@ -332,9 +340,11 @@ std::vector<std::string> TeachApi::commandArguments(const ClassRecord& record, c
 }
 
 ApiResponse TeachApi::fromCommandLine(const ClassRecord& record, const std::string& command, bool leaveOutFlagged,
-                                      const char* contentType) {
+                                      const char* contentType, const std::vector<std::string>& more) {
     if (options_.resultsProgram.empty()) return errorReply(503, "q_vox_results is not installed beside the server");
-    const CommandOutput run = runCommand(options_.resultsProgram, commandArguments(record, command, leaveOutFlagged));
+    std::vector<std::string> args = commandArguments(record, command, leaveOutFlagged);
+    args.insert(args.begin() + 1, more.begin(), more.end());
+    const CommandOutput run = runCommand(options_.resultsProgram, args);
     // Exit 2 with output: lines that are not records were reported and skipped.
     if (run.exitCode != 0 && run.out.empty()) {
         std::cerr << "q_vox_server: q_vox_results " << command << ": " << run.err << std::flush;
@@ -402,6 +412,13 @@ ApiResponse TeachApi::summary(const RouteCall& call) {
     if (!found) return errorReply(404, "no such class");
     const auto leaveOut = call.request.queryValue("leave_out_flagged");
     return fromCommandLine(*found, "--summary", leaveOut && *leaveOut == "1", "text/plain; charset=utf-8");
+}
+
+ApiResponse TeachApi::glance(const RouteCall& call) {
+    const auto found = ownClass(call);
+    if (!found) return errorReply(404, "no such class");
+    const auto leaveOut = call.request.queryValue("leave_out_flagged");
+    return fromCommandLine(*found, "--summary", leaveOut && *leaveOut == "1", "application/json", {"--json"});
 }
 
 ApiResponse TeachApi::allowAttempt(const RouteCall& call) {

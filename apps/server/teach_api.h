@@ -13,6 +13,7 @@
 //   GET    /api/classes/ID/files/q_vox_dat.txt, .../q_vox_items.csv   the class's files
 //   GET    /api/classes/ID/files/results.csv, matrix.csv, items.csv      --csv, --matrix, --items of them
 //   GET    /api/classes/ID/summary[?leave_out_flagged=1]               --summary of them
+//   GET    /api/classes/ID/glance[?leave_out_flagged=1]                --summary --json of them
 //
 // A teacher sees only their own classes: another's is 404, as one that does
 // not exist. Every request that changes something and carries the session
@@ -55,13 +56,16 @@ private:
     ApiResponse qrCode(const RouteCall& call);
     ApiResponse download(const RouteCall& call);
     ApiResponse summary(const RouteCall& call);
+    // The same as data, with the histogram and the band profile.
+    ApiResponse glance(const RouteCall& call);
     // The arguments of q_vox_results COMMAND [--leave-out-flagged] on the
     // class's files (or its rows of the database).
     std::vector<std::string> commandArguments(const ClassRecord& record, const std::string& command,
                                               bool leaveOutFlagged);
-    // Its whole output, for a small answer (the class at a glance).
+    // Its whole output, for a small answer (the class at a glance); more:
+    // options of the command, after it.
     ApiResponse fromCommandLine(const ClassRecord& record, const std::string& command, bool leaveOutFlagged,
-                                const char* contentType);
+                                const char* contentType, const std::vector<std::string>& more = {});
     // The PDF q_vox_results writes for --class-report or --taker-reports,
     // with the class's name on it.
     ApiResponse reportPdf(const ClassRecord& record, const std::string& command, bool leaveOutFlagged);

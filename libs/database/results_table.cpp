@@ -126,6 +126,27 @@ void readResultBytes(Connection& db, const std::function<void(std::string_view)>
     db.eachRow(scopedSelect("result_line", settled(db, scope)), [&](const Rows& row) { onChunk(row.value(0, 0)); });
 }
 
+long long readResultPage(Connection& db, ResultScope scope, bool itemRows, long long after, long long upTo,
+                         long long limit, const std::function<void(std::string_view)>& onChunk) {
+    const std::string column = itemRows ? "r.item_rows" : "r.result_line";
+    const std::string sql =
+        scope.classId == 0
+            ? "SELECT r.finish_seq::text, " + column +
+                  " FROM results r WHERE r.finish_seq > $1 AND r.finish_seq <= $2 ORDER BY r.finish_seq LIMIT $3"
+            : "SELECT r.finish_seq::text, " + column +
+                  " FROM results r JOIN tests t ON t.token = r.token WHERE r.finish_seq > $1 AND r.finish_seq <= $2 "
+                  "AND t.class_id = $4 ORDER BY r.finish_seq LIMIT $3";
+    std::vector<Param> params{after, upTo, limit};
+    if (scope.classId != 0) params.emplace_back(scope.classId);
+    const Rows rows = db.query(sql, params, true);
+    long long last = after;
+    for (int i = 0; i < rows.size(); ++i) {
+        last = std::atoll(rows.text(i, 0).c_str());
+        onChunk(rows.value(i, 1));
+    }
+    return last;
+}
+
 ResultScope classNamed(Connection& db, const std::string& name) {
     Rows rows = db.query("SELECT id::text FROM classes WHERE name = $1", {name});
     if (rows.size() == 0) {

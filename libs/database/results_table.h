@@ -52,6 +52,16 @@ void readResultBytes(Connection& db, const std::function<void(std::string_view)>
 // no test has written to yet.
 void readItemLogBytes(Connection& db, const std::function<void(std::string_view)>& onChunk, ResultScope scope = {});
 
+// A long read in short steps, none of which holds a transaction open while
+// its reader is slow (a download): the result lines (or the item-log rows,
+// without the header) of the scope's class numbered after `after` up to
+// `upTo`, in finish order, at most `limit` of them, one chunk a result.
+// Returns the last number delivered, or `after` when there was none. Steps
+// up to one upTo taken from settledFinish() give exactly what one read at
+// that moment would have.
+long long readResultPage(Connection& db, ResultScope scope, bool itemRows, long long after, long long upTo,
+                         long long limit, const std::function<void(std::string_view)>& onChunk);
+
 // The class a teacher made by that name: "NAME", or "TEACHER/NAME" when
 // several teachers have one of that name. Throws DatabaseError (not
 // unavailable) when there is none, or more than one.

@@ -8,13 +8,6 @@
 
 namespace qvox::reports {
 
-namespace {
-
-// The chart's order: bands 6k..10k, then the pseudo-words.
-constexpr std::array<int, 6> kLevelOrder{1, 2, 3, 4, 5, 0};
-
-}  // namespace
-
 QString displayIdentity(const results::RecordStore& store, std::size_t record) {
     // As typed where the item log kept it: a name in another script reads
     // as its taker wrote it, not as the results file's code page lost it.
@@ -37,7 +30,7 @@ charts::BarChartData profileChart(const results::RecordStore& store, const resul
         s.name = displayIdentity(store, r);
         s.color = charts::seriesColor(static_cast<int>(k));
         const LevelCounts counts = store.counts(r);
-        for (const int level : kLevelOrder) s.values.push_back(results::ratePercent(counts[static_cast<std::size_t>(level)]));
+        for (const int level : results::kProfileLevels) s.values.push_back(results::ratePercent(counts[static_cast<std::size_t>(level)]));
         d.series.push_back(std::move(s));
     }
     if (records.size() == 1) {
@@ -46,7 +39,7 @@ charts::BarChartData profileChart(const results::RecordStore& store, const resul
         charts::Series s;
         s.name = QObject::tr("adjusted (less the false alarms)");
         s.color = charts::seriesColor(0).lighter(165);
-        for (const int level : kLevelOrder)
+        for (const int level : results::kProfileLevels)
             s.values.push_back(level == 0 ? std::numeric_limits<double>::quiet_NaN()
                                           : results::ratePercent(adjusted[static_cast<std::size_t>(level)]));
         d.series.push_back(std::move(s));
@@ -66,7 +59,7 @@ charts::BarChartData profileChart(const results::RecordStore& store, const resul
         charts::Series mean;
         mean.name = stats.records() > 1 ? QObject::tr("class mean ± 1 SD (%1 records)").arg(stats.records())
                                         : QObject::tr("class mean (1 record)");
-        for (const int level : kLevelOrder) {
+        for (const int level : results::kProfileLevels) {
             const results::Distribution& dist = stats.levelRate(level);
             mean.values.push_back(dist.mean().value_or(std::numeric_limits<double>::quiet_NaN()));
             mean.spread.push_back(dist.sd().value_or(0));

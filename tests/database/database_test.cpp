@@ -251,6 +251,22 @@ TEST_F(DatabaseTest, ExportWritesTheFileStoresBytes) {
     EXPECT_EQ(readBytes(byResults.file("q_vox_dat.txt")), readBytes(files.file("q_vox_dat.txt")));
     EXPECT_EQ(readBytes(byResults.file("q_vox_items.csv")), readBytes(files.file("q_vox_items.csv")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(byResults.path()), {}), 2);
+
+    // Read a result a step, up to the last number stored at the start (as a
+    // download reads them): the same bytes, and nothing stored after it.
+    Connection db(url);
+    const long long upTo = database::settledFinish(db);
+    EXPECT_EQ(upTo, 3);
+    for (const bool rows : {false, true}) {
+        std::string bytes(rows ? database::itemLogHeaderLine() : "");
+        long long after = 0, last = 0;
+        const auto append = [&bytes](std::string_view chunk) { bytes += chunk; };
+        while ((last = database::readResultPage(db, {}, rows, after, upTo, 1, append)) != after) after = last;
+        EXPECT_EQ(bytes, readBytes(files.file(rows ? "q_vox_items.csv" : "q_vox_dat.txt")));
+    }
+    std::string firstTwo;
+    EXPECT_EQ(database::readResultPage(db, {}, false, 0, 2, 10, [&](std::string_view c) { firstTwo += c; }), 2);
+    EXPECT_EQ(std::count(firstTwo.begin(), firstTwo.end(), '\n'), 2);
 }
 
 TEST_F(DatabaseTest, ResultsProgramReadsAUrlAsTheFilesItStandsFor) {

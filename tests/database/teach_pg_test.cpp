@@ -27,6 +27,12 @@ protected:
             const RunResult added = runProgram(QVOX_SERVER_PROGRAM, {"user", "add", name, "--database", url_}, password + "\n");
             ASSERT_EQ(added.exitCode, 0) << added.output;
         };
+        table.summaryJson = [this](const std::string&, const std::string& name, bool leaveOut) {
+            std::vector<std::string> args{"--summary", "--json"};
+            if (leaveOut) args.emplace_back("--leave-out-flagged");
+            for (const std::string& more : {std::string("--class"), name, url_}) args.push_back(more);
+            return runProgram(QVOX_RESULTS_PROGRAM, args).output;
+        };
         table.classResults = [this](const std::string& folder, const std::string& name) {
             EXPECT_EQ(folder, "");  // a class in the database has no folder
             TempDir out;

@@ -9,7 +9,14 @@
 #include <set>
 #include <string>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/bands.h"
+#include "results/class_stats.h"
+#include "results/fast/line_blocks.h"
 #include "results/forms.h"
+#include "results/number_text.h"
 #include "tests/support/bytes.h"
 #include "tests/support/syscall_fault.h"
 #include "tests/support/word_file.h"
@@ -532,4 +539,127 @@ TEST_F(ReportCommands, WriteNothingWhenTheInputsOrTheOutputFail) {
 }
 
 }  // namespace
+namespace {
+
+// A class whose records spread over the scale, some of them flagged (too
+// many pseudo-words, a hand-edited score), as lines and as the workbench's
+// class statistics of the same lines, each record `times` times over.
+struct VariedClass {
+    std::string lines;
+    results::RecordStore store;
+};
+
+VariedClass variedClass(int records, int times) {
+    VariedClass out;
+    const std::uint16_t file = out.store.addFile("q_vox_dat.txt");
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::int64_t>((seed >> 16) % static_cast<std::uint32_t>(below));
+    };
+    std::string once;
+    std::vector<std::pair<std::string, LevelCounts>> made;
+    for (int r = 0; r < records; ++r) {
+        LevelCounts counts{};
+        counts[0] = next(r % 7 == 0 ? 12 : 4);
+        for (int level = 1; level < kLevels; ++level) counts[static_cast<std::size_t>(level)] = next(21 - 3 * level) + 3 * (5 - level);
+        const Scores scores = scoreCounts(counts);
+        const std::int64_t adjusted = r % 11 == 0 ? scores.adjusted + 50 : scores.adjusted;
+        std::string line = "T" + std::to_string(r) + ": " + std::to_string(scores.raw) + ": " + std::to_string(adjusted) +
+                           ": English 10K";
+        for (int level = 1; level < kLevels; ++level) line += " " + std::to_string(counts[static_cast<std::size_t>(level)]);
+        line += ": " + std::to_string(counts[0]) + " \r\n";
+        once += line;
+        made.emplace_back(line, counts);
+    }
+    std::int64_t lineNumber = 0;
+    for (int t = 0; t < times; ++t) {
+        out.lines += once;
+        for (const auto& [line, counts] : made) {
+            const std::size_t colon = line.find(": ");
+            const std::int32_t raw = std::stoi(line.substr(colon + 2));
+            const std::int32_t adjusted = std::stoi(line.substr(line.find(": ", colon + 2) + 2));
+            out.store.add(file, ++lineNumber, line.substr(0, colon), raw, adjusted, "English 10K", counts);
+        }
+    }
+    return out;
+}
+
+std::optional<double> numberOrNone(const nlohmann::json& value) {
+    if (value.is_null()) return std::nullopt;
+    return value.get<double>();
+}
+
+}  // namespace
+
+// The class page draws what --summary --json gives: it must be the figures of
+// the text summary and of the workbench's class view, read on one thread or
+// in blocks on several.
+TEST_F(CommandLine, SummaryAsJsonGivesTheFiguresOfTheTextAndOfTheClassView) {
+    struct Case {
+        const char* what;
+        int times;  // a file of 16 MB or more is read in blocks
+        bool leaveOutFlagged;
+    } cases[] = {{"small", 1, false}, {"small, flagged left out", 1, true}, {"in blocks", 800, false},
+                 {"in blocks, flagged left out", 800, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VariedClass varied = variedClass(500, c.times);
+        writeBytes(dir.file("class.txt"), varied.lines);
+        if (c.times > 1) ASSERT_GE(varied.lines.size(), results::fast::kBlockFileBytes);
+        std::vector<std::string> args{"--summary"};
+        if (c.leaveOutFlagged) args.emplace_back("--leave-out-flagged");
+        args.emplace_back("class.txt");
+        const ProgramRun text = run(args);
+        args.insert(args.begin() + 1, "--json");
+        const ProgramRun data = run(args);
+        ASSERT_EQ(data.status, 0) << data.err;
+        const nlohmann::json j = nlohmann::json::parse(data.out);
+
+        results::ClassStats stats;
+        stats.setLeaveOutFlagged(c.leaveOutFlagged);
+        stats.addAll(varied.store);
+        const results::ClassSummary& summary = stats.summary();
+        EXPECT_EQ(j["records"], summary.records());
+        EXPECT_GT(j["records"].get<std::int64_t>(), 0);
+        EXPECT_EQ(j["left_out"], stats.leftOutCount());
+        if (c.leaveOutFlagged) EXPECT_GT(stats.leftOutCount(), 0u);
+
+        // The class view's histogram and band profile, to the last bit.
+        const results::AdjustedBins bins = results::adjustedBins(stats);
+        EXPECT_EQ(j["histogram"]["start"].get<double>(), bins.start);
+        EXPECT_EQ(j["histogram"]["bin_width"].get<double>(), bins.width);
+        EXPECT_EQ(j["histogram"]["counts"].get<std::vector<std::int64_t>>(), bins.counts);
+        EXPECT_EQ(numberOrNone(j["histogram"]["mean"]), summary.distribution(results::Score::Adjusted).mean());
+        EXPECT_EQ(numberOrNone(j["histogram"]["sd"]), summary.distribution(results::Score::Adjusted).sd());
+        ASSERT_EQ(j["profile"].size(), results::kProfileLevels.size());
+        for (std::size_t k = 0; k < results::kProfileLevels.size(); ++k) {
+            const int level = results::kProfileLevels[k];
+            EXPECT_EQ(j["profile"][k]["band"], kBandNames[static_cast<std::size_t>(level)]);
+            EXPECT_EQ(numberOrNone(j["profile"][k]["mean"]), stats.levelRate(level).mean());
+            EXPECT_EQ(numberOrNone(j["profile"][k]["sd"]), stats.levelRate(level).sd());
+        }
+
+        // Every score's row, as the text prints it.
+        std::map<std::string, std::vector<std::string>> rows;
+        std::istringstream lines(text.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::vector<std::string> row{std::istream_iterator<std::string>(words), {}};
+            if (row.size() == 7) rows[row[0]] = {row.begin() + 1, row.end()};
+        }
+        ASSERT_EQ(j["scores"].size(), results::scoreTable().size());
+        for (const nlohmann::json& score : j["scores"]) {
+            const auto& row = rows[score["score"].get<std::string>()];
+            ASSERT_EQ(row.size(), 6u) << score;
+            EXPECT_EQ(std::to_string(score["n"].get<std::int64_t>()), row[0]);
+            const char* figures[] = {"mean", "sd", "median", "min", "max"};
+            for (int f = 0; f < 5; ++f)
+                EXPECT_EQ(score[figures[f]].is_null() ? "-" : score[figures[f]].get<std::string>(), row[f + 1]) << score;
+        }
+        for (const nlohmann::json& flag : j["flags"])
+            EXPECT_NE(text.out.find(flag["flag"].get<std::string>()), std::string::npos) << flag;
+    }
+}
+
 }  // namespace qvox::testing

@@ -1,6 +1,9 @@
 #include "tests/server/teach_api_table.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -295,6 +298,8 @@ void checkTheTakersTableSendsOnlyChanges(const TeachServer& server) {
     // What the command line computes from them, as it computes it.
     const Reply csv = request(server.port, "GET", classPath + "/files/results.csv", "", as(server, cookie));
     EXPECT_EQ(csv.status, 200u) << csv.body;
+    // Sent as it is made: no length known beforehand.
+    EXPECT_EQ(csv.headers.at("transfer-encoding"), "chunked");
     EXPECT_EQ(std::count(csv.body.begin(), csv.body.end(), '\n'), 2) << csv.body;
     EXPECT_NE(csv.body.find("Bo"), std::string::npos);
     EXPECT_NE(csv.headers.at("content-disposition").find("-results.csv\""), std::string::npos);
@@ -304,6 +309,19 @@ void checkTheTakersTableSendsOnlyChanges(const TeachServer& server) {
     EXPECT_EQ(request(server.port, "GET", classPath + "/files/items.csv", "", as(server, cookie)).status, 200u);
     const Reply summary = request(server.port, "GET", classPath + "/summary", "", as(server, cookie));
     EXPECT_NE(summary.body.find("records: 1"), std::string::npos) << summary.body;
+    // The class at a glance as the page draws it: the command line's figures.
+    for (const bool leaveOut : {false, true}) {
+        const Reply glance = request(server.port, "GET", classPath + "/glance" + (leaveOut ? "?leave_out_flagged=1" : ""),
+                                     "", as(server, cookie));
+        ASSERT_EQ(glance.status, 200u) << glance.body;
+        EXPECT_EQ(glance.headers.at("content-type"), "application/json");
+        const json figures = json::parse(glance.body);
+        EXPECT_EQ(figures["records"].get<int>() + figures["left_out"].get<int>(), 1) << figures;
+        // Bo answered yes to made-up words: the switch leaves him out.
+        EXPECT_EQ(figures["left_out"], leaveOut ? 1 : 0) << figures;
+        EXPECT_EQ(figures["histogram"]["counts"].size(), leaveOut ? 0u : 20u) << figures;
+        EXPECT_EQ(glance.body, server.summaryJson(record.value("folder", ""), "dee/5c", leaveOut));
+    }
     const Reply qr = request(server.port, "GET", classPath + "/qr.svg", "", as(server, cookie));
     EXPECT_EQ(qr.status, 200u);
     EXPECT_EQ(qr.headers.at("content-type"), "image/svg+xml");
@@ -313,6 +331,8 @@ void checkTheTakersTableSendsOnlyChanges(const TeachServer& server) {
     EXPECT_EQ(request(server.port, "GET", path, "", as(server, other)).status, 404u);
     EXPECT_EQ(request(server.port, "GET", classPath + "/files/q_vox_dat.txt", "", as(server, other)).status, 404u);
     EXPECT_EQ(request(server.port, "GET", classPath + "/qr.svg", "", as(server, other)).status, 404u);
+    EXPECT_EQ(request(server.port, "GET", classPath + "/glance", "", as(server, other)).status, 404u);
+    EXPECT_EQ(request(server.port, "GET", classPath + "/files/results.csv", "", as(server, other)).status, 404u);
     EXPECT_EQ(request(server.port, "GET", path, "", as(server, "")).status, 401u);
     EXPECT_EQ(request(server.port, "GET", path + "?since=x", "", as(server, cookie)).status, 400u);
 }
@@ -423,6 +443,43 @@ void checkTheReportsComeAsPdf(const TeachServer& server) {
     const std::string other = signIn(server, "gus", "gus's long password");
     for (const std::string& file : reports)
         EXPECT_EQ(request(server.port, "GET", classPath + "/files/" + file, "", as(server, other)).status, 404u);
+}
+
+}  // namespace qvox::testing
+
+namespace qvox::testing {
+
+void checkAFailedDownloadIsNeverTakenForWhole(const TeachServer& server) {
+    server.addUser("fay", "fay's long password");
+    const std::string cookie = signIn(server, "fay", "fay's long password");
+    const json record = makeClass(server, cookie, {{"name", "6a"}});
+    const std::string files = "/api/classes/" + std::to_string(record["class"].get<long long>()) + "/files/";
+
+    // Cut off after its first bytes went out: the connection ends without
+    // the last chunk, which a browser reports as a failed download.
+    const int fd = openIdleConnection(server.port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, "GET " + files + "results.csv HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: qvox_session=" +
+                                cookie + "\r\n\r\n"));
+    const std::string raw = receiveFor(fd, 10000);
+    ::close(fd);
+    EXPECT_EQ(raw.rfind("HTTP/1.1 200", 0), 0u) << raw;
+    EXPECT_NE(raw.find("Transfer-Encoding: chunked"), std::string::npos) << raw;
+    EXPECT_NE(raw.find("first,1"), std::string::npos) << raw;
+    EXPECT_NE(raw.substr(raw.size() - std::min<std::size_t>(raw.size(), 5)), "0\r\n\r\n") << raw;
+
+    // Failed before anything was sent: a status that says so.
+    const Reply matrix = request(server.port, "GET", files + "matrix.csv", "", as(server, cookie));
+    EXPECT_EQ(matrix.status, 503u) << matrix.body;
+    EXPECT_EQ(matrix.headers.at("content-type"), "application/json");
+
+    // Skipped lines reported, the rest written: that output is whole.
+    const Reply items = request(server.port, "GET", files + "items.csv", "", as(server, cookie));
+    EXPECT_EQ(items.status, 200u);
+    EXPECT_EQ(items.body, "item,p\n");
+
+    // And the server goes on.
+    EXPECT_EQ(request(server.port, "GET", "/api/session", "", as(server, cookie)).status, 200u);
 }
 
 }  // namespace qvox::testing

@@ -17,6 +17,9 @@ struct TeachServer {
     std::function<std::string(const std::string& folder, const std::string& name)> classResults;
     // q_vox_results --csv of a class's folder (file store), to compare the download with; may be empty.
     std::function<std::string(const std::string& folder)> resultsCsv;
+    // q_vox_results --summary --json [--leave-out-flagged] of a class: its
+    // folder (file store) or its name as --class takes it (PostgreSQL).
+    std::function<std::string(const std::string& folder, const std::string& name, bool leaveOutFlagged)> summaryJson;
     // Makes every finished test look finished that many days earlier, and
     // counts the sets the store keeps.
     std::function<void(int days)> ageFinishedTests;
@@ -27,6 +30,10 @@ void checkSignIn(const TeachServer& server);
 void checkEveryTeacherRouteRefusesStrangers(const TeachServer& server);
 void checkAClassGivesOneAttemptAndCloses(const TeachServer& server);
 void checkTheTakersTableSendsOnlyChanges(const TeachServer& server);
+// For a server whose q_vox_results is the stand-in of teach_api_test.cpp:
+// --csv writes, waits and is killed; --matrix fails at once; --items writes
+// and reports skipped lines (exit 2).
+void checkAFailedDownloadIsNeverTakenForWhole(const TeachServer& server);
 void checkOldAnswersGoAndTheClassKeepsItsTests(const TeachServer& server);
 void checkTheReportsComeAsPdf(const TeachServer& server);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -24,6 +25,12 @@ protected:
         };
         table.resultsCsv = [this](const std::string& folder) {
             return runProgram(QVOX_RESULTS_PROGRAM, {"--csv", dir.file(folder + "/q_vox_dat.txt")}).output;
+        };
+        table.summaryJson = [this](const std::string& folder, const std::string&, bool leaveOut) {
+            std::vector<std::string> args{"--summary", "--json"};
+            if (leaveOut) args.emplace_back("--leave-out-flagged");
+            args.push_back(dir.file(folder + "/q_vox_dat.txt"));
+            return runProgram(QVOX_RESULTS_PROGRAM, args).output;
         };
         table.classResults = [this](const std::string& folder, const std::string&) {
             std::ifstream in(dir.file(folder + "/q_vox_dat.txt"), std::ios::binary);
@@ -59,6 +66,31 @@ TEST_F(TeachFiles, TheTakersTableSendsOnlyChanges) { checkTheTakersTableSendsOnl
 TEST_F(TeachFiles, TheReportsComeAsPdf) { checkTheReportsComeAsPdf(table); }
 TEST_F(TeachFiles, AClassGivesOneAttemptAndCloses) { checkAClassGivesOneAttemptAndCloses(table); }
 TEST_F(TeachFiles, OldAnswersGoAndTheClassKeepsItsTests) { checkOldAnswersGoAndTheClassKeepsItsTests(table); }
+
+// Installed, the server runs the q_vox_results beside it; here that is a
+// stand-in that fails at a chosen point of each download.
+TEST(TeachDownloads, AFailedDownloadIsNeverTakenForWhole) {
+    TempDir dir, bin;
+    std::filesystem::copy_file(QVOX_SERVER_PROGRAM, bin.file("q_vox_server"));
+    {
+        std::ofstream script(bin.file("q_vox_results"));
+        script << "#!/bin/sh\n"
+                  "case \"$1\" in\n"
+                  "--csv) echo 'identity,code'; echo 'first,1'; sleep 0.5; kill -9 $$ ;;\n"
+                  "--items) echo 'item,p'; echo 'line 7: not a record' >&2; exit 2 ;;\n"
+                  "*) echo 'cannot read the class' >&2; exit 2 ;;\n"
+                  "esac\n";
+    }
+    std::filesystem::permissions(bin.file("q_vox_results"), std::filesystem::perms::owner_all);
+    ServerProcess server(bin.file("q_vox_server"), dir.path().string());
+    TeachServer table;
+    table.port = server.port();
+    table.addUser = [&dir](const std::string& name, const std::string& password) {
+        const RunResult added = runProgram(QVOX_SERVER_PROGRAM, {"user", "add", name, dir.path().string()}, password + "\n");
+        ASSERT_EQ(added.exitCode, 0) << added.output;
+    };
+    checkAFailedDownloadIsNeverTakenForWhole(table);
+}
 
 TEST_F(TeachFiles, UserCommands) {
     const std::string folder = dir.path().string();

@@ -108,6 +108,72 @@ class TeachTest(unittest.TestCase):
             self.assertEqual(reply["status"], 200, reply)
         return reply["body"]
 
+    def teacher_get(self, browser, path):
+        return browser.execute_async_script(
+            "const [path, done] = arguments;"
+            "fetch(path, {cache: 'no-store'}).then(r => r.json()).then(done, e => done(String(e)));", path)
+
+    def figure(self, browser, name):
+        return browser.execute_script(
+            "return document.querySelector(`#glance-figures [data-figure='${arguments[0]}'] dd`)?.textContent;", name)
+
+    # The class at a glance shows the figures the server passes on from the
+    # command line (the server's tests hold those equal to q_vox_results'),
+    # and draws them as charts with their tables.
+    def check_glance(self, teacher):
+        class_id = teacher.execute_script("return location.hash.split('/')[1];")
+        data = self.teacher_get(teacher, f"/api/classes/{class_id}/glance")
+        self.assertEqual(data["records"], 2, data)
+        adjusted = next(score for score in data["scores"] if score["score"] == "adjusted")
+        self.wait(teacher, lambda: self.figure(teacher, "n") == "2", "the class at a glance")
+        self.assertEqual([self.figure(teacher, f) for f in ("mean", "sd", "median")],
+                         [adjusted["mean"], adjusted["sd"], adjusted["median"]])
+        charts = teacher.execute_script(
+            "return [...document.querySelectorAll('#glance-body svg.chart')].map(s =>"
+            " [s.getAttribute('role'), s.querySelectorAll('.bars rect').length, s.getBoundingClientRect().width]);")
+        self.assertEqual(len(charts), 2, charts)
+        self.assertTrue(all(role == "img" and bars > 0 and width > 200 for role, bars, width in charts), charts)
+        counts = teacher.execute_script(
+            "return [...document.querySelectorAll('#histogram-table tbody td')].map(td => Number(td.textContent));")
+        self.assertEqual(counts, data["histogram"]["counts"])
+        profile = teacher.execute_script(
+            "return [...document.querySelectorAll('#profile-table tbody tr')].map(tr => tr.textContent);")
+        self.assertEqual(len(profile), 6, profile)
+        self.assertIn(data["profile"][0]["mean_text"], profile[0])
+        # The tables open from the keyboard.
+        summary = teacher.find_element(By.CSS_SELECTOR, "#histogram-caption ~ details summary")
+        teacher.execute_script("arguments[0].focus();", summary)
+        summary.send_keys(" ")
+        self.wait(teacher, lambda: teacher.find_element(By.ID, "histogram-table").is_displayed(), "the histogram's table")
+        self.assert_fits_sideways(teacher)
+        teacher.execute_script("document.getElementById('glance-heading').scrollIntoView();")
+        self.shot(teacher, "glance")
+        self.assert_accessible(teacher, "class at a glance")
+        # Both takers said yes to made-up words: the switch leaves them out.
+        left_out = self.teacher_get(teacher, f"/api/classes/{class_id}/glance?leave_out_flagged=1")
+        teacher.find_element(By.ID, "leave-out-flagged").click()
+        self.wait(teacher, lambda: teacher.find_element(By.ID, "glance-left-out").is_displayed(), "the left-out count")
+        self.assertIn(str(left_out["left_out"]), teacher.find_element(By.ID, "glance-left-out").text)
+        if left_out["records"] == 0:
+            self.assertTrue(teacher.find_element(By.ID, "glance-empty").is_displayed())
+        else:
+            self.wait(teacher, lambda: self.figure(teacher, "n") == str(left_out["records"]), "the smaller class")
+        teacher.find_element(By.ID, "leave-out-flagged").click()
+        self.wait(teacher, lambda: self.figure(teacher, "n") == "2" and self.shown(teacher, "glance-body"),
+                  "the whole class again")
+        # On a phone the charts redraw to its width, and nothing scrolls sideways.
+        teacher.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+        self.wait(teacher, lambda: teacher.execute_script(
+            "return Math.max(...[...document.querySelectorAll('#glance-body svg.chart')]"
+            ".map(s => s.getBoundingClientRect().right));") <= 390, "the charts at a phone's width")
+        self.assert_fits_sideways(teacher)
+        teacher.execute_script("document.getElementById('glance-heading').scrollIntoView();")
+        if ARGS.shots:
+            teacher.save_screenshot(os.path.join(ARGS.shots, f"teach-glance-phone-from-{teacher.size[0]}.png"))
+        teacher.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": teacher.size[0], "height": teacher.size[1], "deviceScaleFactor": 1, "mobile": False})
+
     def sign_in(self, browser):
         browser.get(self.server.url + "teach/")
         self.wait(browser, lambda: self.shown(browser, "sign-in-screen"), "the sign-in screen")
@@ -199,7 +265,7 @@ class TeachTest(unittest.TestCase):
             "fetch(document.getElementById('download-results').href).then(r => r.text()).then(done);")
         # (The results file's code page has "?" for what it lacks of a name.)
         self.assertEqual([line.split(":")[0].strip() for line in downloaded.splitlines()], ["Ana Lima", "B?o Chen"])
-        self.wait(teacher, lambda: "records: 2" in teacher.find_element(By.ID, "glance").text, "the class at a glance")
+        self.check_glance(teacher)
         self.check_reports(teacher, name)
 
         # The class list shows it closed; signing out leaves the list behind.

@@ -6,6 +6,7 @@
 import { requestOnce, HttpError } from '/lib/api.js';
 import { byId, make, showOnly, announce } from '/lib/dom.js';
 import { applyTexts, t, useLanguage, useMessageFolder, startingLanguage } from '/lib/i18n.js';
+import { clearGlance, drawGlance } from './glance.js';
 
 const screens = ['sign-in-screen', 'classes-screen', 'new-screen', 'class-screen'].map(byId);
 let user = null;
@@ -325,14 +326,15 @@ function reportLinks(id) {
   byId('download-taker-reports').href = `/api/classes/${id}/files/taker-reports.pdf${leaveOut}`;
 }
 
-// The class at a glance, as q_vox_results --summary gives it; again when a test finishes.
+// The class at a glance, as q_vox_results --summary --json gives it; again
+// when a test finishes or the switch changes.
 let glanceShown = false;
 async function showGlance(id) {
   glanceShown = true;
   const leaveOut = byId('leave-out-flagged').checked ? '?leave_out_flagged=1' : '';
   try {
-    const response = await fetch(`/api/classes/${id}/summary${leaveOut}`, { cache: 'no-store', credentials: 'same-origin' });
-    if (response.ok && shownClass && shownClass.class === id) byId('glance').textContent = await response.text();
+    const data = await requestOnce('GET', `/api/classes/${id}/glance${leaveOut}`);
+    if (shownClass && shownClass.class === id) drawGlance(data);
   } catch {
     glanceShown = false;  // tried again at the next look
   }
@@ -340,6 +342,7 @@ async function showGlance(id) {
 
 function startTakers(id) {
   glanceShown = false;
+  clearGlance();
   stopPolling();
   takers = new Map();
   cursor = 0;
