@@ -7,6 +7,12 @@
 namespace qvox::cli {
 
 int runMatrix(const Arguments& args, Output& out) {
+    std::string text;
+    results::appendMatrixHeader(text);
+    // Out before the item logs are read, as --csv's.
+    out.append(text);
+    out.flush();
+    text.clear();
     results::LoggedTests logged;
     const bool allRead = readEachInput(args.files, [&logged](const std::string& path) {
         results::ItemLogReader reader(
@@ -14,8 +20,6 @@ int runMatrix(const Arguments& args, Output& out) {
             [&path](const results::Problem& problem) { reportLineProblem(path, problem.line, problem.reason); });
         results::readItemLogFile(path, reader, results::fast::readFileChunksAhead);
     });
-    std::string text;
-    results::appendMatrixHeader(text);
     for (const results::LoggedTest& test : logged.tests()) {
         // Two tests that share identity, form and second cannot be told
         // apart: their rows are one row here, and the reader is told.
