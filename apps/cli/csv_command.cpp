@@ -33,6 +33,10 @@ int runCsv(const Arguments& args, Output& out) {
     std::string header;
     results::appendCsvHeader(header);
     out.append(header);
+    // Out before the item logs beside are read, which takes seconds for a
+    // large class: a reader at the other end of a pipe (the server's
+    // download) sees the file begin at once.
+    out.flush();
     std::int64_t retakes = 0;
     const bool allRead = readEachInput(args.files, [&](const std::string& path) {
         // File names are bytes; shown as they are, which is UTF-8 on any

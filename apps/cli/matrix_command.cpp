@@ -10,6 +10,12 @@
 namespace qvox::cli {
 
 int runMatrix(const Arguments& args, Output& out) {
+    std::string text;
+    results::appendMatrixHeader(text);
+    // Out before the item logs are read, as --csv's.
+    out.append(text);
+    out.flush();
+    text.clear();
     results::LoggedTests logged;
     results::AttemptRows attempts(args.firstAttempts ? results::Attempts::First : results::Attempts::All);
     const bool allRead = readEachInput(args.files, [&](const std::string& path) {
@@ -26,8 +32,6 @@ int runMatrix(const Arguments& args, Output& out) {
         }
         attempts.endOfFile();
     });
-    std::string text;
-    results::appendMatrixHeader(text);
     for (const results::LoggedTest& test : logged.tests()) {
         // Two tests that share identity, form and second cannot be told
         // apart: their rows are one row here, and the reader is told.

@@ -292,7 +292,8 @@ std::string StaticFiles::withVersions(std::string_view text, bool page, std::str
     for (Iterator it(text.begin(), text.end(), refs), end; it != end; ++it) {
         const auto& ref = (*it)[refGroup];
         const std::string path = resolved(std::string_view(&*ref.first, static_cast<std::size_t>(ref.length())), folder);
-        if (path.empty()) continue;
+        // A page is where people arrive, by its plain address (a link, a bookmark): only what pages load is versioned.
+        if (path.empty() || path.back() == '/' || endsWith(path, ".html")) continue;
         const std::string version = versionOf(path);
         if (version.empty()) continue;
         const auto refEnd = static_cast<std::size_t>(ref.second - text.begin());

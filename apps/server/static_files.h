@@ -65,7 +65,8 @@ public:
     // The same bytes with each of its references to the pages' files (src
     // and href of a page, the imports of a module) carrying that file's
     // version; find(path) gives the version for a path. Only references to
-    // a path, never to another site, a query or a fragment, are changed.
+    // a file a page loads, never to a page, another site, a query or a
+    // fragment, are changed.
     static std::string withVersions(std::string_view text, bool page, std::string_view folder,
                                     const std::function<std::string(const std::string& path)>& versionOf);
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 #include "engine/item_log.h"
@@ -381,14 +382,36 @@ private:
     std::string path_;
 };
 
+// A finished PDF sent from its temporary file a piece at a time, so that a
+// class's taker reports (thousands of pages) never sit in memory; the
+// folder goes when the sending ends or the connection does.
+class ScratchFileSource : public BodySource {
+public:
+    ScratchFileSource(std::unique_ptr<ScratchFolder> folder, const std::string& path)
+        : folder_(std::move(folder)), in_(path, std::ios::binary) {
+        if (!in_) throw std::runtime_error("cannot open " + path);
+    }
+    bool next(std::string& piece) override {
+        char buffer[1 << 16];
+        in_.read(buffer, sizeof buffer);
+        if (in_.bad()) throw std::runtime_error("the report could not be read back");
+        piece.append(buffer, static_cast<std::size_t>(in_.gcount()));
+        return !in_.eof();
+    }
+
+private:
+    std::unique_ptr<ScratchFolder> folder_;
+    std::ifstream in_;
+};
+
 }  // namespace
 
 ApiResponse TeachApi::reportPdf(const ClassRecord& record, const std::string& command, bool leaveOutFlagged) {
     if (options_.resultsProgram.empty()) return errorReply(503, "q_vox_results is not installed beside the server");
     // The PDF is whole before a byte is sent: a failure is an error status,
     // never a cut-off file the browser saves as if complete.
-    const ScratchFolder scratch;
-    const std::string pdf = scratch.file("report.pdf");
+    auto scratch = std::make_unique<ScratchFolder>();
+    const std::string pdf = scratch->file("report.pdf");
     std::vector<std::string> args = commandArguments(record, command, leaveOutFlagged);
     args.insert(args.begin() + 1, {pdf, "--title", record.settings.name});
     const CommandOutput run = runCommand(options_.resultsProgram, args);
@@ -399,10 +422,8 @@ ApiResponse TeachApi::reportPdf(const ClassRecord& record, const std::string& co
         std::cerr << "q_vox_server: q_vox_results " << command << ": " << run.err << std::flush;
         return errorReply(503, "the report cannot be made just now");
     }
-    std::ifstream in(pdf, std::ios::binary);
     ApiResponse response;
-    response.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.eof() && in.fail()) return errorReply(503, "the report cannot be made just now");
+    response.bodySource = std::make_shared<ScratchFileSource>(std::move(scratch), pdf);
     response.contentType = "application/pdf";
     return response;
 }

@@ -9,9 +9,10 @@ results.csv through the server and runs `q_vox_results --csv` on the same
 files: the time to the first byte and the throughput of each, and their
 ratio. Also the first byte and the whole of matrix.csv and of the item log,
 and the server's peak memory (VmHWM) before the downloads and after them.
+With --report-tests N, also the two PDF reports of a class of N of the tests.
 
     download_bench.py --server BIN --results BIN --make-class BIN --word-file PATH
-                      [--tests 100000] [--runs 5] [--data DIR]
+                      [--tests 100000] [--runs 5] [--data DIR] [--report-tests 2000]
 """
 import argparse
 import http.client
@@ -87,6 +88,47 @@ def place(source, target):
         shutil.copyfile(source, target)
 
 
+def reports(server, workdir, results_file, tests, scratch):
+    """The class report and the taker reports of a class of the first `tests`
+    records: the PDF is made whole before it is sent, so the first byte
+    waits for the drawing; the server's memory should not grow with it."""
+    part = os.path.join(scratch, "report-class.txt")
+    with open(results_file, "rb") as source, open(part, "wb") as target:
+        for number, line in enumerate(source):
+            if number == tests:
+                break
+            target.write(line)
+    cookie, _, files = class_of(server, workdir, f"reports {tests}", {"q_vox_dat.txt": part})
+    before = peak_kb(server.process.pid)
+    for name in ("class-report.pdf", "taker-reports.pdf"):
+        first, whole, size = download(server.port, cookie, files + name)
+        print(f"server {name} of {tests} tests: first byte {first:.2f} s, whole {whole:.2f} s, {size / 1e6:.1f} MB")
+    print(f"server peak memory (VmHWM): {before / 1024:.1f} MB before the reports, "
+          f"{peak_kb(server.process.pid) / 1024:.1f} MB after")
+
+
+def class_of(server, workdir, name, files):
+    """Signs the teacher "bench" in and makes a class whose folder holds files
+    (its name there -> the file to place); returns the session cookie and the
+    class's download path."""
+    port = server.port
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+    origin = {"Content-Type": "application/json", "Origin": f"http://127.0.0.1:{port}"}
+    connection.request("POST", "/api/session", json.dumps({"user": "bench", "password": "a bench password"}),
+                       origin)
+    response = connection.getresponse()
+    response.read()
+    cookie = response.getheader("Set-Cookie").split(";")[0]
+    connection.request("POST", "/api/classes", json.dumps({"name": name}), {**origin, "Cookie": cookie})
+    record = json.loads(connection.getresponse().read())
+    connection.close()
+    folder = os.path.join(workdir, record["folder"])
+    for target, source in files.items():
+        os.remove(os.path.join(folder, target))
+        place(source, os.path.join(folder, target))
+    return cookie, folder, f"/api/classes/{record['class']}/files/"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--server", required=True)
@@ -96,6 +138,8 @@ def main():
     parser.add_argument("--tests", type=int, default=100000)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--data", default=None, help="where the generated class is kept between runs")
+    parser.add_argument("--report-tests", type=int, default=0,
+                        help="also the two PDF reports of a class of this many of the tests (0: not)")
     args = parser.parse_args()
 
     data = args.data or os.path.join(os.path.dirname(os.path.abspath(args.make_class)), "..", "download")
@@ -115,21 +159,8 @@ def main():
     server.start()
     try:
         port = server.port
-        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
-        origin = {"Content-Type": "application/json", "Origin": f"http://127.0.0.1:{port}"}
-        connection.request("POST", "/api/session", json.dumps({"user": "bench", "password": "a bench password"}),
-                           origin)
-        response = connection.getresponse()
-        response.read()
-        cookie = response.getheader("Set-Cookie").split(";")[0]
-        connection.request("POST", "/api/classes", json.dumps({"name": "big"}), {**origin, "Cookie": cookie})
-        record = json.loads(connection.getresponse().read())
-        connection.close()
-        folder = os.path.join(workdir, record["folder"])
-        for name, source in (("q_vox_dat.txt", results_file), ("q_vox_items.csv", item_log)):
-            os.remove(os.path.join(folder, name))
-            place(source, os.path.join(folder, name))
-        files = f"/api/classes/{record['class']}/files/"
+        cookie, folder, files = class_of(server, workdir, "big",
+                                         {"q_vox_dat.txt": results_file, "q_vox_items.csv": item_log})
         # Both sides read the same files from the page cache.
         subprocess.run(["cat", results_file, item_log], stdout=subprocess.DEVNULL, check=True)
 
@@ -165,6 +196,8 @@ def main():
         print(f"server q_vox_items.csv: first byte {log[0] * 1000:.1f} ms, whole {log[1] * 1000:.0f} ms, "
               f"{log[2] / log[1] / 1e6:.0f} MB/s")
         print(f"server peak memory (VmHWM): {before / 1024:.1f} MB before the downloads, {after / 1024:.1f} MB after")
+        if args.report_tests:
+            reports(server, workdir, results_file, args.report_tests, scratch)
     finally:
         server.stop()
         shutil.rmtree(scratch, True)

@@ -328,7 +328,8 @@ TEST_F(ServerApi, APageFileIsSentGzippedWithATagAndAnUnchangedOneIsAnsweredByIts
 TEST_F(ServerApi, APageNamesItsFilesByVersionAndAChangedModuleChangesEveryVersionAboveIt) {
     write(web + "/take/index.html",
           "<link href=\"style.css\"><script type=\"module\" src=\"./app.js\"></script>"
-          "<a href=\"https://example.org/app.js\">x</a><a href=\"app.js#top\">y</a><img src=\"gone.png\">");
+          "<a href=\"https://example.org/app.js\">x</a><a href=\"app.js#top\">y</a><img src=\"gone.png\">"
+          "<a href=\"/teach/\">z</a>");
     write(web + "/take/style.css", "p { color: red }");
     write(web + "/take/app.js", "import { y } from '/lib/api.js';\nimport('./part.js');\nlet s = \"from 'gone.js'\";\n");
     write(web + "/take/part.js", "let part;");
@@ -341,10 +342,11 @@ TEST_F(ServerApi, APageNamesItsFilesByVersionAndAChangedModuleChangesEveryVersio
     const std::string app = versionIn(page, "./app.js");
     ASSERT_EQ(app.size(), 12u) << page;
     EXPECT_EQ(versionIn(page, "\"style.css").size(), 12u) << page;
-    // Another site, a fragment and a file that is not there stay as written.
+    // Another site, a fragment, a file that is not there and a page stay as written.
     EXPECT_NE(page.find("\"https://example.org/app.js\""), std::string::npos) << page;
     EXPECT_NE(page.find("\"app.js#top\""), std::string::npos) << page;
     EXPECT_NE(page.find("\"gone.png\""), std::string::npos) << page;
+    EXPECT_NE(page.find("\"/teach/\""), std::string::npos) << page;  // a page keeps its plain address
 
     const Reply script = request(server->port(), "GET", "/app.js?v=" + app);
     EXPECT_EQ(script.headers.at("cache-control"), "max-age=31536000, immutable");
