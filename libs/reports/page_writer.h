@@ -13,6 +13,12 @@
 
 namespace qvox::reports {
 
+// The height in points table() gives each row (the header first) on a page
+// `width` points wide, set before any page is painted: a report can break a
+// long table where its pages end, however many of its rows wrap.
+std::vector<double> tableRowHeights(const std::vector<QStringList>& rows, const std::vector<double>& widths,
+                                    const std::vector<bool>& alignRight, double size, double width);
+
 class PageWriter {
 public:
     PageWriter(QPainter& p, const QRectF& page, double point);
