@@ -1,13 +1,15 @@
 #include "tests/server/teach_api_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
-
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -443,6 +445,27 @@ void checkTheReportsComeAsPdf(const TeachServer& server) {
     const std::string other = signIn(server, "gus", "gus's long password");
     for (const std::string& file : reports)
         EXPECT_EQ(request(server.port, "GET", classPath + "/files/" + file, "", as(server, other)).status, 404u);
+
+    if (server.scratch.empty()) return;
+    // Each PDF's temporary folder goes once it is sent, and when the browser
+    // gives the download up before its end: left behind, they would fill the disk.
+    const auto leftOver = [&] {
+        return std::count_if(std::filesystem::directory_iterator(server.scratch), std::filesystem::directory_iterator(),
+                             [](const auto& entry) { return entry.path().filename().string().starts_with("q_vox_server-"); });
+    };
+    EXPECT_EQ(leftOver(), 0);
+    const int gone = openIdleConnection(server.port);
+    ASSERT_GE(gone, 0);
+    sendAll(gone, "GET " + classPath + "/files/taker-reports.pdf HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: qvox_session=" +
+                      cookie + "\r\n\r\n");
+    // The head comes once the PDF is made; the client leaves after its first bytes.
+    const timeval patience{60, 0};
+    ::setsockopt(gone, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    char head[64];
+    EXPECT_GT(::recv(gone, head, sizeof head, 0), 0);
+    ::close(gone);
+    for (int tries = 0; tries < 600 && leftOver() != 0; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(leftOver(), 0);
 }
 
 }  // namespace qvox::testing

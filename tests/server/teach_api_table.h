@@ -17,6 +17,8 @@ struct TeachServer {
     std::function<std::string(const std::string& folder, const std::string& name)> classResults;
     // q_vox_results --csv of a class's folder (file store), to compare the download with; may be empty.
     std::function<std::string(const std::string& folder)> resultsCsv;
+    // The server's TMPDIR, where the test gave it one of its own; may be empty.
+    std::string scratch;
     // q_vox_results --summary --json [--leave-out-flagged] of a class: its
     // folder (file store) or its name as --class takes it (PostgreSQL).
     std::function<std::string(const std::string& folder, const std::string& name, bool leaveOutFlagged)> summaryJson;

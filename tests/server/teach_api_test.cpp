@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,7 +18,11 @@ namespace {
 class TeachFiles : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The reports' temporary folders go here, where the test can see them.
+        ::setenv("TMPDIR", scratch.path().c_str(), 1);
         server.emplace(QVOX_SERVER_PROGRAM, dir.path().string());
+        ::unsetenv("TMPDIR");
+        table.scratch = scratch.path().string();
         table.port = server->port();
         table.addUser = [this](const std::string& name, const std::string& password) {
             const RunResult added = runProgram(QVOX_SERVER_PROGRAM, {"user", "add", name, dir.path().string()}, password + "\n");
@@ -56,6 +61,7 @@ protected:
         return value;
     }
     TempDir dir;
+    TempDir scratch;
     std::optional<ServerProcess> server;
     TeachServer table;
 };
