@@ -138,6 +138,27 @@ void PageWriter::footer(const QString& left, const QString& right) {
     p_.drawText(line, Qt::AlignRight | Qt::AlignVCenter, right);
 }
 
+double PageWriter::paragraphHeight(const QString& text, double size, bool bold) const {
+    const QRectF box(page_.left(), 0, page_.width(), 1e6);
+    const QRectF used = QFontMetricsF(font(size, bold), p_.device())
+                            .boundingRect(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+    return (used.height() + size * point_ * 0.3) / point_;
+}
+
+double PageWriter::tableHeight(const std::vector<QStringList>& rows, const std::vector<double>& widths,
+                               const std::vector<bool>& alignRight, double size) const {
+    const std::vector<double> heights =
+        rowHeights(QFontMetricsF(font(size, false), p_.device()), QFontMetricsF(font(size, true), p_.device()), rows,
+                   widths, alignRight, size, point_, page_.width());
+    double total = size * point_ * 0.6;
+    for (const double h : heights) total += h;
+    return total / point_;
+}
+
+double PageWriter::footerHeight() const {
+    return QFontMetricsF(font(8, false), p_.device()).height() / point_;
+}
+
 double PageWriter::remaining() const {
     return (page_.bottom() - y_) / point_;
 }

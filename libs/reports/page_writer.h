@@ -35,6 +35,13 @@ public:
     // The line at the foot of the page.
     void footer(const QString& left, const QString& right);
 
+    // What paragraph() and table() would take, in points, painting nothing:
+    // a page can size a chart to leave room for the text below it.
+    double paragraphHeight(const QString& text, double size = 11, bool bold = false) const;
+    double tableHeight(const std::vector<QStringList>& rows, const std::vector<double>& widths,
+                       const std::vector<bool>& alignRight, double size = 10) const;
+    double footerHeight() const;
+
     double remaining() const;  // points left on the page
     double point() const noexcept { return point_; }
 
