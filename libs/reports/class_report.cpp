@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPageLayout>
+#include <algorithm>
 #include <memory>
 
 #include "engine/version.h"
@@ -99,11 +100,20 @@ void paintClassPage(PageWriter& w, const ClassPages& c, int index) {
         w.heading(c.title, 18);
         w.paragraph(c.sources, 10);
         if (!c.leftOut.isEmpty()) w.paragraph(c.leftOut, 10, false, QColor(170, 40, 0));
-        // The charts leave room for every score and flag above the footer.
-        w.block(140, [&](QPainter& q, const QRectF& box) { charts::paintHistogram(q, box, c.histogram, fonts); });
-        w.block(165, [&](QPainter& q, const QRectF& box) { charts::paintBarChart(q, box, c.profile, fonts); });
-        w.table(c.scores, {0.22, 0.13, 0.13, 0.13, 0.13, 0.13, 0.13}, {false, true, true, true, true, true, true}, 9);
-        w.table(c.flags, {0.24, 0.1, 0.66}, {false, true, false}, 9);
+        const std::vector<double> scoreWidths{0.22, 0.13, 0.13, 0.13, 0.13, 0.13, 0.13};
+        const std::vector<bool> scoreRight{false, true, true, true, true, true, true};
+        const std::vector<double> flagWidths{0.24, 0.1, 0.66};
+        const std::vector<bool> flagRight{false, true, false};
+        // The charts share what the tables below them leave (a long class
+        // name or a list of the left-out takers takes some), so that every
+        // score and flag stays above the footer.
+        const double below = w.tableHeight(c.scores, scoreWidths, scoreRight, 9) +
+                             w.tableHeight(c.flags, flagWidths, flagRight, 9) + 2 * w.footerHeight() + 12;
+        const double chartRoom = std::clamp(w.remaining() - below, 270.0, 350.0);
+        w.block(chartRoom * 0.4, [&](QPainter& q, const QRectF& box) { charts::paintHistogram(q, box, c.histogram, fonts); });
+        w.block(chartRoom * 0.6, [&](QPainter& q, const QRectF& box) { charts::paintBarChart(q, box, c.profile, fonts); });
+        w.table(c.scores, scoreWidths, scoreRight, 9);
+        w.table(c.flags, flagWidths, flagRight, 9);
         return;
     }
     const std::size_t page = static_cast<std::size_t>(index - 1);
