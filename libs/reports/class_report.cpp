@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPageLayout>
 #include <algorithm>
 #include <memory>
 
@@ -42,6 +43,7 @@ struct ClassPages {
     QString reliabilitySource, fewTests;
     bool reliability = false;  // an item log was read: the section has its pages
     std::vector<QStringList> roster;  // without its header
+    std::vector<std::size_t> rosterStarts;  // the first roster row of each of its pages
     std::size_t rosterOf = 0;         // records in the table
     QString section;  // the class named on its roster pages, when the report has several
 };
@@ -64,7 +66,39 @@ std::vector<QStringList> scoreRows(const results::ClassStats& stats) {
 }
 
 int rosterPages(const ClassPages& c) {
-    return static_cast<int>((c.roster.size() + kRowsPerPage - 1) / kRowsPerPage);
+    return static_cast<int>(c.rosterStarts.size());
+}
+
+const std::vector<QStringList>& rosterHeader() {
+    static const std::vector<QStringList> header{{QObject::tr("Identity"), QObject::tr("Finished (UTC)"),
+                                                  QObject::tr("Raw"), QObject::tr("Adjusted"), QObject::tr("h"),
+                                                  QObject::tr("f"), QObject::tr("Flags")}};
+    return header;
+}
+const std::vector<double> kRosterWidths{0.25, 0.17, 0.08, 0.1, 0.08, 0.08, 0.24};
+const std::vector<bool> kRosterRight{false, false, true, true, true, true, false};
+
+// Where the roster's pages begin: at most kRowsPerPage rows each, and fewer
+// where long names or several flags wrap, so that no row runs past the
+// page's foot.
+std::vector<std::size_t> rosterStarts(const std::vector<QStringList>& roster) {
+    std::vector<QStringList> rows = rosterHeader();
+    rows.insert(rows.end(), roster.begin(), roster.end());
+    const QRectF area = documentPageLayout(PagedDocument{}).paintRect(QPageLayout::Point);
+    const std::vector<double> heights = tableRowHeights(rows, kRosterWidths, kRosterRight, 9, area.width());
+    // The heading, the class's name, the note under the last rows and the footer.
+    const double room = area.height() - 90 - heights[0];
+    std::vector<std::size_t> starts;
+    double used = room;
+    for (std::size_t i = 0; i < roster.size(); ++i) {
+        const std::size_t onPage = starts.empty() ? 0 : i - starts.back();
+        if (used + heights[i + 1] > room || onPage == kRowsPerPage) {
+            starts.push_back(i);
+            used = 0;
+        }
+        used += heights[i + 1];
+    }
+    return starts;
 }
 
 int reliabilityPages(const ClassPages& c) {
@@ -156,11 +190,20 @@ void paintClassPage(PageWriter& w, const ClassPages& c, int index) {
         w.heading(c.title, 18);
         w.paragraph(c.sources, 10);
         if (!c.leftOut.isEmpty()) w.paragraph(c.leftOut, 10, false, QColor(170, 40, 0));
-        // The charts leave room for every score and flag above the footer.
-        w.block(140, [&](QPainter& q, const QRectF& box) { charts::paintHistogram(q, box, c.histogram, fonts); });
-        w.block(165, [&](QPainter& q, const QRectF& box) { charts::paintBarChart(q, box, c.profile, fonts); });
-        w.table(c.scores, {0.22, 0.13, 0.13, 0.13, 0.13, 0.13, 0.13}, {false, true, true, true, true, true, true}, 9);
-        w.table(c.flags, {0.24, 0.1, 0.66}, {false, true, false}, 9);
+        const std::vector<double> scoreWidths{0.22, 0.13, 0.13, 0.13, 0.13, 0.13, 0.13};
+        const std::vector<bool> scoreRight{false, true, true, true, true, true, true};
+        const std::vector<double> flagWidths{0.24, 0.1, 0.66};
+        const std::vector<bool> flagRight{false, true, false};
+        // The charts share what the tables below them leave (a long class
+        // name or a list of the left-out takers takes some), so that every
+        // score and flag stays above the footer.
+        const double below = w.tableHeight(c.scores, scoreWidths, scoreRight, 9) +
+                             w.tableHeight(c.flags, flagWidths, flagRight, 9) + 2 * w.footerHeight() + 12;
+        const double chartRoom = std::clamp(w.remaining() - below, 270.0, 350.0);
+        w.block(chartRoom * 0.4, [&](QPainter& q, const QRectF& box) { charts::paintHistogram(q, box, c.histogram, fonts); });
+        w.block(chartRoom * 0.6, [&](QPainter& q, const QRectF& box) { charts::paintBarChart(q, box, c.profile, fonts); });
+        w.table(c.scores, scoreWidths, scoreRight, 9);
+        w.table(c.flags, flagWidths, flagRight, 9);
         return;
     }
     if (index <= reliabilityPages(c)) {
@@ -168,15 +211,17 @@ void paintClassPage(PageWriter& w, const ClassPages& c, int index) {
         return;
     }
     index -= reliabilityPages(c);
-    const std::size_t first = static_cast<std::size_t>(index - 1) * kRowsPerPage;
+    const std::size_t page = static_cast<std::size_t>(index - 1);
+    const std::size_t first = c.rosterStarts[page];
+    const std::size_t end = page + 1 < c.rosterStarts.size() ? c.rosterStarts[page + 1] : c.roster.size();
     w.heading(index == 1 ? QObject::tr("Takers") : QObject::tr("Takers (continued)"), 14);
     if (!c.section.isEmpty()) w.paragraph(c.section, 9, false, QColor(90, 90, 90));
-    std::vector<QStringList> rows{{QObject::tr("Identity"), QObject::tr("Finished (UTC)"), QObject::tr("Raw"),
-                                   QObject::tr("Adjusted"), QObject::tr("h"), QObject::tr("f"), QObject::tr("Flags")}};
-    for (std::size_t i = first; i < c.roster.size() && i < first + kRowsPerPage; ++i) rows.push_back(c.roster[i]);
-    // The finish time keeps to one line ("2026-03-02 09:00"): a row that
-    // wraps would push the page's last rows into its footer.
-    w.table(rows, {0.25, 0.17, 0.08, 0.1, 0.08, 0.08, 0.24}, {false, false, true, true, true, true, false}, 9);
+    std::vector<QStringList> rows = rosterHeader();
+    rows.insert(rows.end(), c.roster.begin() + static_cast<std::ptrdiff_t>(first),
+                c.roster.begin() + static_cast<std::ptrdiff_t>(end));
+    // The finish time keeps to one line ("2026-03-02 09:00"), so that it
+    // reads at a glance.
+    w.table(rows, kRosterWidths, kRosterRight, 9);
     if (c.rosterOf > c.roster.size() && index == rosterPages(c))
         w.paragraph(QObject::tr("The first %1 of %2 records are listed.").arg(c.roster.size()).arg(c.rosterOf), 9);
 }
@@ -296,6 +341,7 @@ std::shared_ptr<ClassPages> classPages(const results::RecordStore& store, const 
                              numberText(s.f, results::scoreInfo(results::Score::F).decimals),
                              flagWords(store.flags(r)).join(QStringLiteral(", "))});
     }
+    c->rosterStarts = rosterStarts(c->roster);
     return c;
 }
 

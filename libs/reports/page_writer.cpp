@@ -7,14 +7,66 @@
 
 namespace qvox::reports {
 
+namespace {
+
+// A left-aligned column after a right-aligned one gets more room, so that
+// "f" and "Flags" never read as one word.
+double cellLeftPad(const std::vector<bool>& alignRight, std::size_t c, double pad) {
+    const bool right = c < alignRight.size() && alignRight[c];
+    const bool afterRight = c > 0 && c - 1 < alignRight.size() && alignRight[c - 1];
+    return !right && afterRight ? 3 * pad : pad;
+}
+
+QFont pageFont(const QString& family, double size, bool bold, double point) {
+    QFont f(family);
+    f.setPixelSize(std::max(1, static_cast<int>(size * point)));
+    f.setBold(bold);
+    return f;
+}
+
+// Each row's height in device units, its cells set in `bold` (the header)
+// or `plain` across `pageWidth`: long texts wrap in their cell.
+std::vector<double> rowHeights(const QFontMetricsF& plain, const QFontMetricsF& bold,
+                               const std::vector<QStringList>& rows, const std::vector<double>& widths,
+                               const std::vector<bool>& alignRight, double size, double point, double pageWidth) {
+    const double rowHeight = plain.height() * 1.35;
+    const double pad = size * point * 0.4;
+    std::vector<double> heights;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const QFontMetricsF& metrics = r == 0 ? bold : plain;
+        double height = rowHeight;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            const double w = widths[c] * pageWidth;
+            const double left = cellLeftPad(alignRight, c, pad);
+            const QRectF cell(0, 0, w - pad - left, 1e6);
+            const QRectF used = metrics.boundingRect(cell, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                                                     rows[r].value(static_cast<qsizetype>(c)));
+            height = std::max(height, used.height() + rowHeight - metrics.height());
+        }
+        heights.push_back(height);
+    }
+    return heights;
+}
+
+}  // namespace
+
+std::vector<double> tableRowHeights(const std::vector<QStringList>& rows, const std::vector<double>& widths,
+                                    const std::vector<bool>& alignRight, double size, double width) {
+    // Measured as the PDF sets them, at 300 dots per inch.
+    constexpr double point = 300.0 / 72.0;
+    const QString family = charts::pageFontFamily();
+    std::vector<double> heights =
+        rowHeights(QFontMetricsF(pageFont(family, size, false, point)), QFontMetricsF(pageFont(family, size, true, point)),
+                   rows, widths, alignRight, size, point, width * point);
+    for (double& h : heights) h /= point;
+    return heights;
+}
+
 PageWriter::PageWriter(QPainter& p, const QRectF& page, double point)
     : p_(p), page_(page), point_(point), y_(page.top()), family_(charts::pageFontFamily()) {}
 
 QFont PageWriter::font(double size, bool bold) const {
-    QFont f(family_);
-    f.setPixelSize(std::max(1, static_cast<int>(size * point_)));
-    f.setBold(bold);
-    return f;
+    return pageFont(family_, size, bold, point_);
 }
 
 void PageWriter::heading(const QString& text, double size) {
@@ -39,31 +91,18 @@ void PageWriter::table(const std::vector<QStringList>& rows, const std::vector<d
                        const std::vector<bool>& alignRight, double size) {
     const QFont plain = font(size, false);
     const QFont bold = font(size, true);
-    const double rowHeight = QFontMetricsF(plain).height() * 1.35;
     const double pad = size * point_ * 0.4;
-    // A left-aligned column after a right-aligned one gets more room, so that
-    // "f" and "Flags" never read as one word.
-    auto leftPad = [&](std::size_t c) {
-        const bool right = c < alignRight.size() && alignRight[c];
-        const bool afterRight = c > 0 && c - 1 < alignRight.size() && alignRight[c - 1];
-        return !right && afterRight ? 3 * pad : pad;
-    };
+    const auto leftPad = [&](std::size_t c) { return cellLeftPad(alignRight, c, pad); };
+    // Long texts wrap in their cell; nothing is cut short.
+    const std::vector<double> heights =
+        rowHeights(QFontMetricsF(plain, p_.device()), QFontMetricsF(bold, p_.device()), rows, widths, alignRight, size,
+                   point_, page_.width());
     for (std::size_t r = 0; r < rows.size(); ++r) {
         p_.setFont(r == 0 ? bold : plain);
-        // Long texts wrap in their cell; nothing is cut short.
-        double height = rowHeight;
-        double x = page_.left();
-        for (std::size_t c = 0; c < widths.size(); ++c) {
-            const double w = widths[c] * page_.width();
-            const QRectF cell(x + leftPad(c), y_, w - pad - leftPad(c), 1e6);
-            const QRectF used =
-                p_.boundingRect(cell, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, rows[r].value(static_cast<qsizetype>(c)));
-            height = std::max(height, used.height() + rowHeight - QFontMetricsF(p_.font()).height());
-            x += w;
-        }
+        const double height = heights[r];
         if (r % 2 == 0 && r > 0) p_.fillRect(QRectF(page_.left(), y_, page_.width(), height), QColor(242, 242, 242));
         p_.setPen(Qt::black);
-        x = page_.left();
+        double x = page_.left();
         for (std::size_t c = 0; c < widths.size(); ++c) {
             const double w = widths[c] * page_.width();
             const QString text = rows[r].value(static_cast<qsizetype>(c));
@@ -97,6 +136,27 @@ void PageWriter::footer(const QString& left, const QString& right) {
     const QRectF line(page_.left(), page_.bottom() - h, page_.width(), h);
     p_.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, left);
     p_.drawText(line, Qt::AlignRight | Qt::AlignVCenter, right);
+}
+
+double PageWriter::paragraphHeight(const QString& text, double size, bool bold) const {
+    const QRectF box(page_.left(), 0, page_.width(), 1e6);
+    const QRectF used = QFontMetricsF(font(size, bold), p_.device())
+                            .boundingRect(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+    return (used.height() + size * point_ * 0.3) / point_;
+}
+
+double PageWriter::tableHeight(const std::vector<QStringList>& rows, const std::vector<double>& widths,
+                               const std::vector<bool>& alignRight, double size) const {
+    const std::vector<double> heights =
+        rowHeights(QFontMetricsF(font(size, false), p_.device()), QFontMetricsF(font(size, true), p_.device()), rows,
+                   widths, alignRight, size, point_, page_.width());
+    double total = size * point_ * 0.6;
+    for (const double h : heights) total += h;
+    return total / point_;
+}
+
+double PageWriter::footerHeight() const {
+    return QFontMetricsF(font(8, false), p_.device()).height() / point_;
 }
 
 double PageWriter::remaining() const {

@@ -13,6 +13,12 @@
 
 namespace qvox::reports {
 
+// The height in points table() gives each row (the header first) on a page
+// `width` points wide, set before any page is painted: a report can break a
+// long table where its pages end, however many of its rows wrap.
+std::vector<double> tableRowHeights(const std::vector<QStringList>& rows, const std::vector<double>& widths,
+                                    const std::vector<bool>& alignRight, double size, double width);
+
 class PageWriter {
 public:
     PageWriter(QPainter& p, const QRectF& page, double point);
@@ -28,6 +34,13 @@ public:
     void block(double height, const std::function<void(QPainter&, const QRectF&)>& draw);
     // The line at the foot of the page.
     void footer(const QString& left, const QString& right);
+
+    // What paragraph() and table() would take, in points, painting nothing:
+    // a page can size a chart to leave room for the text below it.
+    double paragraphHeight(const QString& text, double size = 11, bool bold = false) const;
+    double tableHeight(const std::vector<QStringList>& rows, const std::vector<double>& widths,
+                       const std::vector<bool>& alignRight, double size = 10) const;
+    double footerHeight() const;
 
     double remaining() const;  // points left on the page
     double point() const noexcept { return point_; }

@@ -97,18 +97,29 @@ TakerPage takerPage(const results::RecordStore& store, const results::ClassStats
 void paintTaker(QPainter& p, const QRectF& page, double point, const TakerPage& t, int index, int pages) {
     PageWriter w(p, page, point);
     w.paragraph(QObject::tr("Vocabulary test · taker report"), 10, false, QColor(90, 90, 90));
-    w.heading(t.identity, 20);
+    // A name of many words would take half the page at the usual size.
+    w.heading(t.identity, t.identity.size() > 60 ? 14 : 20);
     w.paragraph(t.source, 10);
     w.space(4);
     w.paragraph(t.sentence, 12);
     w.space(2);
-    // Room below for every flag a record can carry.
-    chart(w, 240, t.profile);
-    w.table(t.counts, {0.28, 0.12, 0.12, 0.12, 0.12, 0.12, 0.12}, {false, true, true, true, true, true, true});
-    w.table(t.scores, {0.17, 0.1, 0.73}, {false, true, false}, 9);
+    const std::vector<double> countWidths{0.28, 0.12, 0.12, 0.12, 0.12, 0.12, 0.12};
+    const std::vector<bool> countRight{false, true, true, true, true, true, true};
+    const std::vector<double> scoreWidths{0.17, 0.1, 0.73};
+    const std::vector<bool> scoreRight{false, true, false};
+    QStringList flags;
+    if (t.flags.isEmpty()) flags << QObject::tr("None: nothing in this record calls for a second look.");
+    for (const QString& f : t.flags) flags << QStringLiteral("• ") + f;
+    // The chart takes what the text below it leaves: every flag a record
+    // can carry stays above the footer.
+    double below = w.tableHeight(t.counts, countWidths, countRight) + w.tableHeight(t.scores, scoreWidths, scoreRight, 9) +
+                   w.paragraphHeight(QObject::tr("Flags"), 11, true) + 2 * w.footerHeight() + 6;
+    for (const QString& f : flags) below += w.paragraphHeight(f, 10);
+    chart(w, std::clamp(w.remaining() - below, 140.0, 270.0), t.profile);
+    w.table(t.counts, countWidths, countRight);
+    w.table(t.scores, scoreWidths, scoreRight, 9);
     w.paragraph(QObject::tr("Flags"), 11, true);
-    if (t.flags.isEmpty()) w.paragraph(QObject::tr("None: nothing in this record calls for a second look."), 10);
-    for (const QString& f : t.flags) w.paragraph(QStringLiteral("• ") + f, 10);
+    for (const QString& f : flags) w.paragraph(f, 10);
     w.footer(footerLeft(), QObject::tr("page %1 of %2").arg(index + 1).arg(pages));
 }
 

@@ -577,6 +577,30 @@ TEST_F(ReportCommands, ChooseAttemptsAndLeaveOutFlaggedTakers) {
     EXPECT_NE(text.find("4 records"), std::string::npos);
 }
 
+// Long names and many flags wrap their rows: the list of takers breaks its
+// pages where they end, and no row runs off a page; a taker's page makes
+// room for every flag.
+TEST_F(ReportCommands, ListEveryTakerHoweverTheRowsWrap) {
+    std::string results;
+    for (int i = 10; i < 55; ++i)
+        results += "Maria Fernanda Gon\xe7" "alves da Silva Pereira " + std::to_string(i) +
+                   ": 9999: 150: English 10K 1 1 1 0 0: 9 \r\n";
+    writeBytes(dir.file("long.txt"), results);
+    ASSERT_EQ(run({"--class-report", "class.pdf", "long.txt"}).status, 0);
+    const std::string text = pdfText(dir.file("class.pdf"));
+    for (int i = 10; i < 55; ++i)
+        EXPECT_NE(text.find("Silva Pereira " + std::to_string(i) + "\n"), std::string::npos) << i;
+
+    // A taker's page with a name of many words and every flag keeps them all.
+    writeBytes(dir.file("long.txt"), "Maria Fernanda Gon\xe7" "alves da Silva Pereira de Albuquerque e Vasconcelos "
+                                     "Cavalcanti Figueiredo Bragan\xe7" "a Orleans: 9999: 150: English 10K 21 1 1 0 0: 9 \r\n");
+    ASSERT_EQ(run({"--taker-reports", "takers.pdf", "long.txt"}).status, 0);
+    const std::string page = pdfText(dir.file("takers.pdf"));
+    for (const char* flag : {"over 20:", "many false alarms:", "no discrimination:", "raw score mismatch:",
+                             "adjusted score mismatch:"})
+        EXPECT_NE(page.find(flag), std::string::npos) << flag;
+}
+
 // Nothing is written where the report would mislead or replace data, and the
 // status says why: 2 for the inputs, 1 for the output.
 TEST_F(ReportCommands, WriteNothingWhenTheInputsOrTheOutputFail) {

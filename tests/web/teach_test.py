@@ -171,6 +171,8 @@ class TeachTest(unittest.TestCase):
         teacher.execute_script("document.getElementById('glance-heading').scrollIntoView();")
         if ARGS.shots:
             teacher.save_screenshot(os.path.join(ARGS.shots, f"teach-glance-phone-from-{teacher.size[0]}.png"))
+            teacher.execute_script("document.getElementById('profile-caption').scrollIntoView();")
+            teacher.save_screenshot(os.path.join(ARGS.shots, f"teach-profile-phone-from-{teacher.size[0]}.png"))
         teacher.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": teacher.size[0], "height": teacher.size[1], "deviceScaleFactor": 1, "mobile": False})
 
