@@ -259,6 +259,9 @@ class TeachTest(unittest.TestCase):
         finished = self.answer_sets(taker, late["body"]["test"], 6, 20)
         self.assertTrue(finished["saved"], finished)
         self.wait(teacher, lambda: self.rows(teacher).count("finished") == 2, "both finished in the live table")
+        # The live table shows the name as typed, not the results file's "B?o Chen".
+        self.assertIn(SECOND, self.rows(teacher))
+        self.assertNotIn("B?o", self.rows(teacher))
         self.shot(teacher, "class-finished")
         self.assert_accessible(teacher, "class with takers")
         # The download is the class's results file as stored.

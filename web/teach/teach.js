@@ -221,8 +221,14 @@ function timeText(utc) {
   return Number.isNaN(date.getTime()) ? '' : date.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
 }
 
+// The name as the taker typed it; `identity` is the results file's form of it,
+// which loses every letter Windows-1252 lacks.
+function shownName(entry) {
+  return entry.identity_typed || entry.identity;
+}
+
 function sortValue(entry, key) {
-  if (key === 'identity') return entry.identity.toLocaleLowerCase();
+  if (key === 'identity') return shownName(entry).toLocaleLowerCase();
   if (key === 'progress') return entry.finished ? 100 : entry.set;
   if (key === 'flags') return (entry.flags || []).length;
   if (key === 'raw' || key === 'adjusted') return entry[key] ?? -1;
@@ -257,7 +263,7 @@ function drawHead() {
 function drawTakers() {
   const filter = byId('takers-filter').value.trim().toLocaleLowerCase();
   const all = [...takers.values()];
-  const shown = all.filter((entry) => !filter || entry.identity.toLocaleLowerCase().includes(filter));
+  const shown = all.filter((entry) => !filter || shownName(entry).toLocaleLowerCase().includes(filter));
   shown.sort((a, b) => {
     const x = sortValue(a, sortKey);
     const y = sortValue(b, sortKey);
@@ -269,7 +275,7 @@ function drawTakers() {
       make(
         'tr',
         { 'data-id': entry.id, class: entry.finished ? 'done' : 'busy' },
-        make('th', { scope: 'row' }, entry.identity),
+        make('th', { scope: 'row' }, shownName(entry)),
         make('td', {}, String(entry.code)),
         make('td', {}, timeText(entry.started)),
         make('td', {}, progressText(entry)),
