@@ -37,7 +37,11 @@ cat "$data"/million.txt "$data"/items.csv >/dev/null  # into the page cache
 # the same reliabilities.
 "$python" "$root/bench/results/items_pandas.py" "$data/tenth.csv" >"$data/pandas.out" 2>"$data/pandas.err"
 "$program" --items "$data/tenth.csv" >"$data/items.out" 2>"$data/items.err"
-cmp -s "$data/pandas.out" "$data/items.out" && cmp -s "$data/pandas.err" "$data/items.err" ||
+# The peer computes the item table and each form's KR-20; --items also
+# prints split halves and response times, which the peer does not compute
+# (so the comparison gives the peer the smaller job).
+grep -F ': KR-20 ' "$data/items.err" >"$data/items.kr20" || true
+cmp -s "$data/pandas.out" "$data/items.out" && cmp -s "$data/pandas.err" "$data/items.kr20" ||
   echo "note: pandas's item table or KR-20 differs from --items's on the first 100,000 rows" >&2
 
 # Seconds of one run of "$@", output to /dev/null.
