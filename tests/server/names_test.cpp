@@ -5,37 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
+#include "engine/word_list.h"
 #include "tests/server/server_process.h"
+#include "tests/support/bytes.h"
 #include "tests/support/work_dir.h"
 
 namespace qvox::testing {
 namespace {
 
 using nlohmann::json;
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find("\r\n", at);
-        out.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    return out;
-}
-
-const std::vector<std::pair<std::pair<std::string, std::string>, std::string>> kTeacherHeaders;
 
 TEST(Names, AClassKeepsEveryNameAsTypedAndEveryTestApart) {
     TempDir dir;
@@ -94,12 +77,12 @@ TEST(Names, AClassKeepsEveryNameAsTypedAndEveryTestApart) {
     const json shown = json::parse(request(server.port(), "GET", "/api/classes/" + std::to_string(record["class"].get<long long>()), "", teacher).body);
     const std::string folder = dir.file(shown.value("folder", std::string()));
     const std::string results = folder + "/q_vox_dat.txt";
-    ASSERT_EQ(lines(readAll(results)).size(), names.size());
+    ASSERT_EQ(splitLines(readBytes(results)).size(), names.size());
 
     // --csv: every record with its name as typed, its code, time and test id.
     const RunResult csv = runProgram(QVOX_RESULTS_PROGRAM, {"--csv", results});
     ASSERT_EQ(csv.exitCode, 0) << csv.output;
-    std::vector<std::string> rows = lines(csv.output);
+    std::vector<std::string> rows = splitLines(csv.output);
     ASSERT_EQ(rows.size(), names.size() + 1) << csv.output;
     std::map<std::string, int> seen;
     std::vector<std::string> ids;
@@ -120,9 +103,8 @@ TEST(Names, AClassKeepsEveryNameAsTypedAndEveryTestApart) {
     EXPECT_EQ(column("code"), 23u) << rows[0];
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const std::string& row = rows[r];
-        const std::size_t nameAt = row.find(',', row.find(',') + 1) + 1;
-        ++seen[row.substr(nameAt, row.find(',', nameAt) - nameAt)];
         const std::vector<std::string> fields = fieldsOf(row);
+        ++seen[fields[column("identity")]];
         ASSERT_EQ(fields.size(), header.size()) << row;
         EXPECT_EQ(fields[column("finished_utc")].size(), 20u) << "finished_utc of " << row;
         EXPECT_FALSE(fields[column("code")].empty()) << "code of " << row;
@@ -138,7 +120,7 @@ TEST(Names, AClassKeepsEveryNameAsTypedAndEveryTestApart) {
     // --matrix: one row per test, the name as typed.
     const RunResult matrix = runProgram(QVOX_RESULTS_PROGRAM, {"--matrix", folder + "/q_vox_items.csv"});
     ASSERT_EQ(matrix.exitCode, 0) << matrix.output;
-    rows = lines(matrix.output);
+    rows = splitLines(matrix.output);
     ASSERT_EQ(rows.size(), names.size() + 1);
     seen.clear();
     for (std::size_t r = 1; r < rows.size(); ++r) {
