@@ -107,13 +107,7 @@ std::string randomToken() {
         }
         got += static_cast<std::size_t>(n);
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (const unsigned char byte : bytes) {
-        token.push_back(kHex[byte >> 4]);
-        token.push_back(kHex[byte & 15]);
-    }
-    return token;
+    return hex(bytes, sizeof bytes);
 }
 
 bool isTokenShape(std::string_view text) noexcept {

@@ -12,6 +12,8 @@ void startSodium() {
     if (!started) throw std::runtime_error("libsodium cannot start");
 }
 
+}  // namespace
+
 std::string hex(const unsigned char* bytes, std::size_t size) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
@@ -22,8 +24,6 @@ std::string hex(const unsigned char* bytes, std::size_t size) {
     }
     return out;
 }
-
-}  // namespace
 
 std::string hashPassword(std::string_view password) {
     startSodium();

@@ -4,6 +4,7 @@
 // of the database signs nobody in.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ bool passwordMatches(const std::string& hash, std::string_view password);
 // Spends the time of a check against a hash, for a name that has none, so
 // that a wrong name and a wrong password take about as long.
 void spendPasswordCheck(std::string_view password);
+
+// The bytes in lower-case hex digits, two a byte.
+std::string hex(const unsigned char* bytes, std::size_t size);
 
 // 64 lower-case hex digits from the operating system's random source.
 std::string newSessionSecret();

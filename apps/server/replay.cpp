@@ -14,6 +14,7 @@
 #include "engine/bands.h"
 #include "engine/scoring.h"
 #include "results/forms.h"
+#include "server/credentials.h"
 
 namespace qvox::server {
 
@@ -31,13 +32,7 @@ std::string testIdForToken(const std::string& token) {
     static constexpr unsigned char kContext[] = "q_vox test id";
     crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(token.data()), token.size(),
                        kContext, sizeof kContext - 1);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string id;
-    for (const unsigned char b : hash) {
-        id.push_back(kDigits[b >> 4]);
-        id.push_back(kDigits[b & 15]);
-    }
-    return id;
+    return hex(hash, sizeof hash);
 }
 
 unsigned flagsOf(const std::array<std::int32_t, 6>& yes) {

@@ -327,9 +327,8 @@ void SqliteStore::insertIn(const std::string& token, const std::string& identity
                      inClass ? "INSERT INTO tests (token, identity, code, created_ms, class, taker_key, link_id, folder)"
                                " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
                              : "INSERT INTO tests (token, identity, code, created_ms) VALUES (?, ?, ?, ?)");
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    insert.bind(1, token).bind(2, identity).bind(3, static_cast<long long>(code)).bind(4, now.count());
+    insert.bind(1, token).bind(2, identity).bind(3, static_cast<long long>(code));
+    insert.bind(4, millisOf(std::chrono::system_clock::now()));
     if (inClass)
         insert.bind(5, inClass->classId).bind(6, inClass->takerKey).bind(7, inClass->linkId).bind(8, inClass->folder);
     try {
@@ -401,7 +400,7 @@ std::optional<StoredTest> SqliteStore::loadIn(const std::string& token) {
     out.classId = test.integer(4);
     out.linkId = test.text(5);
     out.folder = test.text(6);
-    out.started = std::chrono::system_clock::time_point(std::chrono::milliseconds(test.integer(7)));
+    out.started = momentOfMillis(test.integer(7));
     out.wordList = test.text(8);
     out.summary = summaryAt(test, 9);
     Statement sets(*statements_,
@@ -411,7 +410,7 @@ std::optional<StoredTest> SqliteStore::loadIn(const std::string& token) {
         SetAnswers set;
         set.answers = sets.text(0);
         for (int i = 0; i < kAnswersPerSet; ++i) set.rtMs[static_cast<std::size_t>(i)] = sets.real(1 + i);
-        set.answeredAt = std::chrono::system_clock::time_point(std::chrono::milliseconds(sets.integer(7)));
+        set.answeredAt = momentOfMillis(sets.integer(7));
         out.sets.push_back(std::move(set));
     }
     return out;
@@ -458,8 +457,7 @@ RecordResult SqliteStore::recordIn(const std::string& token, int set, const SetA
                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, token).bind(2, static_cast<long long>(set)).bind(3, answers.answers);
     for (int i = 0; i < kAnswersPerSet; ++i) insert.bind(4 + i, answers.rtMs[static_cast<std::size_t>(i)]);
-    const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(answers.answeredAt.time_since_epoch());
-    insert.bind(10, static_cast<long long>(at.count()));
+    insert.bind(10, millisOf(answers.answeredAt));
     insert.step();
     markChanged(token);
     return RecordResult::Recorded;
