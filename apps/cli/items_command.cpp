@@ -57,7 +57,9 @@ private:
 // Pseudo-words' and bands' response times and the reliability of each
 // score, beside the item figures.
 struct Extras {
-    explicit Extras(const Arguments& args) : reliability({args.firstAttempts, args.leaveOutFlagged}) {}
+    // The rows come through the attempts filter already, so the tally need
+    // not look for retakes itself.
+    explicit Extras(const Arguments& args) : reliability({.leaveOutFlagged = args.leaveOutFlagged}) {}
     void add(const results::ItemResponse& r) {
         reliability.add(r);
         if (r.rtMs) times.add(results::levelIndex(r.level).value_or(0), *r.rtMs);
@@ -104,6 +106,10 @@ int runItems(const Arguments& args, Output& out) {
             if (const results::ItemResponse* kept = filter.pass(r)) take(*kept);
         };
     };
+    const auto endOfFile = [&] {
+        filter.endOfFile();
+        extras.reliability.endOfFile();
+    };
     // Folded taker by taker, in memory that does not grow with the rows. A
     // taker whose rows lie apart, which only a joined or edited log has,
     // sends the files through the statistics that keep every answer, so
@@ -123,10 +129,7 @@ int runItems(const Arguments& args, Output& out) {
             results::fast::relayResponses(
                 [&](const results::ResponseHandler& push) { allRead = readLogs(args.files, push, &readPaths); }, add);
         } else {
-            allRead = readLogs(args.files, filtered(add), &readPaths, [&] {
-                filter.endOfFile();
-                extras.reliability.endOfFile();
-            });
+            allRead = readLogs(args.files, filtered(add), &readPaths, endOfFile);
         }
         tally.finish();
         if (!tally.splitTaker()) return print(tally, tally.items(), args.leaveOutFlagged, allRead, extras, out);
@@ -156,10 +159,7 @@ int runItems(const Arguments& args, Output& out) {
             stats.add(r);
             extras.add(r);
         }),
-        nullptr, [&] {
-            filter.endOfFile();
-            extras.reliability.endOfFile();
-        });
+        nullptr, endOfFile);
     stats.setLeaveOutFlagged(args.leaveOutFlagged);
     return print(stats, stats.items(), args.leaveOutFlagged, allRead, extras, out);
 }

@@ -33,23 +33,9 @@ std::string inputNamedAsOutput(const Arguments& args) {
     return {};
 }
 
-// The tests of an input: from the item log beside a file, or the database's
-// own rows. Without them the records still count; they lack dates and forms.
-results::LoggedTests loggedTestsOf(const std::string& input) {
-    results::LoggedTests logged;
-    try {
-        if (!isDatabaseInput(input)) return results::loggedTestsBeside(input);
-        results::ItemLogReader rows([&logged](const results::ItemResponse& r) { logged.add(r); },
-                                    [](const results::Problem&) {});
-        readItemLogInput(input, rows);
-    } catch (const results::InputError& error) {
-        reportError(error.path(), error.reason() + " (finish times and forms left out)");
-    }
-    return logged;
-}
-
 void readInto(results::RecordStore& store, const std::string& input) {
-    const results::LoggedTests logged = loggedTestsOf(input);
+    // Without the tests the records still count; they lack dates and forms.
+    const results::LoggedTests logged = loggedTestsOf(input, "finish times and forms left out");
     results::TestMatcher matcher(logged.tests());
     const std::uint16_t file = store.addFile(inputName(input));
     results::ResultsReader reader(

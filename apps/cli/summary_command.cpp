@@ -28,10 +28,7 @@ struct SummaryPart {
     std::int64_t leftOut = 0;
 
     void add(const results::RecordFields& record, bool leaveOutFlagged) {
-        const unsigned flags = leaveOutFlagged || charts
-                                   ? results::recordFlags(scoreCounts(record.counts), record.raw, record.adjusted)
-                                   : 0;
-        if (leaveOutFlagged && flags != 0) {
+        if (leaveOutFlagged && results::recordFlags(scoreCounts(record.counts), record.raw, record.adjusted) != 0) {
             ++leftOut;
             return;
         }
