@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 
+#include "results/class_stats.h"
 #include "results/band_times.h"
 #include "results/file_input.h"
 #include "results/item_statistics.h"
@@ -203,7 +204,7 @@ QString ItemsPage::open(const QString& path) {
     // Each band's median and the answers too fast to have read the word.
     QStringList medians;
     const auto bands = bandTimes.bands();
-    for (const int level : {1, 2, 3, 4, 5, 0}) {
+    for (const int level : results::kProfileLevels) {
         const results::BandTime& b = bands[static_cast<std::size_t>(level)];
         if (b.answers == 0) continue;
         medians << tr("%1 %2 ms, %3% under %4 ms")

@@ -103,7 +103,7 @@ MainWindow::MainWindow(QWidget* parent)
     // The retakes switch of the table picks the takers of every figure.
     connect(model_, &ResultsModel::attemptFilterChanged, this, [this] {
         statsValid_ = false;
-        items_->setAttempts(static_cast<results::Attempts>(model_->attemptFilter()));
+        items_->setAttempts(model_->attemptFilter());
         refreshPages();
     });
     createActions();
@@ -252,7 +252,7 @@ const results::ClassStats& MainWindow::stats() {
         std::function<bool(std::size_t)> shown;
         if (model_->attemptFilter() != ResultsModel::Attempts::All)
             shown = [model = model_](std::size_t record) { return model->attemptShown(record); };
-        const auto attempts = static_cast<results::Attempts>(model_->attemptFilter());
+        const auto attempts = model_->attemptFilter();
         stats_.setRecordFilter(shown, attempts);
         stats_.clear();
         stats_.setLeaveOutFlagged(leaveOutFlagged_);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "workbench/columns.h"
+#include "results/attempts.h"
 #include "results/huge_pages.h"
 #include "results/record_store.h"
 #include "workbench/attempt_index.h"
@@ -81,7 +82,7 @@ public:
     const RecordOrder& visibleRecords() const noexcept { return order_; }
 
     // Which attempts of a name show: every one, each name's first, or its latest.
-    enum class Attempts { All, First, Latest };
+    using Attempts = results::Attempts;
     void setAttemptFilter(Attempts attempts);
     Attempts attemptFilter() const noexcept { return attempts_; }
     // Whether the attempt filter lets the record through (the name filter aside).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/bands.h"
+#include "results/class_stats.h"
 #include "results/number_text.h"
 
 namespace qvox::results {
@@ -54,7 +55,8 @@ std::array<BandTime, kLevels> BandTimes::bands() const {
 
 std::string bandTimesLine(const std::array<BandTime, kLevels>& bands) {
     std::string out;
-    for (const std::size_t level : {1u, 2u, 3u, 4u, 5u, 0u}) {
+    for (const int index : kProfileLevels) {
+        const auto level = static_cast<std::size_t>(index);
         const BandTime& b = bands[level];
         if (b.answers == 0) continue;
         out += out.empty() ? "response times: " : "; ";
