@@ -6,7 +6,12 @@ export const byId = (id) => document.getElementById(id);
 // An element with attributes (a boolean true sets an empty one, false and
 // null leave it out) and children (strings become text).
 export function make(tag, attributes = {}, ...children) {
-  const element = document.createElement(tag);
+  return makeIn(null, tag, attributes, ...children);
+}
+
+// The same in a namespace (SVG's), or in HTML's for null.
+export function makeIn(namespace, tag, attributes = {}, ...children) {
+  const element = namespace ? document.createElementNS(namespace, tag) : document.createElement(tag);
   for (const [name, value] of Object.entries(attributes)) {
     if (value === false || value === null || value === undefined) continue;
     element.setAttribute(name, value === true ? '' : String(value));

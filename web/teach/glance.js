@@ -5,23 +5,13 @@
 // at, so that its text stays readable on a phone, with its figures as a
 // table beside it for screen readers and keyboards.
 
-import { byId, make } from '/lib/dom.js';
+import { byId, make, makeIn } from '/lib/dom.js';
 import { t } from '/lib/i18n.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const FONT = 13;
 
-function svg(tag, attributes = {}, ...children) {
-  const element = document.createElementNS(SVG, tag);
-  for (const [name, value] of Object.entries(attributes)) {
-    if (value !== null && value !== undefined) element.setAttribute(name, String(value));
-  }
-  for (const child of children) {
-    if (child === null || child === undefined) continue;
-    element.append(typeof child === 'string' ? document.createTextNode(child) : child);
-  }
-  return element;
-}
+const svg = (...args) => makeIn(SVG, ...args);
 
 // A step for an axis from 0 to most with about `count` ticks: 1, 2 or 5 times a power of ten.
 function niceStep(most, count) {
