@@ -41,7 +41,9 @@ TEST(OrderedBlocks, DeliverInTheOrderFilledWhateverTheWorkTakes) {
             [&](Numbered& block) {
                 got.push_back(block.n);
                 mostUses = std::max(mostUses, block.uses);
-                if (workers) EXPECT_EQ(block.square, block.n * block.n);
+                if (workers) {
+                    EXPECT_EQ(block.square, block.n * block.n);
+                }
             });
         ASSERT_EQ(got.size(), 200u) << workers << " workers";
         for (int n = 0; n < 200; ++n) ASSERT_EQ(got[static_cast<std::size_t>(n)], n) << workers << " workers";
