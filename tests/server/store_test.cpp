@@ -94,6 +94,23 @@ TEST(SqliteStore, SetsAreKeptOnceInOrderAndSurviveReopening) {
     EXPECT_FALSE(test->outcome);
 }
 
+// Commits go to the WAL; unless the store's own checkpoints copy them into
+// the database, the WAL grows for as long as the server runs.
+TEST(SqliteStore, CommitsReachTheDatabaseFileWhileTheStoreRuns) {
+    TempDir dir;
+    SqliteStore store(dir.path().string());
+    const auto size = [&] { return std::filesystem::file_size(dir.file(kDatabaseName)); };
+    const auto before = size();
+    for (int t = 0; t < 40; ++t) {
+        const std::string token = std::string(30, 'c') + std::to_string(10 + t);
+        store.createTest(token, "Ana", 17);
+        for (int set = 1; set <= 5; ++set) ASSERT_EQ(store.recordSet(token, set, answers("yynyny")), RecordResult::Recorded);
+    }
+    // A checkpoint a second: given ten, on the busiest machine.
+    for (int i = 0; i < 200 && size() <= before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GT(size(), before);
+}
+
 TEST(SqliteStore, ASetAndTheTestAfterItComeInOneTransaction) {
     TempDir dir;
     SqliteStore store(dir.path().string());
