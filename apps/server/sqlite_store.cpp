@@ -122,7 +122,10 @@ SqliteStore::SqliteStore(const std::string& folder)
 }
 
 void SqliteStore::open() {
-    if (sqlite3_open_v2(dbPath_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    // No mutex of SQLite's own: dbMutex_ already keeps every use of the
+    // connection to one thread at a time, and SQLite's would be taken and
+    // let go again in every call, each column read included.
+    if (sqlite3_open_v2(dbPath_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string message = databaseError(db_, dbPath_);
         sqlite3_close(db_);
@@ -226,10 +229,15 @@ void SqliteStore::syncLog() {
 }
 
 std::unique_lock<std::mutex> SqliteStore::use() {
+    // The look at the folder's file comes before the lock, which is held
+    // for less time then; should it show a change, it is looked at again
+    // under the lock.
+    struct stat seen {};
+    const bool there = ::stat(dbPath_.c_str(), &seen) == 0;
     std::unique_lock lock(dbMutex_, std::defer_lock);
     if (mayWait()) lock.lock();
     else if (!lock.try_lock()) throw WouldWait{};
-    checkFile();
+    if (!db_ || !there || seen.st_dev != opened_.first || seen.st_ino != opened_.second) checkFile();
     // A failure that left a transaction open (SQLite may, on a full disk)
     // must not swallow the next statements.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -391,9 +399,9 @@ std::optional<StoredTest> SqliteStore::loadTest(const std::string& token) {
     return out;
 }
 
-std::optional<StoredTest> SqliteStore::loadIn(const std::string& token) {
+std::optional<StoredTest> SqliteStore::loadIn(const std::string& token, TestRowFlags* flags) {
     Statement test(*statements_, "SELECT identity, code, saved, reason, class, link_id, folder, created_ms, word_list,"
-                                 " " SUMMARY_COLUMNS " FROM tests WHERE token = ?");
+                                 " " SUMMARY_COLUMNS ", sets_removed FROM tests WHERE token = ?");
     test.bind(1, token);
     if (!test.step()) return std::nullopt;
     StoredTest out;
@@ -407,9 +415,11 @@ std::optional<StoredTest> SqliteStore::loadIn(const std::string& token) {
     out.started = momentOfMillis(test.integer(7));
     out.wordList = test.text(8);
     out.summary = summaryAt(test, 9);
+    if (flags) *flags = {!test.isNull(4), test.integer(14) != 0};
     Statement sets(*statements_,
                    "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6, answered_ms FROM sets WHERE token = ? ORDER BY n");
     sets.bind(1, token);
+    out.sets.reserve(kSetsPerTest);
     while (sets.step()) {
         SetAnswers set;
         set.answers = sets.text(0);
@@ -421,50 +431,60 @@ std::optional<StoredTest> SqliteStore::loadIn(const std::string& token) {
 }
 
 RecordResult SqliteStore::recordSet(const std::string& token, int set, const SetAnswers& answers) {
-    const auto lock = use();
-    Transaction write(*statements_, Transaction::Write);
-    const RecordResult result = recordIn(token, set, answers);
-    if (result == RecordResult::Recorded) write.commit();
-    return result;
+    return recordAndLoad(token, set, answers).result;
 }
 
 Store::Recorded SqliteStore::recordAndLoad(const std::string& token, int set, const SetAnswers& answers) {
     const auto lock = use();
     Transaction write(*statements_, Transaction::Write);
-    Recorded out{recordIn(token, set, answers), std::nullopt};
-    if (out.result == RecordResult::Recorded || out.result == RecordResult::Repeated) out.test = loadIn(token);
-    write.commit();
-    return out;
-}
-
-RecordResult SqliteStore::recordIn(const std::string& token, int set, const SetAnswers& answers) {
-    Statement exists(*statements_,
-                     "SELECT (SELECT count(*) FROM sets WHERE token = ?1), sets_removed FROM tests WHERE token = ?1");
-    exists.bind(1, token);
-    if (!exists.step()) return RecordResult::NotFound;
-    const long long count = exists.integer(0);
+    // The test as it stands is read first: its sets decide the request, and
+    // with the new one added they are the test after it, so nothing is read
+    // twice.
+    TestRowFlags flags;
+    std::optional<StoredTest> test = loadIn(token, &flags);
+    Recorded out{RecordResult::NotFound, std::nullopt};
+    if (!test) return out;
     // Its sets are gone with the time an admin keeps them: nothing to compare a body with.
-    if (exists.integer(1) != 0) return RecordResult::Finished;
-
-    Statement stored(*statements_, "SELECT answers, rt1, rt2, rt3, rt4, rt5, rt6 FROM sets WHERE token = ? AND n = ?");
-    stored.bind(1, token).bind(2, static_cast<long long>(set));
-    if (stored.step()) {
-        SetAnswers before;
-        before.answers = stored.text(0);
-        for (int i = 0; i < kAnswersPerSet; ++i) before.rtMs[static_cast<std::size_t>(i)] = stored.real(1 + i);
-        return before.sameBody(answers) ? RecordResult::Repeated : RecordResult::Conflict;
+    if (flags.setsRemoved) {
+        out.result = RecordResult::Finished;
+        return out;
     }
-    if (count >= kSetsPerTest) return RecordResult::Finished;
-    if (set != count + 1) return RecordResult::OutOfOrder;
-
+    // A test's sets are 1 to count, with no gap: a set is only ever added as
+    // the next one, and they are only ever removed all together.
+    const auto count = static_cast<int>(test->sets.size());
+    if (set >= 1 && set <= count) {
+        if (!test->sets[static_cast<std::size_t>(set - 1)].sameBody(answers)) {
+            out.result = RecordResult::Conflict;
+            return out;
+        }
+        out.result = RecordResult::Repeated;
+        out.test = std::move(test);
+        return out;
+    }
+    if (count >= kSetsPerTest) {
+        out.result = RecordResult::Finished;
+        return out;
+    }
+    if (set != count + 1) {
+        out.result = RecordResult::OutOfOrder;
+        return out;
+    }
     Statement insert(*statements_, "INSERT INTO sets (token, n, answers, rt1, rt2, rt3, rt4, rt5, rt6, answered_ms)"
                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, token).bind(2, static_cast<long long>(set)).bind(3, answers.answers);
     for (int i = 0; i < kAnswersPerSet; ++i) insert.bind(4 + i, answers.rtMs[static_cast<std::size_t>(i)]);
-    insert.bind(10, millisOf(answers.answeredAt));
+    const long long answeredMs = millisOf(answers.answeredAt);
+    insert.bind(10, answeredMs);
     insert.step();
-    markChanged(token);
-    return RecordResult::Recorded;
+    if (flags.inClass) markChanged(token);
+    write.commit();
+    // As a later read gives it back: the time to the millisecond the column keeps.
+    SetAnswers stored = answers;
+    stored.answeredAt = momentOfMillis(answeredMs);
+    test->sets.push_back(std::move(stored));
+    out.result = RecordResult::Recorded;
+    out.test = std::move(test);
+    return out;
 }
 
 void SqliteStore::setFileStates(const std::string& token, const FileMarks& marks) {

@@ -81,9 +81,13 @@ private:
         FileMark results;
         FileMark items;
     };
-    // The parts of the calls above, inside a transaction the caller holds.
-    RecordResult recordIn(const std::string& token, int set, const SetAnswers& answers);
-    std::optional<StoredTest> loadIn(const std::string& token);
+    // What a test's row says beyond StoredTest.
+    struct TestRowFlags {
+        bool inClass = false;
+        bool setsRemoved = false;
+    };
+    // Inside a transaction the caller holds.
+    std::optional<StoredTest> loadIn(const std::string& token, TestRowFlags* flags = nullptr);
     void setFileStates(const std::string& token, const FileMarks& marks);
     // Makes the connection's last commit durable (fdatasync of the WAL).
     void syncLog();

@@ -55,6 +55,13 @@ void WordFileCache::setArchive(std::function<std::optional<std::string>(const st
 }
 
 std::shared_ptr<const WordList> WordFileCache::listFor(const std::string& id) {
+    // An id names the lines themselves: a list once read under it is the
+    // list, whatever the file holds now, so a test's every set costs no stat.
+    {
+        std::lock_guard lock(mutex_);
+        if (list_ && listId_ == id) return list_;
+        if (const auto it = earlier_.find(id); it != earlier_.end()) return it->second;
+    }
     {
         const Version now = current();
         if (now.id == id) return now.list;
