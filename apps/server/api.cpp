@@ -19,6 +19,7 @@
 #include "results/learner_sentence.h"
 #include "server/classes.h"
 #include "server/credentials.h"
+#include "server/json_text.h"
 #include "server/replay.h"
 #include "server/request_body.h"
 
@@ -69,6 +70,29 @@ std::string reasonForTaker(const SaveOutcome& outcome) {
         return "the result line was saved, but the answers to each word could not be written yet; they will be "
                "added";
     return "the result could not be written to the results files just now";
+}
+
+// The answer to a set while the test goes on, the most frequent answer of
+// all, written as reply() would write the same object, key order included.
+ApiResponse nextSetReply(const ReplayedTest& replayed) {
+    ApiResponse response;
+    std::string& out = response.body;
+    out.reserve(160 + 24 * replayed.words.size());
+    static constexpr std::pair<const char*, std::size_t> kGauges[] = {
+        {R"({"gauges":{"6k":)", 1}, {R"(,"7k":)", 2}, {R"(,"8k":)", 3}, {R"(,"9k":)", 4}, {R"(,"10k":)", 5}, {R"(,"err":)", 0}};
+    for (const auto& [key, level] : kGauges) {
+        out += key;
+        appendJsonNumber(out, replayed.gauges[level]);
+    }
+    out += R"(},"set":)";
+    appendJsonNumber(out, replayed.nextSet);
+    out += R"(,"words":[)";
+    for (std::size_t i = 0; i < replayed.words.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        appendJsonString(out, replayed.words[i]);
+    }
+    out += "]}";
+    return response;
 }
 
 void addOutcome(Json& body, const ReplayedTest& replayed, const SaveOutcome& outcome) {
@@ -446,12 +470,8 @@ ApiResponse Api::answer(const std::string& token, int set, std::string_view body
     // A repeated set answers as it did the first time: the state right after it.
     const ReplayedTest replayed =
         finished && recorded.result == RecordResult::Recorded ? *finished : replay(words_, *test, set);
+    if (!replayed.finished) return nextSetReply(replayed);
     Json response{{"gauges", gaugesJson(replayed.gauges)}};
-    if (!replayed.finished) {
-        response["set"] = replayed.nextSet;
-        response["words"] = replayed.words;
-        return reply(200, response);
-    }
     SaveOutcome outcome = test->outcome.value_or(SaveOutcome{});
     if (!outcome.saved) {
         outcome = store_.finish(token, replayed.saved);

@@ -1,5 +1,6 @@
 #include "server/request_body.h"
 
+#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -77,7 +78,85 @@ Parsed<NewTest> parseNewTest(std::string_view body) {
     return out;
 }
 
+namespace {
+
+constexpr const char* kRtError = "rt_ms values must be from 0 to 86400000 (a day)";
+
+bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// The length of a JSON number at the start of text (its grammar exactly:
+// no leading zeros, no '+', digits on both sides of a point), or 0.
+std::size_t numberLength(std::string_view text) noexcept {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && isDigit(text[i])) ++i;
+        return i > from;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    if (i < text.size() && text[i] == '0') ++i;
+    else if (!digits()) return 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits()) return 0;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digits()) return 0;
+    }
+    return i;
+}
+
+// A set's body as the page sends it, {"answers":"yynyny","rt_ms":[..six..]}
+// with no blanks, read without building a JSON tree: nothing when the body
+// has any other form, which the general reading below then takes. What it
+// gives is what that reading gives for the same body.
+std::optional<Parsed<SetAnswers>> compactSetAnswers(std::string_view body) {
+    constexpr std::string_view head = R"({"answers":")";
+    constexpr std::string_view middle = R"(","rt_ms":[)";
+    constexpr std::string_view tail = "]}";
+    if (body.substr(0, head.size()) != head) return std::nullopt;
+    body.remove_prefix(head.size());
+    if (body.size() < kAnswersPerSet) return std::nullopt;
+    const std::string_view answers = body.substr(0, kAnswersPerSet);
+    if (answers.find_first_not_of("yn") != std::string_view::npos) return std::nullopt;
+    body.remove_prefix(kAnswersPerSet);
+    if (body.substr(0, middle.size()) != middle) return std::nullopt;
+    body.remove_prefix(middle.size());
+    SetAnswers set;
+    set.answers = std::string(answers);
+    std::optional<std::string> error;
+    for (std::size_t i = 0; i < kAnswersPerSet; ++i) {
+        if (i > 0) {
+            if (body.empty() || body.front() != ',') return std::nullopt;
+            body.remove_prefix(1);
+        }
+        if (body.substr(0, 4) == "null") {
+            body.remove_prefix(4);
+            continue;
+        }
+        const std::size_t length = numberLength(body);
+        if (length == 0) return std::nullopt;
+        double ms = 0;
+        const auto [end, ec] = std::from_chars(body.data(), body.data() + length, ms);
+        // Out of a double's range: the general reading says what that is.
+        if (ec != std::errc() || end != body.data() + length) return std::nullopt;
+        body.remove_prefix(length);
+        if (!error && (!std::isfinite(ms) || ms < 0 || ms > kMaxResponseMs)) error = kRtError;
+        set.rtMs[i] = ms + 0.0;  // -0 is written as 0
+    }
+    if (body != tail) return std::nullopt;
+    Parsed<SetAnswers> out;
+    if (error) out.error = *error;
+    else out.value = std::move(set);
+    return out;
+}
+
+}  // namespace
+
 Parsed<SetAnswers> parseSetAnswers(std::string_view body) {
+    if (auto compact = compactSetAnswers(body)) return std::move(*compact);
     Parsed<SetAnswers> out;
     const auto object = parseObject(body, out.error);
     if (!object) return out;
@@ -107,7 +186,7 @@ Parsed<SetAnswers> parseSetAnswers(std::string_view body) {
         }
         const double ms = value.get<double>();
         if (!std::isfinite(ms) || ms < 0 || ms > kMaxResponseMs) {
-            out.error = "rt_ms values must be from 0 to 86400000 (a day)";
+            out.error = kRtError;
             return out;
         }
         set.rtMs[i] = ms + 0.0;  // -0 is written as 0
