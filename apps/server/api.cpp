@@ -469,7 +469,7 @@ ApiResponse Api::answer(const std::string& token, int set, std::string_view body
     if (!test) return error(404, "no such test");
     // A repeated set answers as it did the first time: the state right after it.
     const ReplayedTest replayed =
-        finished && recorded.result == RecordResult::Recorded ? *finished : replay(words_, *test, set);
+        finished && recorded.result == RecordResult::Recorded ? *finished : replay(words_, *test, set, &replays_);
     if (!replayed.finished) return nextSetReply(replayed);
     Json response{{"gauges", gaugesJson(replayed.gauges)}};
     SaveOutcome outcome = test->outcome.value_or(SaveOutcome{});

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "server/account_store.h"
+#include "server/replay.h"
 #include "server/request.h"
 #include "server/routes.h"
 #include "server/store.h"
@@ -84,6 +85,7 @@ private:
 
     Store& store_;
     WordFileCache words_;
+    ReplayCache replays_;  // the runs of tests in progress, between their sets
     std::function<std::string()> newToken_;
     Routes routes_;
     std::mutex archivedMutex_;

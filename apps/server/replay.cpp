@@ -77,10 +77,122 @@ ReplayedTest fromSummary(const TestSummary& summary) {
     return out;
 }
 
-ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets) {
+namespace {
+
+// The list the test started with, even if the file has changed since (a
+// test from before lists were kept: the file as it is).
+std::shared_ptr<const WordList> listOf(WordFileCache& words, const StoredTest& test) {
+    std::shared_ptr<const WordList> list = test.wordList.empty() ? nullptr : words.listFor(test.wordList);
+    if (!list) list = words.list();
+    return list;
+}
+
+void startRun(TestRun& run, const WordList& list, std::int32_t code) {
+    run.start(code, std::string(kWordListLabel), list);
+    run.nextWord();
+}
+
+void answerSets(TestRun& run, const std::vector<SetAnswers>& sets, std::size_t from, std::size_t to) {
+    for (std::size_t s = from; s < to; ++s) {
+        const SetAnswers& set = sets[s];
+        for (int i = 0; i < kAnswersPerSet; ++i) {
+            if (set.answers[static_cast<std::size_t>(i)] == 'y') run.answerYes(set.rtMs[static_cast<std::size_t>(i)]);
+            else run.answerNo(set.rtMs[static_cast<std::size_t>(i)]);
+        }
+    }
+}
+
+// A test in progress after `count` sets: its gauges and its next set's words.
+ReplayedTest runningState(const TestRun& run, int count) {
+    ReplayedTest out;
+    std::copy(run.gaugeValues().begin(), run.gaugeValues().end(), out.gauges.begin());
+    out.nextSet = count + 1;
+    // The run shows a set from its last item to its first.
+    const auto& items = run.currentSet();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) out.words.push_back(codepage::toUtf8(wordText(*it)));
+    return out;
+}
+
+bool sameSet(const SetAnswers& a, const SetAnswers& b) { return a.sameBody(b) && a.answeredAt == b.answeredAt; }
+
+}  // namespace
+
+// A run that never finishes here: the last set is always replayed in full,
+// with the clock that dates the test.
+struct ReplayCache::Entry {
+    Entry(const StoredTest& test, const std::string& wordFile)
+        : observer(codepage::fromUtf8(test.identity), test.identity),
+          run(observer, RunPaths{wordFile, {}, {}, kResultsLockWait, [] { return std::chrono::system_clock::time_point{}; },
+                                 {}}),
+          code(test.code),
+          identity(test.identity),
+          wordList(test.wordList) {}
+
+    // Made from this test, with what the store gives as its first sets.
+    bool fits(const StoredTest& test) const {
+        if (code != test.code || identity != test.identity || wordList != test.wordList || sets.size() > test.sets.size())
+            return false;
+        for (std::size_t i = 0; i < sets.size(); ++i)
+            if (!sameSet(sets[i], test.sets[i])) return false;
+        return true;
+    }
+
+    SilentObserver observer;
+    TestRun run;
+    std::int32_t code;
+    std::string identity;
+    std::string wordList;
+    std::vector<SetAnswers> sets;  // the sets run so far
+};
+
+ReplayCache::ReplayCache(std::size_t capacity) : capacity_(std::max<std::size_t>(1, capacity)) {}
+ReplayCache::~ReplayCache() = default;
+
+std::unique_ptr<ReplayCache::Entry> ReplayCache::take(const std::string& token) {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(token);
+    if (it == entries_.end()) return nullptr;
+    std::unique_ptr<Entry> entry = std::move(it->second.first);
+    entries_.erase(it);
+    return entry;
+}
+
+void ReplayCache::keep(const std::string& token, std::unique_ptr<Entry> entry) {
+    std::unique_ptr<Entry> dropped;  // destroyed after the lock is let go
+    std::lock_guard lock(mutex_);
+    if (entries_.size() >= capacity_ && !entries_.contains(token)) {
+        auto oldest = entries_.begin();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->second.second < oldest->second.second) oldest = it;
+        dropped = std::move(oldest->second.first);
+        entries_.erase(oldest);
+    }
+    auto& slot = entries_[token];
+    std::swap(dropped, slot.first);
+    slot.first = std::move(entry);
+    slot.second = ++uses_;
+}
+
+ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets, ReplayCache* cache) {
     // A saved test whose sets were removed is what its summary says.
     if (test.sets.empty() && test.summary) return fromSummary(*test.summary);
     const int count = sets < 0 ? static_cast<int>(test.sets.size()) : std::min<int>(sets, test.sets.size());
+
+    // A test in progress, to its last set, on a list known by its id.
+    if (cache && count == static_cast<int>(test.sets.size()) && count < kSetsPerTest && !test.wordList.empty()) {
+        std::unique_ptr<ReplayCache::Entry> entry = cache->take(test.token);
+        if (!entry || !entry->fits(test)) {
+            entry = std::make_unique<ReplayCache::Entry>(test, words.path());
+            startRun(entry->run, *listOf(words, test), test.code);
+        }
+        const std::size_t from = entry->sets.size();
+        answerSets(entry->run, test.sets, from, test.sets.size());
+        entry->sets.insert(entry->sets.end(), test.sets.begin() + static_cast<std::ptrdiff_t>(from), test.sets.end());
+        ReplayedTest out = runningState(entry->run, count);
+        cache->keep(test.token, std::move(entry));
+        return out;
+    }
+
     // The item log dates a test by its last answer, which the store keeps.
     std::chrono::system_clock::time_point finishedAt{};
     if (count == kSetsPerTest) finishedAt = test.sets[kSetsPerTest - 1].answeredAt;
@@ -89,24 +201,13 @@ ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets) {
     // Empty paths: the run writes nothing; the store appends exactly once.
     TestRun run(observer, RunPaths{words.path(), {}, {}, kResultsLockWait, [finishedAt] { return finishedAt; },
                                    testIdForToken(test.token)});
-    // The list the test started with, even if the file has changed since
-    // (a test from before lists were kept: the file as it is).
-    std::shared_ptr<const WordList> list = test.wordList.empty() ? nullptr : words.listFor(test.wordList);
-    if (!list) list = words.list();
-    run.start(test.code, std::string(kWordListLabel), *list);
-    run.nextWord();
-    for (int s = 0; s < count; ++s) {
-        const SetAnswers& set = test.sets[static_cast<std::size_t>(s)];
-        for (int i = 0; i < kAnswersPerSet; ++i) {
-            if (set.answers[static_cast<std::size_t>(i)] == 'y') run.answerYes(set.rtMs[static_cast<std::size_t>(i)]);
-            else run.answerNo(set.rtMs[static_cast<std::size_t>(i)]);
-        }
-    }
+    startRun(run, *listOf(words, test), test.code);
+    answerSets(run, test.sets, 0, static_cast<std::size_t>(count));
 
-    ReplayedTest out;
-    std::copy(run.gaugeValues().begin(), run.gaugeValues().end(), out.gauges.begin());
     if (run.state() == RunState::Finished) {
         const TestResult& result = *run.result();
+        ReplayedTest out;
+        std::copy(run.gaugeValues().begin(), run.gaugeValues().end(), out.gauges.begin());
         out.finished = true;
         out.raw = result.scores.raw;
         out.adjusted = result.scores.adjusted;
@@ -123,11 +224,7 @@ ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets) {
         summary.testId = testIdForToken(test.token);
         return out;
     }
-    out.nextSet = count + 1;
-    // The run shows a set from its last item to its first.
-    const auto& items = run.currentSet();
-    for (auto it = items.rbegin(); it != items.rend(); ++it) out.words.push_back(codepage::toUtf8(wordText(*it)));
-    return out;
+    return runningState(run, count);
 }
 
 }  // namespace qvox::server

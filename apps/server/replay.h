@@ -6,9 +6,13 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "server/store.h"
@@ -42,11 +46,39 @@ struct ReplayedTest {
     FinishedTest saved;  // the result line and item rows, byte for byte
 };
 
+// The runs of tests in progress, kept between their sets so that a set is
+// run on the state the sets before it left, not the whole test again. An
+// entry is only ever the state after the very sets the store has just given
+// back (each compared in full), so a test whose sets differ from the entry's
+// is run from its start as before: the store stays the one truth, and any
+// process may answer any request. Holds the most recently used `capacity`
+// runs, some 13 KB each.
+class ReplayCache {
+public:
+    explicit ReplayCache(std::size_t capacity = 128);
+    ~ReplayCache();
+    ReplayCache(const ReplayCache&) = delete;
+    ReplayCache& operator=(const ReplayCache&) = delete;
+
+    struct Entry;
+    // The entry of the test, taken out (so that no other request uses it
+    // meanwhile), or nothing.
+    std::unique_ptr<Entry> take(const std::string& token);
+    void keep(const std::string& token, std::unique_ptr<Entry> entry);
+
+private:
+    std::size_t capacity_;
+    std::mutex mutex_;
+    unsigned long long uses_ = 0;
+    std::unordered_map<std::string, std::pair<std::unique_ptr<Entry>, unsigned long long>> entries_;
+};
+
 // Replays the first `sets` sets of the test (all of them when sets < 0) on a
 // fresh run over the word file. Throws the engine's errors when the word file
 // cannot be read. A test whose sets were removed is its summary (and has no
-// bytes to save: it was saved).
-ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets = -1);
+// bytes to save: it was saved). With a cache, a test in progress replayed to
+// its last set continues the run the cache holds when it fits.
+ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets = -1, ReplayCache* cache = nullptr);
 
 // A finished test as its summary holds it.
 ReplayedTest fromSummary(const TestSummary& summary);

@@ -110,7 +110,7 @@ void WordList::assign(std::string text) {
     cutLines(text, [&](std::size_t begin, std::size_t length) {
         lines.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(length)});
     });
-    text_ = std::move(text);
+    text_ = std::make_shared<const std::string>(std::move(text));
     lines_ = std::move(lines);
 }
 
@@ -145,7 +145,7 @@ void WordList::shuffle(SeededRandom& random) {
 std::string_view WordList::lineAt(std::size_t position) const noexcept {
     if (position >= lines_.size()) return {};
     const Line line = lines_[position];
-    return std::string_view(text_).substr(line.offset, line.length);
+    return std::string_view(*text_).substr(line.offset, line.length);
 }
 
 std::vector<std::string> WordList::lines() const {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,7 +56,9 @@ private:
     };
     void assign(std::string text);
 
-    std::string text_;
+    // Shared by copies: a shuffle moves lines, never their text, and a server
+    // copies the list for every replay of a test.
+    std::shared_ptr<const std::string> text_;
     std::vector<Line> lines_;
 };
 

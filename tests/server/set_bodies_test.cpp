@@ -1,6 +1,7 @@
-// A set's body as the page sends it, and the answer while the test goes on,
-// are read and written without a JSON tree; both must give exactly what the
-// general JSON reading and writing give.
+// The path of a set while the test goes on takes shortcuts: the page's body
+// and the answer are read and written without a JSON tree, and the test's run
+// is continued from the one kept after its last set. Each must give exactly
+// what the long way gives.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,6 +10,7 @@
 
 #include "server/api.h"
 #include "server/json_text.h"
+#include "server/replay.h"
 #include "server/request_body.h"
 #include "server/sqlite_store.h"
 #include "tests/support/work_dir.h"
@@ -93,6 +95,45 @@ TEST(SetBodies, TheAnswerToASetIsTheJsonLibrarysOwnForm) {
         for (const auto& [key, value] : parsed.items()) keys.push_back(key);
         EXPECT_EQ(keys, (std::vector<std::string>{"gauges", "set", "words"}));
     }
+}
+
+TEST(SetBodies, AKeptRunGivesWhatAReplayGivesAndNeverOutlivesTheStoresSets) {
+    WordFileCache words(QVOX_WORD_FILE);
+    ReplayCache cache(2);
+    StoredTest test;
+    test.token = std::string(32, 'a');
+    test.identity = "Ana";
+    test.code = 17;
+    test.wordList = words.current().id;
+    const auto same = [&](const StoredTest& t, const char* what) {
+        const ReplayedTest kept = replay(words, t, -1, &cache);
+        const ReplayedTest fresh = replay(words, t);
+        EXPECT_EQ(kept.gauges, fresh.gauges) << what << " " << t.sets.size();
+        EXPECT_EQ(kept.nextSet, fresh.nextSet) << what << " " << t.sets.size();
+        EXPECT_EQ(kept.words, fresh.words) << what << " " << t.sets.size();
+        EXPECT_EQ(kept.finished, fresh.finished) << what;
+    };
+    for (int set = 1; set < kSetsPerTest; ++set) {
+        SetAnswers answers;
+        answers.answers = set % 3 ? "yynyny" : "nnnyyy";
+        answers.rtMs.fill(300.0 + set);
+        test.sets.push_back(answers);
+        same(test, "set after set");
+    }
+    // The store says otherwise about an early set (another process, a
+    // restored file): the kept run is not used.
+    test.sets[2].answers = "yyyyyy";
+    same(test, "an earlier set changed");
+    // Fewer sets than the kept run (the store was restored from a copy).
+    test.sets.resize(5);
+    same(test, "fewer sets");
+    // Other tests push the oldest out; coming back starts again.
+    for (const char c : {'b', 'c', 'd'}) {
+        StoredTest other = test;
+        other.token = std::string(32, c);
+        same(other, "another test");
+    }
+    same(test, "after being pushed out");
 }
 
 }  // namespace
