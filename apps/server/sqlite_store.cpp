@@ -228,15 +228,24 @@ void SqliteStore::syncLog() {
     if (rc != 0) throw StoreUnavailable(wal + ": " + std::strerror(err));
 }
 
-std::unique_lock<std::mutex> SqliteStore::use() {
+std::unique_lock<std::timed_mutex> SqliteStore::use() {
     // The look at the folder's file comes before the lock, which is held
     // for less time then; should it show a change, it is looked at again
     // under the lock.
     struct stat seen {};
     const bool there = ::stat(dbPath_.c_str(), &seen) == 0;
     std::unique_lock lock(dbMutex_, std::defer_lock);
-    if (mayWait()) lock.lock();
-    else if (!lock.try_lock()) throw WouldWait{};
+    if (mayWait()) {
+        lock.lock();
+    } else if (!lock.try_lock()) {
+        // A thread that must not wait still waits for a holder that never
+        // waits either (another I/O thread's set: a few reads and an
+        // unsynced commit), which costs far less than handing the request
+        // to a worker; for any other holder, or should even that take long
+        // (a starved machine), it hands it over.
+        if (!quickHolder_.load(std::memory_order_relaxed) || !lock.try_lock_for(kQuickWait)) throw WouldWait{};
+    }
+    quickHolder_.store(!mayWait(), std::memory_order_relaxed);
     if (!db_ || !there || seen.st_dev != opened_.first || seen.st_ino != opened_.second) checkFile();
     // A failure that left a transaction open (SQLite may, on a full disk)
     // must not swallow the next statements.

@@ -11,6 +11,7 @@
 
 #include "engine/item_log.h"
 #include "engine/locked_append.h"
+#include "server/no_wait.h"
 #include "server/replay.h"
 #include "server/sqlite_store.h"
 #include "results/record.h"
@@ -109,6 +110,35 @@ TEST(SqliteStore, CommitsReachTheDatabaseFileWhileTheStoreRuns) {
     // A checkpoint a second: given ten, on the busiest machine.
     for (int i = 0; i < 200 && size() <= before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_GT(size(), before);
+}
+
+// An I/O thread may wait a moment for another I/O thread's set, never for a
+// worker that itself waits: here on another program's lock on the file.
+TEST(SqliteStore, AThreadThatMustNotWaitLeavesTheSetToAWorkerBehindALockedFile) {
+    TempDir dir;
+    SqliteStore store(dir.path().string());
+    store.createTest(kToken, "Ana", 17);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file(kDatabaseName).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::atomic<bool> started{false};
+    RecordResult workerResult = RecordResult::NotFound;
+    std::thread worker([&] {
+        started = true;
+        workerResult = store.recordSet(kToken, 1, answers("yyyyyy"));
+    });
+    while (!started) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the worker is in SQLite's wait now
+    {
+        NoWaiting ioThread;
+        EXPECT_THROW(store.recordAndLoad(kToken, 1, answers("yyyyyy")), WouldWait);
+    }
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    worker.join();
+    EXPECT_EQ(workerResult, RecordResult::Recorded);
+    NoWaiting ioThread;
+    EXPECT_EQ(store.recordAndLoad(kToken, 1, answers("yyyyyy")).result, RecordResult::Repeated);
 }
 
 TEST(SqliteStore, ASetAndTheTestAfterItComeInOneTransaction) {
