@@ -7,7 +7,10 @@
 // file read afresh) asks mayWait() and throws WouldWait instead. The
 // request then goes to a worker and is answered there from the start, so
 // only requests that may be done twice are tried this way: a set (a store
-// keeps the first body and answers a repeat as before) and look-ups.
+// keeps the first body and answers a repeat as before) and look-ups. One
+// wait is allowed, as it costs less than the hand-over: for a lock whose
+// holder is itself a thread that must not wait, briefly and with a bound
+// (the file store's connection, see SqliteStore::use).
 #pragma once
 
 namespace qvox::server {

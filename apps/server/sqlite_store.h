@@ -16,7 +16,9 @@
 // too); commits are not synced (WAL, synchronous=NORMAL) except the one mark
 // a save needs, which is synced after the connection's lock is let go; a
 // thread of the store's own checkpoints the WAL every second, so that no
-// request's commit pays for a checkpoint.
+// request's commit pays for a checkpoint. A set is one write transaction of
+// two reads (the test's row, its sets) and one insert; the connection has
+// no mutex of SQLite's own, dbMutex_ being the one that counts.
 #pragma once
 
 #include <array>
