@@ -243,7 +243,7 @@ std::unique_lock<std::timed_mutex> SqliteStore::use() {
         // unsynced commit), which costs far less than handing the request
         // to a worker; for any other holder, or should even that take long
         // (a starved machine), it hands it over.
-        if (!quickHolder_.load(std::memory_order_relaxed) || !lock.try_lock_for(kQuickWait)) throw WouldWait{};
+        if (!quickHolder_.load(std::memory_order_relaxed) || !waitForQuickHolder(lock)) throw WouldWait{};
     }
     quickHolder_.store(!mayWait(), std::memory_order_relaxed);
     if (!db_ || !there || seen.st_dev != opened_.first || seen.st_ino != opened_.second) checkFile();
@@ -251,6 +251,20 @@ std::unique_lock<std::timed_mutex> SqliteStore::use() {
     // must not swallow the next statements.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return lock;
+}
+
+bool SqliteStore::waitForQuickHolder(std::unique_lock<std::timed_mutex>& lock) {
+    // Spun for first: the two I/O threads meet on the lock at most sets,
+    // and a thread put to sleep and woken again costs both of them more
+    // than the rest of the holder's commit.
+    const auto spinUntil = std::chrono::steady_clock::now() + kQuickSpin;
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (lock.try_lock()) return true;
+            __builtin_ia32_pause();
+        }
+    } while (std::chrono::steady_clock::now() < spinUntil);
+    return lock.try_lock_for(kQuickWait);
 }
 
 void SqliteStore::checkFile() {

@@ -125,7 +125,9 @@ private:
     std::timed_mutex dbMutex_;  // one connection; a transaction's statements must not interleave
     // Whether dbMutex_'s holder is a thread that never waits (see use()).
     std::atomic<bool> quickHolder_{false};
+    static constexpr std::chrono::microseconds kQuickSpin{50};
     static constexpr std::chrono::microseconds kQuickWait{500};
+    bool waitForQuickHolder(std::unique_lock<std::timed_mutex>& lock);
     std::unique_ptr<sqlite::StatementCache> statements_;  // the connection's, under dbMutex_
     // Finishes of one test run one at a time; different tests' in parallel.
     std::array<std::mutex, 64> finishMutexes_;
