@@ -261,7 +261,11 @@ bool SqliteStore::waitForQuickHolder(std::unique_lock<std::timed_mutex>& lock) {
     do {
         for (int i = 0; i < 64; ++i) {
             if (lock.try_lock()) return true;
+#if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
+#elif defined(__aarch64__)
+            asm volatile("yield");
+#endif
         }
     } while (std::chrono::steady_clock::now() < spinUntil);
     return lock.try_lock_for(kQuickWait);
