@@ -38,6 +38,9 @@ using Response = http::response<http::string_body>;
 namespace {
 
 constexpr const char* kJson = "application/json";
+// Nothing from elsewhere, no framing by another site; a page may carry its
+// icon in itself, as a data: image.
+constexpr const char* kContentPolicy = "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'";
 // Descriptors kept free of connections: results files, static files, the
 // database, the word file.
 constexpr std::size_t kReservedDescriptors = 64;
@@ -46,7 +49,7 @@ Response baseResponse(unsigned status, unsigned version, bool keepAlive) {
     Response res{static_cast<http::status>(status), version};
     // The page loads nothing from elsewhere, is read as what it says it is,
     // and is framed by no other site.
-    res.set("Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'");
+    res.set("Content-Security-Policy", kContentPolicy);
     res.set("X-Content-Type-Options", "nosniff");
     res.set("Referrer-Policy", "no-referrer");
     res.keep_alive(keepAlive);
@@ -497,7 +500,7 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
             res.set("X-Content-Type-Options", "nosniff");
             if (file->document) {
                 // These govern a document; a script or a style sheet it loads ignores them.
-                res.set("Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'");
+                res.set("Content-Security-Policy", kContentPolicy);
                 res.set("Referrer-Policy", "no-referrer");
             }
             // A file asked for by its version never changes: it is kept for
@@ -513,7 +516,10 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
             const bool gzip = file->gzipped && StaticFiles::acceptsGzip(view(req[http::field::accept_encoding]));
             const std::string& tag = gzip ? file->gzipEtag : file->etag;
             res.set(http::field::etag, tag);
-            if (file->gzipped) res.set(http::field::vary, "Accept-Encoding");
+            // Every browser takes gzip, and a versioned file's bytes never
+            // change: a cache that keeps one form of it serves any browser
+            // right, so only an unversioned file says what its form varies by.
+            if (file->gzipped && !versioned) res.set(http::field::vary, "Accept-Encoding");
             const auto ifNoneMatch = req.find(http::field::if_none_match);
             if (ifNoneMatch != req.end() && StaticFiles::matches(view(ifNoneMatch->value()), tag)) {
                 res.result(http::status::not_modified);
