@@ -510,15 +510,16 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
             const std::string_view query = target.size() > path.size() ? target.substr(path.size() + 1) : "";
             const bool versioned = query.size() == file->version.size() + 2 && query.substr(0, 2) == "v=" &&
                                    query.substr(2) == file->version;
+            // A versioned file goes without Vary, which its bytes would need
+            // in a shared cache (a proxy, nginx's proxy_cache) that could
+            // hand the gzip form to a client that did not ask for it: so
+            // only the browser's own cache may keep it.
             res.set(http::field::cache_control, path.substr(0, 7) == "/teach/" ? "no-store"
-                                                : versioned                     ? "max-age=31536000, immutable"
-                                                                                : "no-cache");
+                                                : versioned ? "private, max-age=31536000, immutable"
+                                                            : "no-cache");
             const bool gzip = file->gzipped && StaticFiles::acceptsGzip(view(req[http::field::accept_encoding]));
             const std::string& tag = gzip ? file->gzipEtag : file->etag;
             res.set(http::field::etag, tag);
-            // Every browser takes gzip, and a versioned file's bytes never
-            // change: a cache that keeps one form of it serves any browser
-            // right, so only an unversioned file says what its form varies by.
             if (file->gzipped && !versioned) res.set(http::field::vary, "Accept-Encoding");
             const auto ifNoneMatch = req.find(http::field::if_none_match);
             if (ifNoneMatch != req.end() && StaticFiles::matches(view(ifNoneMatch->value()), tag)) {

@@ -353,11 +353,11 @@ TEST_F(ServerApi, APageNamesItsFilesByVersionAndAChangedModuleChangesEveryVersio
     EXPECT_NE(page.find("\"/teach/\""), std::string::npos) << page;  // a page keeps its plain address
 
     const Reply script = request(server->port(), "GET", "/app.js?v=" + app);
-    EXPECT_EQ(script.headers.at("cache-control"), "max-age=31536000, immutable");
+    EXPECT_EQ(script.headers.at("cache-control"), "private, max-age=31536000, immutable");
     EXPECT_EQ(versionIn(script.body, "'/lib/api.js").size(), 12u) << script.body;
     EXPECT_EQ(versionIn(script.body, "'./part.js").size(), 12u) << script.body;
     EXPECT_EQ(versionIn(script.body, "'part.css").size(), 12u) << script.body;
-    // Kept for good, a versioned file has one form for every browser: no Vary.
+    // Kept for good by the browser alone (no shared cache), a versioned file needs no Vary.
     EXPECT_EQ(script.headers.count("vary"), 0u);
     EXPECT_EQ(versionIn(request(server->port(), "GET", "/lib/api.js").body, "'../lib/dom.js").size(), 12u);
     EXPECT_NE(script.body.find("\"from 'gone.js'\""), std::string::npos) << script.body;
