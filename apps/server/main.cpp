@@ -327,7 +327,9 @@ int main(int argc, char** argv) {
         }
         Store& store = *stored;
         Api api(store, wordFile);
-        TeachOptions teachOptions{options.database.empty() ? options.folder : std::string(), options.behindHttps};
+        TeachOptions teachOptions;
+        teachOptions.folder = options.database.empty() ? options.folder : std::string();
+        teachOptions.secureCookie = options.behindHttps;
         // Installed, q_vox_results lies beside the server; run from the build tree, in it.
         teachOptions.resultsProgram = executableFolder() + "/q_vox_results";
         if (!exists(teachOptions.resultsProgram)) teachOptions.resultsProgram = QVOX_BUILD_RESULTS_PROGRAM;

@@ -50,6 +50,15 @@ std::optional<long long> classId(std::string_view text) {
     return value;
 }
 
+bool leaveOutFlagged(const RouteCall& call) {
+    const auto value = call.request.queryValue("leave_out_flagged");
+    return value && *value == "1";
+}
+
+ApiResponse resultsProgramMissing() {
+    return errorReply(503, "q_vox_results is not installed beside the server");
+}
+
 bool changesState(const Request& request) {
     return request.method != "GET" && request.method != "HEAD" && request.method != "OPTIONS";
 }
@@ -285,14 +294,13 @@ ApiResponse TeachApi::download(const RouteCall& call) {
                                                             {"taker-reports.pdf", "--taker-reports"}};
     for (const auto& [name, command] : reports) {
         if (file != name) continue;
-        const auto leaveOut = call.request.queryValue("leave_out_flagged");
-        ApiResponse response = reportPdf(*found, command, leaveOut && *leaveOut == "1");
+        ApiResponse response = reportPdf(*found, command, leaveOutFlagged(call));
         if (response.status == 200) response.with("Content-Disposition", disposition);
         return response;
     }
     for (const auto& [name, command] : commands) {
         if (file != name) continue;
-        if (options_.resultsProgram.empty()) return errorReply(503, "q_vox_results is not installed beside the server");
+        if (options_.resultsProgram.empty()) return resultsProgramMissing();
         ApiResponse response;
         response.contentType = "text/csv; charset=utf-8";
         // Exit 2 with output: lines that are not records were reported and skipped.
@@ -342,7 +350,7 @@ std::vector<std::string> TeachApi::commandArguments(const ClassRecord& record, c
 
 ApiResponse TeachApi::fromCommandLine(const ClassRecord& record, const std::string& command, bool leaveOutFlagged,
                                       const char* contentType, const std::vector<std::string>& more) {
-    if (options_.resultsProgram.empty()) return errorReply(503, "q_vox_results is not installed beside the server");
+    if (options_.resultsProgram.empty()) return resultsProgramMissing();
     std::vector<std::string> args = commandArguments(record, command, leaveOutFlagged);
     args.insert(args.begin() + 1, more.begin(), more.end());
     const CommandOutput run = runCommand(options_.resultsProgram, args);
@@ -407,7 +415,7 @@ private:
 }  // namespace
 
 ApiResponse TeachApi::reportPdf(const ClassRecord& record, const std::string& command, bool leaveOutFlagged) {
-    if (options_.resultsProgram.empty()) return errorReply(503, "q_vox_results is not installed beside the server");
+    if (options_.resultsProgram.empty()) return resultsProgramMissing();
     // The PDF is whole before a byte is sent: a failure is an error status,
     // never a cut-off file the browser saves as if complete.
     auto scratch = std::make_unique<ScratchFolder>();
@@ -431,15 +439,13 @@ ApiResponse TeachApi::reportPdf(const ClassRecord& record, const std::string& co
 ApiResponse TeachApi::summary(const RouteCall& call) {
     const auto found = ownClass(call);
     if (!found) return errorReply(404, "no such class");
-    const auto leaveOut = call.request.queryValue("leave_out_flagged");
-    return fromCommandLine(*found, "--summary", leaveOut && *leaveOut == "1", "text/plain; charset=utf-8");
+    return fromCommandLine(*found, "--summary", leaveOutFlagged(call), "text/plain; charset=utf-8");
 }
 
 ApiResponse TeachApi::glance(const RouteCall& call) {
     const auto found = ownClass(call);
     if (!found) return errorReply(404, "no such class");
-    const auto leaveOut = call.request.queryValue("leave_out_flagged");
-    return fromCommandLine(*found, "--summary", leaveOut && *leaveOut == "1", "application/json", {"--json"});
+    return fromCommandLine(*found, "--summary", leaveOutFlagged(call), "application/json", {"--json"});
 }
 
 ApiResponse TeachApi::allowAttempt(const RouteCall& call) {

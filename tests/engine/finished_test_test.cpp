@@ -95,7 +95,7 @@ TEST(FinishedTest, EachFileFailsAloneOrTheRowsWaitForTheLine) {
         EXPECT_EQ(bool(saved.lineFailure), c.resultsIsFifo);
         EXPECT_FALSE(saved.rowsFailure);
         // The result line continues an unfinished last line, as it always has.
-        if (!c.resultsIsFifo) EXPECT_EQ(readBytes(dir.file("q_vox_dat.txt")), "keptAnn: 0: 0: English 10K 0 0 0 0 0: 0 \r\n");
+        if (!c.resultsIsFifo) { EXPECT_EQ(readBytes(dir.file("q_vox_dat.txt")), "keptAnn: 0: 0: English 10K 0 0 0 0 0: 0 \r\n"); }
         EXPECT_EQ(readBytes(dir.file("q_vox_items.csv")),
                   c.rows ? std::string(kItemLogHeaderWithTestId) + "\r\nAnn,second\r\nAnn,row 2\r\n" : "");
     }

@@ -702,7 +702,7 @@ TEST_F(CommandLine, SummaryAsJsonGivesTheFiguresOfTheTextAndOfTheClassView) {
         SCOPED_TRACE(c.what);
         const VariedClass varied = variedClass(500, c.times);
         writeBytes(dir.file("class.txt"), varied.lines);
-        if (c.times > 1) ASSERT_GE(varied.lines.size(), results::fast::kBlockFileBytes);
+        if (c.times > 1) { ASSERT_GE(varied.lines.size(), results::fast::kBlockFileBytes); }
         std::vector<std::string> args{"--summary"};
         if (c.leaveOutFlagged) args.emplace_back("--leave-out-flagged");
         args.emplace_back("class.txt");
@@ -719,7 +719,7 @@ TEST_F(CommandLine, SummaryAsJsonGivesTheFiguresOfTheTextAndOfTheClassView) {
         EXPECT_EQ(j["records"], summary.records());
         EXPECT_GT(j["records"].get<std::int64_t>(), 0);
         EXPECT_EQ(j["left_out"], stats.leftOutCount());
-        if (c.leaveOutFlagged) EXPECT_GT(stats.leftOutCount(), 0u);
+        if (c.leaveOutFlagged) { EXPECT_GT(stats.leftOutCount(), 0u); }
 
         // The class view's histogram and band profile, to the last bit.
         const results::AdjustedBins bins = results::adjustedBins(stats);

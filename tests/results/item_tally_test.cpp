@@ -204,11 +204,11 @@ TEST(ResponseRelay, HandsOverEveryRowInOrderWithItsTexts) {
         [&relayed](const results::ItemResponse& r) {
             if (!relayed.empty()) {
                 const results::ItemResponse& before = relayed.back();
-                if (!(r.changedTexts & results::kTextFinished)) EXPECT_EQ(r.finishedUtc, before.finishedUtc);
-                if (!(r.changedTexts & results::kTextIdentity)) EXPECT_EQ(r.identity, before.identity);
-                if (!(r.changedTexts & results::kTextWordList)) EXPECT_EQ(r.wordList, before.wordList);
-                if (!(r.changedTexts & results::kTextSet)) EXPECT_EQ(r.set, before.set);
-                if (!(r.changedTexts & results::kTextLevel)) EXPECT_EQ(r.level, before.level);
+                if (!(r.changedTexts & results::kTextFinished)) { EXPECT_EQ(r.finishedUtc, before.finishedUtc); }
+                if (!(r.changedTexts & results::kTextIdentity)) { EXPECT_EQ(r.identity, before.identity); }
+                if (!(r.changedTexts & results::kTextWordList)) { EXPECT_EQ(r.wordList, before.wordList); }
+                if (!(r.changedTexts & results::kTextSet)) { EXPECT_EQ(r.set, before.set); }
+                if (!(r.changedTexts & results::kTextLevel)) { EXPECT_EQ(r.level, before.level); }
             }
             relayed.push_back(r);
         });

@@ -280,7 +280,7 @@ void checkTheTakersTableSendsOnlyChanges(const TeachServer& server) {
     EXPECT_EQ(done["saved"], true);
     // Ana, unchanged, is at most sent again as she was.
     for (const json& entry : later["takers"])
-        if (entry["identity"] == "Ana") EXPECT_EQ(entry["set"], 1) << later;
+        if (entry["identity"] == "Ana") { EXPECT_EQ(entry["set"], 1) << later; }
 
     // A second test of Ana's is her attempt 2.
     startTest(server, {{"identity", " ANA "}, {"class", token}});
@@ -305,7 +305,7 @@ void checkTheTakersTableSendsOnlyChanges(const TeachServer& server) {
     EXPECT_EQ(std::count(csv.body.begin(), csv.body.end(), '\n'), 2) << csv.body;
     EXPECT_NE(csv.body.find("Bo"), std::string::npos);
     EXPECT_NE(csv.headers.at("content-disposition").find("-results.csv\""), std::string::npos);
-    if (server.resultsCsv) EXPECT_EQ(csv.body, server.resultsCsv(record.value("folder", "")));
+    if (server.resultsCsv) { EXPECT_EQ(csv.body, server.resultsCsv(record.value("folder", ""))); }
     const Reply matrix = request(server.port, "GET", classPath + "/files/matrix.csv", "", as(server, cookie));
     EXPECT_NE(matrix.body.find("p120"), std::string::npos) << matrix.body.substr(0, 300);
     EXPECT_EQ(request(server.port, "GET", classPath + "/files/items.csv", "", as(server, cookie)).status, 200u);
