@@ -5,29 +5,24 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "results/test_match.h"
+#include "engine/taker_key.h"
 
 namespace qvox::workbench {
 
 namespace {
 
-// The name a record's attempts are counted by: as typed where the item log
-// gave one the line's bytes lack (two names the code page makes "???" are
-// two takers), else the line's bytes.
-struct Shown {
-    std::string_view text;
-    bool typed;
-};
-
-Shown shown(const results::RecordStore& store, std::size_t record) {
-    if (const std::string* typed = store.typedName(record)) return {results::trimmedIdentity(*typed), true};
-    return {results::trimmedIdentity(store.identity(record)), false};
+// One step of FNV-1a.
+constexpr std::uint64_t mixed(std::uint64_t h, unsigned char c) noexcept {
+    return (h ^ c) * 0x100000001b3ull;
 }
 
-// Case is folded byte by byte in the code page; in UTF-8 only ASCII letters.
-unsigned char folded(const CaseFolding& lower, char c, bool typed) {
-    const auto b = static_cast<unsigned char>(c);
-    return typed && b >= 0x80 ? b : lower[b];
+// Spreads the hash so that the low bits (the slot) depend on every byte.
+constexpr std::uint64_t finished(std::uint64_t h) noexcept {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
 }
 
 // Linear probing stays short while at most three slots in four are taken.
@@ -37,41 +32,68 @@ bool crowded(std::size_t groups, std::size_t slotCount) {
 
 }  // namespace
 
-std::uint64_t AttemptIndex::hashOf(const results::RecordStore& store, std::size_t record, const CaseFolding& lower) const {
-    // FNV-1a over the folded bytes, from the file's index, then mixed so
-    // that the low bits (the slot) depend on every byte.
-    const Shown name = shown(store, record);
-    std::uint64_t h = (0xcbf29ce484222325ull ^ store[record].file) + (name.typed ? 0x9E3779B97F4A7C15ull : 0);
-    for (const char c : name.text) h = (h ^ folded(lower, c, name.typed)) * 0x100000001b3ull;
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    return h ^ (h >> 33);
+void AttemptIndex::keyOf(const results::RecordStore& store, std::size_t record, std::string& key) {
+    // As typed where the item log gave a name the line's bytes lack (two names
+    // the code page makes "???" are two takers), else the line's bytes.
+    if (const std::string* typed = store.typedName(record)) takerKeyInto(key, *typed);
+    else takerKeyOfCodePageInto(key, store.identity(record));
 }
 
-bool AttemptIndex::sameName(const results::RecordStore& store, std::size_t a, std::size_t b, const CaseFolding& lower) const {
+std::uint64_t AttemptIndex::hashOf(const results::RecordStore& store, std::size_t record) {
+    // The hash of the taker key, from the file's index. Most names are
+    // ASCII: their key is made and hashed in one pass through the engine's
+    // table, as a million-record load would otherwise feel; the others go
+    // through the engine's function.
+    const std::uint64_t seed = 0xcbf29ce484222325ull ^ store[record].file;
+    std::uint64_t h = seed;
+    const std::string* typed = store.typedName(record);
+    if (typed) {
+        takerKeyInto(key_, *typed);
+    } else {
+        bool blank = false, any = false, ascii = true;
+        for (const char c : store.identity(record)) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b >= 0x80) {
+                ascii = false;
+                break;
+            }
+            const unsigned char k = kAsciiKeyBytes[b];
+            if (k == ' ') {
+                blank = any;
+                continue;
+            }
+            if (blank) h = mixed(h, ' ');
+            blank = false;
+            any = true;
+            h = mixed(h, k);
+        }
+        if (ascii) return finished(h);
+        h = seed;
+        takerKeyOfCodePageInto(key_, store.identity(record));
+    }
+    for (const char c : key_) h = mixed(h, static_cast<unsigned char>(c));
+    return finished(h);
+}
+
+bool AttemptIndex::sameName(const results::RecordStore& store, std::size_t a, std::size_t b) {
     if (store[a].file != store[b].file) return false;
-    const Shown x = shown(store, a), y = shown(store, b);
-    if (x.typed != y.typed) return false;
-    return std::equal(x.text.begin(), x.text.end(), y.text.begin(), y.text.end(), [&](char p, char q) {
-        return folded(lower, p, x.typed) == folded(lower, q, x.typed);
-    });
+    keyOf(store, a, key_);
+    keyOf(store, b, otherKey_);
+    return key_ == otherKey_;
 }
 
-void AttemptIndex::rehash(const results::RecordStore& store, std::size_t slotCount, const CaseFolding& lower) {
+void AttemptIndex::rehash(const results::RecordStore& store, std::size_t slotCount) {
     results::HugeVector<std::uint64_t>(slotCount, 0).swap(slots_);
     const std::size_t mask = slotCount - 1;
     for (std::size_t g = 0; g < groupSize_.size(); ++g) {
-        const std::uint64_t h = hashOf(store, groupLatest_[g], lower);
+        const std::uint64_t h = hashOf(store, groupLatest_[g]);
         std::size_t at = h & mask;
         while (slots_[at] != 0) at = (at + 1) & mask;
         slots_[at] = (h & 0xFFFFFFFF00000000ull) | (g + 1);
     }
 }
 
-void AttemptIndex::add(const results::RecordStore& store, std::size_t from, const CaseFolding& lower,
-                       std::vector<std::uint32_t>* superseded) {
+void AttemptIndex::add(const results::RecordStore& store, std::size_t from, std::vector<std::uint32_t>* superseded) {
     if (from != attempt_.size()) throw std::logic_error("attempts counted out of order");
     const std::size_t end = store.size();
     if (end <= from) return;
@@ -80,9 +102,9 @@ void AttemptIndex::add(const results::RecordStore& store, std::size_t from, cons
     // Room for every record to be a name of its own, so that a first read
     // never rehashes.
     if (slots_.empty() || crowded(groupSize_.size() + (end - from), slots_.size()))
-        rehash(store, std::bit_ceil((groupSize_.size() + (end - from)) * 4 / 3 + 16), lower);
+        rehash(store, std::bit_ceil((groupSize_.size() + (end - from)) * 4 / 3 + 16));
     for (std::size_t i = from; i < end; ++i) {
-        const std::uint64_t h = hashOf(store, i, lower);
+        const std::uint64_t h = hashOf(store, i);
         const std::uint64_t high = h & 0xFFFFFFFF00000000ull;
         const std::size_t mask = slots_.size() - 1;
         std::size_t at = h & mask;
@@ -92,7 +114,7 @@ void AttemptIndex::add(const results::RecordStore& store, std::size_t from, cons
             const std::uint64_t slot = slots_[at];
             if ((slot & 0xFFFFFFFF00000000ull) != high) continue;
             const auto g = static_cast<std::uint32_t>((slot & 0xFFFFFFFFu) - 1);
-            if (sameName(store, groupLatest_[g], i, lower)) {
+            if (sameName(store, groupLatest_[g], i)) {
                 group = g;
                 found = true;
                 break;
@@ -103,7 +125,7 @@ void AttemptIndex::add(const results::RecordStore& store, std::size_t from, cons
             groupSize_.push_back(0);
             groupLatest_.push_back(static_cast<std::uint32_t>(i));
             slots_[at] = high | (std::uint64_t{group} + 1);
-            if (crowded(groupSize_.size(), slots_.size())) rehash(store, slots_.size() * 2, lower);
+            if (crowded(groupSize_.size(), slots_.size())) rehash(store, slots_.size() * 2);
         }
         std::uint16_t& size = groupSize_[group];
         if (size < 0xFFFF) ++size;
