@@ -1,6 +1,6 @@
 #include "workbench/attempt_index.h"
 
-#include <algorithm>
+#include <array>
 #include <bit>
 #include <stdexcept>
 #include <string_view>
@@ -11,18 +11,84 @@ namespace qvox::workbench {
 
 namespace {
 
-// One step of FNV-1a.
-constexpr std::uint64_t mixed(std::uint64_t h, unsigned char c) noexcept {
-    return (h ^ c) * 0x100000001b3ull;
+// One step of FNV-1a, over one character of the key at a time.
+constexpr std::uint64_t mixed(std::uint64_t h, std::uint32_t character) noexcept {
+    return (h ^ character) * 0x100000001b3ull;
 }
 
-// Spreads the hash so that the low bits (the slot) depend on every byte.
+// Spreads the hash so that the low bits (the slot) depend on every character.
 constexpr std::uint64_t finished(std::uint64_t h) noexcept {
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;
     h *= 0xc4ceb9fe1a85ec53ull;
     return h ^ (h >> 33);
+}
+
+// A character of a key as one number: its UTF-8 bytes, the first lowest,
+// and for the key's space (every blank of a line's bytes) kSpace, whose
+// flag bit no other character has, so that a pass over a name sees its
+// runs of blanks without a branch.
+using Characters = std::array<std::uint32_t, 256>;
+constexpr std::uint32_t kBlankFlag = 0x40000000u;
+constexpr std::uint32_t kSpace = kBlankFlag | ' ';
+
+const Characters& lineCharacters() {
+    static const Characters table = [] {
+        Characters characters{};
+        for (std::size_t b = 0; b < 256; ++b) {
+            const CodePageKey& k = codePageKeys()[b];
+            if (k.size == 0) characters[b] = kSpace;
+            for (unsigned i = 0; i < k.size; ++i)
+                characters[b] |= std::uint32_t{static_cast<unsigned char>(k.bytes[i])} << (8 * i);
+        }
+        return characters;
+    }();
+    return table;
+}
+
+// The characters of a line name's taker key, one at a time, made on the way
+// through the table: a merged run of blanks comes as one kSpace, blanks at
+// either end never, 0 at the end: compared so, two names make no key.
+class LineKey {
+public:
+    LineKey(std::string_view bytes, const Characters& table) : bytes_(bytes), table_(table) {}
+    std::uint32_t next() {
+        bool blank = false;
+        while (at_ < bytes_.size()) {
+            const std::uint32_t c = table_[static_cast<unsigned char>(bytes_[at_])];
+            if (c == kSpace) {
+                blank = started_;
+                ++at_;
+                continue;
+            }
+            if (blank) return kSpace;  // c comes next time
+            ++at_;
+            started_ = true;
+            return c;
+        }
+        return 0;
+    }
+
+private:
+    std::string_view bytes_;
+    const Characters& table_;
+    std::size_t at_ = 0;
+    bool started_ = false;
+};
+
+// The characters of a key made whole (a typed name's), the same way.
+std::uint64_t hashOfKey(std::uint64_t h, std::string_view key) {
+    for (std::size_t i = 0; i < key.size();) {
+        const auto lead = static_cast<unsigned char>(key[i]);
+        const std::size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        std::uint32_t c = 0;
+        for (std::size_t k = 0; k < size && i + k < key.size(); ++k)
+            c |= std::uint32_t{static_cast<unsigned char>(key[i + k])} << (8 * k);
+        h = mixed(h, c == ' ' ? kSpace : c);
+        i += size;
+    }
+    return h;
 }
 
 // Linear probing stays short while at most three slots in four are taken.
@@ -40,46 +106,46 @@ void AttemptIndex::keyOf(const results::RecordStore& store, std::size_t record, 
 }
 
 std::uint64_t AttemptIndex::hashOf(const results::RecordStore& store, std::size_t record) {
-    // The hash of the taker key, from the file's index. Most names are
-    // ASCII: their key is made and hashed in one pass through the engine's
-    // table, as a million-record load would otherwise feel; the others go
-    // through the engine's function.
+    // The hash of the taker key, from the file's index.
     const std::uint64_t seed = 0xcbf29ce484222325ull ^ store[record].file;
-    std::uint64_t h = seed;
-    const std::string* typed = store.typedName(record);
-    if (typed) {
+    if (const std::string* typed = store.typedName(record)) {
         takerKeyInto(key_, *typed);
-    } else {
-        bool blank = false, any = false, ascii = true;
-        for (const char c : store.identity(record)) {
-            const auto b = static_cast<unsigned char>(c);
-            if (b >= 0x80) {
-                ascii = false;
-                break;
-            }
-            const unsigned char k = kAsciiKeyBytes[b];
-            if (k == ' ') {
-                blank = any;
-                continue;
-            }
-            if (blank) h = mixed(h, ' ');
-            blank = false;
-            any = true;
-            h = mixed(h, k);
-        }
-        if (ascii) return finished(h);
-        h = seed;
-        takerKeyOfCodePageInto(key_, store.identity(record));
+        return finished(hashOfKey(seed, key_));
     }
-    for (const char c : key_) h = mixed(h, static_cast<unsigned char>(c));
+    // Most names have no blank at either end and none doubled: their bytes
+    // are their key's characters, each blank a space, and are hashed in a
+    // pass with no branch on them, as a million-record load would feel
+    // otherwise. The others go again, through LineKey.
+    const std::string_view bytes = store.identity(record);
+    const Characters& table = lineCharacters();
+    std::uint64_t h = seed;
+    std::uint32_t runs = 0, previous = kBlankFlag;  // a blank at the start counts as a run
+    for (const char b : bytes) {
+        const std::uint32_t c = table[static_cast<unsigned char>(b)];
+        runs |= previous & c;
+        previous = c;
+        h = mixed(h, c);
+    }
+    if (((runs | previous) & kBlankFlag) == 0) return finished(h);
+    h = seed;
+    LineKey key(bytes, table);
+    for (std::uint32_t c; (c = key.next()) != 0;) h = mixed(h, c);
     return finished(h);
 }
 
 bool AttemptIndex::sameName(const results::RecordStore& store, std::size_t a, std::size_t b) {
     if (store[a].file != store[b].file) return false;
-    keyOf(store, a, key_);
-    keyOf(store, b, otherKey_);
-    return key_ == otherKey_;
+    if (store.typedName(a) || store.typedName(b)) {
+        keyOf(store, a, key_);
+        keyOf(store, b, otherKey_);
+        return key_ == otherKey_;
+    }
+    LineKey x(store.identity(a), lineCharacters()), y(store.identity(b), lineCharacters());
+    for (;;) {
+        const std::uint32_t c = x.next();
+        if (c != y.next()) return false;
+        if (c == 0) return true;
+    }
 }
 
 void AttemptIndex::rehash(const results::RecordStore& store, std::size_t slotCount) {

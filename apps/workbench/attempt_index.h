@@ -51,7 +51,7 @@ private:
     // Open addressing: the hash's high 32 bits over the group + 1, 0 empty.
     results::HugeVector<std::uint64_t> slots_;
     bool hasRetakes_ = false;
-    std::string key_, otherKey_;  // buffers for the keys of names that are not plain ASCII
+    std::string key_, otherKey_;  // buffers, so that keys made one after another cost no allocation
 };
 
 }  // namespace qvox::workbench

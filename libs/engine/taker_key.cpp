@@ -102,37 +102,21 @@ char32_t foldedCyrillic(char32_t c) noexcept {
     return c;
 }
 
-// The key of any text, read one character at a time by next(i); ASCII
-// bytes, nearly every byte of most names, through the table.
-template <typename Next>
-void keyOf(std::string& out, std::string_view text, Next next) {
-    out.clear();
-    out.reserve(text.size());
-    bool blank = false;  // a blank waits to be written before the next character
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            ++i;
-            const unsigned char k = kAsciiKeyBytes[byte];
-            if (k == ' ') {
-                blank = !out.empty();
-                continue;
-            }
-            if (blank) out.push_back(' ');
-            blank = false;
-            out.push_back(static_cast<char>(k));
-            continue;
-        }
-        const char32_t c = next(text, i);
-        if (isNameBlank(c)) {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) out.push_back(' ');
-        blank = false;
-        codepage::appendUtf8(out, foldedCase(c));
+// Writes the text's characters, each folded, with blanks trimmed and merged.
+class KeyWriter {
+public:
+    explicit KeyWriter(std::string& out) : out_(out) { out_.clear(); }
+    void blank() { blank_ = !out_.empty(); }
+    void character(const char* bytes, std::size_t size) {
+        if (blank_) out_.push_back(' ');
+        blank_ = false;
+        out_.append(bytes, size);
     }
-}
+
+private:
+    std::string& out_;
+    bool blank_ = false;  // a blank waits to be written before the next character
+};
 
 }  // namespace
 
@@ -167,13 +151,53 @@ bool isNameBlank(char32_t c) noexcept {
     return c == ' ' || isControlCharacter(c) || c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x3000;
 }
 
+const std::array<CodePageKey, 256>& codePageKeys() noexcept {
+    static const std::array<CodePageKey, 256> table = [] {
+        std::array<CodePageKey, 256> keys{};
+        for (int b = 0; b < 256; ++b) {
+            const char32_t c = codepage::toUnicode(static_cast<unsigned char>(b));
+            if (isNameBlank(c)) continue;
+            std::string folded;
+            codepage::appendUtf8(folded, foldedCase(c));
+            keys[b].size = static_cast<unsigned char>(folded.size());
+            folded.copy(keys[b].bytes, folded.size());
+        }
+        return keys;
+    }();
+    return table;
+}
+
 void takerKeyInto(std::string& out, std::string_view utf8) {
-    keyOf(out, utf8, [](std::string_view text, std::size_t& i) { return codepage::nextCodePoint(text, i); });
+    KeyWriter key(out);
+    out.reserve(utf8.size());
+    char bytes[4];
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t c = codepage::nextCodePoint(utf8, i);
+        if (isNameBlank(c)) {
+            key.blank();
+            continue;
+        }
+        const char32_t folded = foldedCase(c);
+        if (folded < 0x80) {
+            bytes[0] = static_cast<char>(folded);
+            key.character(bytes, 1);
+        } else {
+            std::string encoded;
+            codepage::appendUtf8(encoded, folded);
+            key.character(encoded.data(), encoded.size());
+        }
+    }
 }
 
 void takerKeyOfCodePageInto(std::string& out, std::string_view bytes) {
-    keyOf(out, bytes,
-          [](std::string_view text, std::size_t& i) { return codepage::toUnicode(static_cast<unsigned char>(text[i++])); });
+    const std::array<CodePageKey, 256>& keys = codePageKeys();
+    KeyWriter key(out);
+    out.reserve(bytes.size());
+    for (const char b : bytes) {
+        const CodePageKey& k = keys[static_cast<unsigned char>(b)];
+        if (k.size == 0) key.blank();
+        else key.character(k.bytes, k.size);
+    }
 }
 
 std::string takerKey(std::string_view utf8) {

@@ -38,14 +38,15 @@ std::string takerKeyOfCodePage(std::string_view bytes);
 void takerKeyInto(std::string& out, std::string_view utf8);
 void takerKeyOfCodePageInto(std::string& out, std::string_view bytes);
 
-// An ASCII character's part of a key, for callers that fold ASCII names
-// without the functions above: ' ' for a blank (trimmed and merged as
-// above), the small letter for a capital, else the character itself.
-inline constexpr std::array<unsigned char, 128> kAsciiKeyBytes = [] {
-    std::array<unsigned char, 128> table{};
-    for (int c = 0; c < 128; ++c)
-        table[c] = c < 0x20 || c == 0x7F ? ' ' : c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-    return table;
-}();
+// The part of a key that one byte of a results line (Windows-1252) gives:
+// its character folded, in UTF-8 (one to three bytes), or nothing for a
+// blank, which the key drops at the ends and merges inside. Callers that fold
+// many line names (a million-record load) hash through this table instead of
+// making each key; takerKeyOfCodePage() reads through it too.
+struct CodePageKey {
+    unsigned char size;  // 0: a blank
+    char bytes[3];
+};
+const std::array<CodePageKey, 256>& codePageKeys() noexcept;
 
 }  // namespace qvox

@@ -76,12 +76,15 @@ TEST(TakerKey, ANameFromTheCodePageFoldsAsTheSameNameTyped) {
     EXPECT_EQ(takerKey(" \u00C9lodie \u00A0 DUPONT "), "\u00E9lodie dupont");
 }
 
-// The ASCII table callers fold with by themselves is the function's rule.
-TEST(TakerKey, TheAsciiTableIsTheFunctionsRule) {
-    for (int c = 0; c < 128; ++c) {
-        const std::string name = std::string("a") + static_cast<char>(c) + "b";
-        const unsigned char k = kAsciiKeyBytes[static_cast<std::size_t>(c)];
-        EXPECT_EQ(takerKey(name), k == ' ' ? std::string("a b") : std::string("a") + static_cast<char>(k) + "b") << c;
+// The byte table callers hash line names through is the rule for typed
+// names, byte by byte: blank or the folded character.
+TEST(TakerKey, TheCodePageTableIsTheRuleForTypedNames) {
+    for (int b = 0; b < 256; ++b) {
+        const CodePageKey& k = codePageKeys()[static_cast<std::size_t>(b)];
+        std::string typed("a"), want("a");
+        typed.append(codepage::toUtf8(std::string(1, static_cast<char>(b)))).append("b");
+        want.append(k.size == 0 ? std::string(" ") : std::string(k.bytes, k.size)).append("b");
+        EXPECT_EQ(takerKey(typed), want) << b;
     }
 }
 

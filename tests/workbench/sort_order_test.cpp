@@ -142,7 +142,8 @@ std::pair<std::vector<int>, std::vector<int>> referenceAttempts(const results::R
     std::map<std::pair<std::size_t, std::string>, std::vector<std::size_t>> names;
     std::vector<int> attempt(store.size()), attempts(store.size());
     for (std::size_t i = 0; i < store.size(); ++i) {
-        auto& records = names[{store[i].file, qvox::takerKeyOfCodePage(store.identity(i))}];
+        const std::string* typed = store.typedName(i);
+        auto& records = names[{store[i].file, typed ? qvox::takerKey(*typed) : qvox::takerKeyOfCodePage(store.identity(i))}];
         records.push_back(i);
         attempt[i] = static_cast<int>(records.size());
     }
@@ -257,7 +258,16 @@ private slots:
     // Counted record by record as a live file grows (the table grows its
     // slots again and again) or all at once, the attempts are the same.
     void attemptsCountedInAnyStepsMatchAPlainCount() {
-        const results::RecordStore store = mixedStore(3000, 21);
+        results::RecordStore store = mixedStore(3000, 21);
+        // Some names known as typed, as an item log gives them: spaced and
+        // cased otherwise than the line's, or beyond its code page.
+        const std::string typedNames[] = {"\xC3\x89LISE  DAHL", " ana", "\xD0\x9E\xD0\x9B\xD0\xAC\xD0\x93\xD0\x90",
+                                          "\xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0"};
+        std::vector<std::string> typed(store.size());
+        for (std::size_t i = 0; i < store.size(); i += 7) {
+            typed[i] = typedNames[i / 7 % std::size(typedNames)];
+            store.setTest(i, 0, 17, typed[i]);
+        }
         const auto [attempt, attempts] = referenceAttempts(store);
         AttemptIndex atOnce, stepByStep;
         atOnce.add(store, 0);
@@ -267,6 +277,7 @@ private slots:
             results::RecordStore one;
             one.add(one.addFile(store.file(i)), store[i].line, store.identity(i), store[i].raw, store[i].adjusted,
                     store.label(i), store.counts(i));
+            one.setTest(0, 0, 17, typed[i]);
             growing.append(std::move(one));
             stepByStep.add(growing, i, &superseded);
         }
