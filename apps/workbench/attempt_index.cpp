@@ -169,8 +169,20 @@ void AttemptIndex::add(const results::RecordStore& store, std::size_t from, std:
     // never rehashes.
     if (slots_.empty() || crowded(groupSize_.size() + (end - from), slots_.size()))
         rehash(store, std::bit_ceil((groupSize_.size() + (end - from)) * 4 / 3 + 16));
+    // Nearly all the time goes in waiting for a slot, one cache miss per
+    // record: the hashes are worked out kAhead records ahead and their
+    // slots asked for, so that the misses overlap.
+    constexpr std::size_t kAhead = 8;
+    std::array<std::uint64_t, kAhead> ahead{};
+    const auto lookAhead = [&](std::size_t record) {
+        const std::uint64_t h = hashOf(store, record);
+        __builtin_prefetch(&slots_[h & (slots_.size() - 1)], 1);
+        ahead[record % kAhead] = h;
+    };
+    for (std::size_t r = from; r < end && r < from + kAhead; ++r) lookAhead(r);
     for (std::size_t i = from; i < end; ++i) {
-        const std::uint64_t h = hashOf(store, i);
+        const std::uint64_t h = ahead[i % kAhead];
+        if (i + kAhead < end) lookAhead(i + kAhead);
         const std::uint64_t high = h & 0xFFFFFFFF00000000ull;
         const std::size_t mask = slots_.size() - 1;
         std::size_t at = h & mask;
