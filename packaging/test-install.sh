@@ -87,7 +87,7 @@ if [ -e "$prefix/bin/q_vox_server" ]; then
         || fail "the server's systemd unit does not start the installed q_vox_server"
     ok "the server's systemd unit is installed"
     if [ -d "$prefix/share/q-vox/web" ]; then
-        for page in take/index.html take/app.js lib/api.js lib/messages/index.json lib/messages/en.json; do
+        for page in take/index.html take/app.js take/test.js lib/api.js lib/messages/en.json; do
             [ -f "$prefix/share/q-vox/web/$page" ] || fail "the installed page lacks web/$page"
         done
         ok "the installed pages have their folders, modules and message files"

@@ -38,6 +38,9 @@ using Response = http::response<http::string_body>;
 namespace {
 
 constexpr const char* kJson = "application/json";
+// Nothing from elsewhere, no framing by another site; a page may carry its
+// icon in itself, as a data: image.
+constexpr const char* kContentPolicy = "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'";
 // Descriptors kept free of connections: results files, static files, the
 // database, the word file.
 constexpr std::size_t kReservedDescriptors = 64;
@@ -46,7 +49,7 @@ Response baseResponse(unsigned status, unsigned version, bool keepAlive) {
     Response res{static_cast<http::status>(status), version};
     // The page loads nothing from elsewhere, is read as what it says it is,
     // and is framed by no other site.
-    res.set("Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'");
+    res.set("Content-Security-Policy", kContentPolicy);
     res.set("X-Content-Type-Options", "nosniff");
     res.set("Referrer-Policy", "no-referrer");
     res.keep_alive(keepAlive);
@@ -497,7 +500,7 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
             res.set("X-Content-Type-Options", "nosniff");
             if (file->document) {
                 // These govern a document; a script or a style sheet it loads ignores them.
-                res.set("Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'");
+                res.set("Content-Security-Policy", kContentPolicy);
                 res.set("Referrer-Policy", "no-referrer");
             }
             // A file asked for by its version never changes: it is kept for
@@ -507,13 +510,17 @@ Response HttpServer::Impl::respond(const HttpRequest& req, const std::string& pe
             const std::string_view query = target.size() > path.size() ? target.substr(path.size() + 1) : "";
             const bool versioned = query.size() == file->version.size() + 2 && query.substr(0, 2) == "v=" &&
                                    query.substr(2) == file->version;
+            // A versioned file goes without Vary, which its bytes would need
+            // in a shared cache (a proxy, nginx's proxy_cache) that could
+            // hand the gzip form to a client that did not ask for it: so
+            // only the browser's own cache may keep it.
             res.set(http::field::cache_control, path.substr(0, 7) == "/teach/" ? "no-store"
-                                                : versioned                     ? "max-age=31536000, immutable"
-                                                                                : "no-cache");
+                                                : versioned ? "private, max-age=31536000, immutable"
+                                                            : "no-cache");
             const bool gzip = file->gzipped && StaticFiles::acceptsGzip(view(req[http::field::accept_encoding]));
             const std::string& tag = gzip ? file->gzipEtag : file->etag;
             res.set(http::field::etag, tag);
-            if (file->gzipped) res.set(http::field::vary, "Accept-Encoding");
+            if (file->gzipped && !versioned) res.set(http::field::vary, "Accept-Encoding");
             const auto ifNoneMatch = req.find(http::field::if_none_match);
             if (ifNoneMatch != req.end() && StaticFiles::matches(view(ifNoneMatch->value()), tag)) {
                 res.result(http::status::not_modified);

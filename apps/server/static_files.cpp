@@ -54,13 +54,14 @@ std::string gzip(const std::string& plain) {
     return rc == Z_STREAM_END ? out : std::string();
 }
 
-// 64-bit FNV-1a: the entity tag need not resist forgery, only change with
-// the bytes; the size beside it makes a collision of two versions rarer still.
-std::string tagOf(const std::string& bytes) {
+// 48 bits of a 64-bit FNV-1a, in hex: the version of a file, and its
+// entity tag, need not resist forgery, only change with the bytes, and 48
+// bits tell a file's versions apart. Every response carries it, so it is short.
+std::string shortHash(const std::string& bytes) {
     std::uint64_t hash = 14695981039346656037ull;
     for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    char text[48];
-    std::snprintf(text, sizeof text, "\"%016llx-%zx", static_cast<unsigned long long>(hash), bytes.size());
+    char text[24];
+    std::snprintf(text, sizeof text, "%012llx", static_cast<unsigned long long>(hash >> 16));
     return text;
 }
 
@@ -135,6 +136,30 @@ std::string lighterStyles(const std::string& text) {
         const std::string_view line(bare.data() + at, end - at);
         const std::size_t first = line.find_first_not_of(" \t\r");
         if (first != std::string_view::npos) out.append(line.substr(first)).push_back('\n');
+        at = end + 1;
+    }
+    if (!text.ends_with('\n') && out.ends_with('\n')) out.pop_back();
+    return out;
+}
+
+// The same for a page: indentation, blank lines and comments that fill a
+// line. A page with text whose spaces count (<pre>, <textarea>) is sent as
+// written.
+std::string lighterPage(const std::string& text) {
+    if (text.find("<pre") != std::string::npos || text.find("<textarea") != std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string_view::npos) line.remove_prefix(first);
+        const std::size_t close = line.find("-->");
+        const bool comment = line.starts_with("<!--") && close != std::string_view::npos &&
+                             line.find_first_not_of(" \t\r", close + 3) == std::string_view::npos;
+        if (first != std::string_view::npos && !comment) out.append(line).push_back('\n');
         at = end + 1;
     }
     if (!text.ends_with('\n') && out.ends_with('\n')) out.pop_back();
@@ -241,8 +266,9 @@ StaticFiles::StaticFiles(const std::string& root) {
 std::string_view StaticFiles::contentType(std::string_view name) noexcept {
     if (endsWith(name, ".html")) return "text/html; charset=utf-8";
     if (endsWith(name, ".css")) return "text/css; charset=utf-8";
-    if (endsWith(name, ".js")) return "text/javascript; charset=utf-8";
-    if (endsWith(name, ".json")) return "application/json; charset=utf-8";
+    // A module script and JSON are UTF-8 whatever the header says: no charset.
+    if (endsWith(name, ".js")) return "text/javascript";
+    if (endsWith(name, ".json")) return "application/json";
     if (endsWith(name, ".svg")) return "image/svg+xml";
     if (endsWith(name, ".png")) return "image/png";
     if (endsWith(name, ".ico")) return "image/x-icon";
@@ -280,9 +306,10 @@ std::optional<std::string> StaticFiles::fileFor(std::string_view path) {
 std::string StaticFiles::withVersions(std::string_view text, bool page, std::string_view folder,
                                       const std::function<std::string(const std::string& path)>& versionOf) {
     // A page's src="..." and href="..."; a module's import ... from '...',
-    // import '...' and import('...').
+    // import '...', import('...') and new URL('...', import.meta.url) (a
+    // file the module loads otherwise, a style sheet say).
     static const std::regex pageRefs(R"re(\b((?:src|href)\s*=\s*")([^"]*)")re");
-    static const std::regex moduleRefs(R"re(\b((?:from|import)\s*\(?\s*)(['"])([^'"\n]*)\2)re");
+    static const std::regex moduleRefs(R"re(\b((?:from|import|URL)\s*\(?\s*)(['"])([^'"\n]*)\2)re");
     const std::regex& refs = page ? pageRefs : moduleRefs;
     const int refGroup = page ? 2 : 3;
     std::string out;
@@ -380,6 +407,7 @@ std::optional<StaticFile> StaticFiles::find(std::string_view path, int depth) co
     const bool page = endsWith(*name, ".html");
     if (endsWith(*name, ".js")) body = lighterScript(body);
     else if (endsWith(*name, ".css")) body = lighterStyles(body);
+    else if (page) body = lighterPage(body);
     if (page || endsWith(*name, ".js")) {
         body = withVersions(body, page, folder, [&](const std::string& reference) {
             const auto file = depth < kMaxDepth ? find(reference, depth + 1) : std::nullopt;
@@ -392,15 +420,13 @@ std::optional<StaticFile> StaticFiles::find(std::string_view path, int depth) co
     StaticFile& file = cached->file;
     file.contentType = type;
     file.document = page || endsWith(*name, ".svg");
-    const std::string tag = tagOf(body);
-    file.etag = tag + "\"";
-    // 48 bits of the hash: enough to tell a file's versions apart.
-    file.version = tag.substr(1, 12);
+    file.version = shortHash(body);
+    file.etag = "\"" + file.version + "\"";
     std::string packed = gzip(body);
     // Small files and compressed formats gain nothing worth a second tag.
     if (!packed.empty() && packed.size() + 64 < body.size()) {
         file.gzipped = std::make_shared<const std::string>(std::move(packed));
-        file.gzipEtag = tag + "-gz\"";
+        file.gzipEtag = "\"" + file.version + "-gz\"";
     }
     file.body = std::make_shared<const std::string>(std::move(body));
     {

@@ -17,8 +17,8 @@
 // browser may keep a file named with its version for good and a reload
 // asks only for the page itself. A version covers what the file loads in
 // turn: a changed module changes the version of every file that loads it.
-// Scripts and style sheets are kept without their comments and indentation,
-// which no browser needs. The files on disk stay as written.
+// Pages, scripts and style sheets are kept without their comments and
+// indentation, which no browser needs. The files on disk stay as written.
 #pragma once
 
 #include <functional>
@@ -63,7 +63,8 @@ public:
     std::optional<StaticFile> find(std::string_view path) const;
 
     // The same bytes with each of its references to the pages' files (src
-    // and href of a page, the imports of a module) carrying that file's
+    // and href of a page, the imports of a module and the files it names by
+    // new URL('...', import.meta.url)) carrying that file's
     // version; find(path) gives the version for a path. Only references to
     // a file a page loads, never to a page, another site, a query or a
     // fragment, are changed.

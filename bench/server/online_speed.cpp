@@ -11,8 +11,8 @@
 //             the file store and on PostgreSQL: p50, p99 and max of every set
 //             and of the last set alone, and the results checked: every
 //             test saved once;
-//   page      the bytes a first visit and a reload move (headers included),
-//             a reload as a browser makes it.
+//   page      the bytes a first visit (before Start), Start and a reload
+//             move (headers included), a reload as a browser makes it.
 //
 //   online_speed SERVER WEB_ROOT [cost|pg|paced|page|all] [ROUNDS=5] [TAKERS=2000]
 //
@@ -376,59 +376,87 @@ void paced(const std::string& label, int takers, const std::string& database) {
     }
 }
 
-// The files a page loads: its src/href and the modules' imports, found in
-// the files themselves, and what the page fetches as it starts (its English
-// texts, the list of languages, the practice items). A reload goes as a
-// browser's: the page itself is asked after by its tag, and so is every file
-// not kept for good (Cache-Control immutable); those that are come from the
-// browser's cache and cost nothing on the wire.
+// The bytes of the taker's page, as a browser moves them in English:
+//   first visit: what the page loads before Start: its src/href and the
+//     static imports of its modules (and the files those name by
+//     new URL('...')), found in the files themselves, and the English texts
+//     its code fetches;
+//   what each module the page imports only when it is needed
+//     (import('...')) adds to that, with all that it loads in turn: the
+//     test's code at Start, a class link's look-up;
+//   reload: the page itself asked after by its tag, and so is every file
+//     not kept for good (Cache-Control immutable); those that are come from
+//     the browser's cache and cost nothing on the wire.
 void page() {
     TempDir dir;
     ServerProcess server(program, dir.path().string(), serverArgs({}));
     Client client(server.port());
     const std::vector<std::pair<http::field, std::string>> browser{
         {http::field::accept_encoding, "gzip, deflate, br"}};
-    std::vector<std::string> queue{"/"};
-    std::set<std::string> seen{"/"};
     struct Loaded {
         std::string path, etag;
         bool kept = false;
     };
     std::vector<Loaded> loaded;
-    std::size_t first = 0;
-    const std::regex reference(R"re((?:src|href)="([^"]+)"|from\s+'([^']+)'|import\('([^']+)'\))re");
-    const auto load = [&](const std::string& path) {
-        auto answer = client.call(http::verb::get, path, {}, browser);
-        first += answer.wireBytes;
-        loaded.push_back({path, answer.etag, answer.cacheControl.find("immutable") != std::string::npos});
+    std::vector<std::string> later;  // import('...'): loaded when needed
+    const std::regex now(R"re((?:src|href)="([^"]+)"|from\s+'([^']+)'|URL\('([^']+)')re");
+    const std::regex whenNeeded(R"re(import\('([^']+)'\))re");
+    const auto pathOf = [](std::string ref, const std::string& folder) {
+        if (ref.rfind("./", 0) == 0) ref = ref.substr(2);
+        return ref[0] == '/' ? ref : folder + ref;
     };
-    while (!queue.empty()) {
-        const std::string path = queue.front();
-        queue.erase(queue.begin());
-        load(path);
-        // The plain text, to find what it loads.
-        const std::string text = client.call(http::verb::get, path).body;
-        const std::string folder = path.substr(0, path.rfind('/') + 1);
-        for (std::sregex_iterator it(text.begin(), text.end(), reference), end; it != end; ++it) {
-            std::string ref = (*it)[1].matched ? (*it)[1].str() : (*it)[2].matched ? (*it)[2].str() : (*it)[3].str();
-            if (ref.find("//") != std::string::npos || ref.empty() || ref[0] == '#') continue;
-            if (ref.rfind("./", 0) == 0) ref = ref.substr(2);
-            if (ref[0] != '/') ref = folder + ref;
-            if (seen.insert(ref).second) queue.push_back(ref);
+    struct Moved {
+        std::size_t bytes = 0, responses = 0;
+    };
+    // Loads QUEUE and all it loads now, but what SEEN holds (a browser has
+    // it already).
+    const auto visit = [&](std::vector<std::string> queue, std::set<std::string>& seen) {
+        Moved moved;
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            const std::string path = queue[i];
+            if (!seen.insert(path).second) continue;
+            auto answer = client.call(http::verb::get, path, {}, browser);
+            moved.bytes += answer.wireBytes;
+            ++moved.responses;
+            loaded.push_back({path, answer.etag, answer.cacheControl.find("immutable") != std::string::npos});
+            // The plain text, to find what it loads.
+            const std::string text = client.call(http::verb::get, path).body;
+            const std::string folder = path.substr(0, path.rfind('/') + 1);
+            for (std::sregex_iterator it(text.begin(), text.end(), now), end; it != end; ++it) {
+                const std::string ref = (*it)[1].matched ? (*it)[1].str() : (*it)[2].matched ? (*it)[2].str() : (*it)[3].str();
+                if (ref.empty() || ref.find("//") != std::string::npos || ref[0] == '#') continue;
+                queue.push_back(pathOf(ref, folder));
+            }
+            for (std::sregex_iterator it(text.begin(), text.end(), whenNeeded), end; it != end; ++it)
+                later.push_back(pathOf((*it)[1].str(), folder));
         }
+        return moved;
+    };
+    std::set<std::string> firstSeen;
+    const Moved first = visit({"/", "/lib/messages/en.json"}, firstSeen);
+    std::printf("page: first visit %zu bytes in %zu responses (what the page loads before Start; gzip, headers "
+                "included)\n",
+                first.bytes, first.responses);
+    const std::vector<std::string> imports = later;
+    for (const std::string& module : imports) {
+        std::set<std::string> seen = firstSeen;
+        const Moved added = visit({module}, seen);
+        const std::string name = module.substr(0, module.find('?'));
+        std::printf("page: %s adds %zu bytes in %zu responses (%s)\n", name.c_str(), added.bytes, added.responses,
+                    name == "/test.js"    ? "Start: the test's code; the start request itself not counted"
+                    : name == "/class.js" ? "a class link: its look-up's code; the look-up itself not counted"
+                                          : "imported when needed");
     }
-    for (const char* fetched : {"/lib/messages/index.json", "/lib/messages/en.json", "/practice.json"}) load(fetched);
     std::size_t reload = 0, asked = 0;
+    std::set<std::string> reloaded;
     for (const auto& file : loaded) {
-        if (file.kept) continue;
+        if (file.kept || !reloaded.insert(file.path).second) continue;
         auto with = browser;
         with.emplace_back(http::field::if_none_match, file.etag);
         reload += client.call(http::verb::get, file.path, {}, with).wireBytes;
         ++asked;
     }
-    std::printf("page: first visit %zu bytes in %zu responses (gzip, headers included); reload %zu bytes in %zu "
-                "responses (304s; the rest kept by the browser)\n",
-                first, loaded.size(), reload, asked);
+    std::printf("page: reload %zu bytes in %zu responses (304s; the rest kept by the browser)\n", reload, asked);
 }
 
 }  // namespace

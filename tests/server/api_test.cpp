@@ -194,7 +194,8 @@ TEST_F(ServerApi, RequestsAndTheirStatuses) {
         if (target.rfind("/api", 0) != 0 && c.status == 200 && type.rfind("text/html", 0) != 0 &&
             type.rfind("image/svg+xml", 0) != 0)
             continue;
-        EXPECT_EQ(reply.headers["content-security-policy"], "default-src 'self'; frame-ancestors 'none'");
+        EXPECT_EQ(reply.headers["content-security-policy"],
+                  "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
         EXPECT_EQ(reply.headers["referrer-policy"], "no-referrer");
         if (c.status >= 400 && c.method != std::string("HEAD")) {
             const json body = json::parse(reply.body, nullptr, false);
@@ -237,9 +238,9 @@ TEST_F(ServerApi, TheIdentityComesBackAsTheRecordHoldsItAndAsTyped) {
 TEST_F(ServerApi, FilesGoOutWithTheirTypes) {
     const std::pair<const char*, const char*> types[] = {
         {"a.html", "text/html; charset=utf-8"}, {"a.css", "text/css; charset=utf-8"},
-        {"a.js", "text/javascript; charset=utf-8"}, {"a.svg", "image/svg+xml"},
+        {"a.js", "text/javascript"}, {"a.svg", "image/svg+xml"},
         {"a.png", "image/png"}, {"a.ico", "image/x-icon"}, {"a.woff2", "font/woff2"},
-        {"a.json", "application/json; charset=utf-8"},
+        {"a.json", "application/json"},
     };
     std::filesystem::create_directory(web + "/take/sub");
     for (const auto& [name, type] : types) {
@@ -331,7 +332,10 @@ TEST_F(ServerApi, APageNamesItsFilesByVersionAndAChangedModuleChangesEveryVersio
           "<a href=\"https://example.org/app.js\">x</a><a href=\"app.js#top\">y</a><img src=\"gone.png\">"
           "<a href=\"/teach/\">z</a>");
     write(web + "/take/style.css", "p { color: red }");
-    write(web + "/take/app.js", "import { y } from '/lib/api.js';\nimport('./part.js');\nlet s = \"from 'gone.js'\";\n");
+    write(web + "/take/app.js",
+          "import { y } from '/lib/api.js';\nimport('./part.js');\nlet s = \"from 'gone.js'\";\n"
+          "const sheet = new URL('part.css', import.meta.url);\n");
+    write(web + "/take/part.css", "p { color: blue }");
     write(web + "/take/part.js", "let part;");
     write(web + "/lib/api.js", "export * from '../lib/dom.js';");
     const auto versionIn = [](const std::string& text, const std::string& ref) {
@@ -349,9 +353,12 @@ TEST_F(ServerApi, APageNamesItsFilesByVersionAndAChangedModuleChangesEveryVersio
     EXPECT_NE(page.find("\"/teach/\""), std::string::npos) << page;  // a page keeps its plain address
 
     const Reply script = request(server->port(), "GET", "/app.js?v=" + app);
-    EXPECT_EQ(script.headers.at("cache-control"), "max-age=31536000, immutable");
+    EXPECT_EQ(script.headers.at("cache-control"), "private, max-age=31536000, immutable");
     EXPECT_EQ(versionIn(script.body, "'/lib/api.js").size(), 12u) << script.body;
     EXPECT_EQ(versionIn(script.body, "'./part.js").size(), 12u) << script.body;
+    EXPECT_EQ(versionIn(script.body, "'part.css").size(), 12u) << script.body;
+    // Kept for good by the browser alone (no shared cache), a versioned file needs no Vary.
+    EXPECT_EQ(script.headers.count("vary"), 0u);
     EXPECT_EQ(versionIn(request(server->port(), "GET", "/lib/api.js").body, "'../lib/dom.js").size(), 12u);
     EXPECT_NE(script.body.find("\"from 'gone.js'\""), std::string::npos) << script.body;
     // Asked for by another version (an old page's), it is not kept for good.
@@ -367,8 +374,9 @@ TEST_F(ServerApi, APageNamesItsFilesByVersionAndAChangedModuleChangesEveryVersio
               versionIn(script.body, "'/lib/api.js"));
 }
 
-// Scripts and style sheets go without comments and indentation; what a
-// string holds, and a file whose strings may run across lines, stay as written.
+// Pages, scripts and style sheets go without comments and indentation; what
+// a string holds, a file whose strings may run across lines, and a page with
+// text whose spaces count, stay as written.
 TEST(StaticFileBodies, CommentsAndIndentationGoAndNothingElse) {
     TempDir dir;
     std::filesystem::create_directories(dir.file("take"));
@@ -384,6 +392,9 @@ TEST(StaticFileBodies, CommentsAndIndentationGoAndNothingElse) {
         {"a.css", "/* why\n   so */\np {\n  content: \"/* kept */\";\n  color: red; /* gone */\n}\n",
          "p {\ncontent: \"/* kept */\";\ncolor: red; \n}\n"},
         {"b.css", "p { color: red } /* never closed", "p { color: red } /* never closed"},
+        {"a.html", "<!doctype html>\n  <!-- why -->\n\n  <p>one\n    two <!-- kept --></p>\n",
+         "<!doctype html>\n<p>one\ntwo <!-- kept --></p>\n"},
+        {"b.html", "<p>\n  <pre> kept\n  as is</pre>\n", "<p>\n  <pre> kept\n  as is</pre>\n"},
     };
     for (const auto& c : cases) write(dir.file(std::string("take/") + c.name), c.written);
     const server::StaticFiles files(dir.path().string());

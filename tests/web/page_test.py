@@ -20,6 +20,7 @@ import json
 import os
 import re
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -53,6 +54,23 @@ ISOLATES = dict.fromkeys(map(ord, "\u2068\u2069"))
 def messages(language):
     with open(os.path.join(ARGS.web, "lib", "messages", f"{language}.json"), encoding="utf-8") as file:
         return json.load(file)
+
+
+def practice_items():
+    """The practice words and their kinds, as the test's code holds them."""
+    with open(os.path.join(ARGS.web, "take", "test.js"), encoding="utf-8") as file:
+        items = re.findall(r"\{ word: '([^']+)', kind: '(\w+)' \}", file.read())
+    assert len(items) == 3, items
+    return [{"word": word, "kind": kind} for word, kind in items]
+
+
+LANGUAGE_OPTION = re.compile(r'<option value="([^"]+)" lang="[^"]+">([^<]+)</option>')
+
+
+def page_languages(web):
+    """The languages the page's chooser lists: {code: name}."""
+    with open(os.path.join(web, "take", "index.html"), encoding="utf-8") as file:
+        return dict(LANGUAGE_OPTION.findall(file.read()))
 
 
 def fill(text, **params):
@@ -223,18 +241,19 @@ class PageTest(unittest.TestCase):
     def shown(self, name):
         return self.browser.execute_script(
             "const e = document.getElementById(arguments[0]);"
-            "return !e.closest('[hidden]') && e.getClientRects().length > 0;", name)
+            "return !!e && !e.closest('[hidden]') && e.getClientRects().length > 0;", name)
 
     def text(self, name):
-        return self.browser.execute_script("return document.getElementById(arguments[0]).textContent;", name)
+        # The test's screens are there once its code is: None before.
+        return self.browser.execute_script("return document.getElementById(arguments[0])?.textContent ?? null;", name)
 
     def wait(self, condition, seconds=20, what="the page"):
         try:
             return WebDriverWait(self.browser, seconds, poll_frequency=0.02).until(lambda _: condition())
         except TimeoutException:
             where = self.browser.execute_script(
-                "return [document.getElementById('progress').textContent, document.getElementById('word').textContent,"
-                " document.getElementById('yes').getAttribute('aria-disabled'), window.__errors,"
+                "return [document.getElementById('progress')?.textContent, document.getElementById('word')?.textContent,"
+                " document.getElementById('yes')?.getAttribute('aria-disabled'), window.__errors,"
                 " sessionStorage.getItem('qvox.test')];")
             self.fail(f"waited in vain for {what}; notice: {self.notice_text()!r}; progress, word, closed: {where}")
 
@@ -258,7 +277,7 @@ class PageTest(unittest.TestCase):
         def shown():
             return self.browser.execute_script(
                 "const w = document.getElementById('word'), p = document.getElementById('progress');"
-                "return p.dataset.number === String(arguments[0]) && w.textContent !== ''"
+                "return w && p.dataset.number === String(arguments[0]) && w.textContent !== ''"
                 " && document.getElementById('yes').getAttribute('aria-disabled') === 'false'"
                 " && !document.getElementById('test-screen').hidden"
                 " && document.getElementById('practice-head').hidden ? w.textContent : null;", number)
@@ -353,8 +372,7 @@ class PageTest(unittest.TestCase):
     def practise(self, how, language, answers="yny"):
         """The three practice items, with their feedback, by HOW."""
         texts = messages(language)
-        with open(os.path.join(ARGS.web, "take", "practice.json"), encoding="utf-8") as file:
-            items = json.load(file)
+        items = practice_items()
         for number, (item, answer) in enumerate(zip(items, answers), start=1):
             self.wait(lambda: self.shown("practice-head") and self.by_id("progress").get_attribute("data-number")
                       == str(number) and self.text("word") == item["word"], what=f"practice item {number}")
@@ -715,9 +733,11 @@ window.fetch = (input, init) => {
 
     def test_every_language_file_says_everything_english_does(self):
         english = messages("en")
-        with open(os.path.join(ARGS.web, "lib", "messages", "index.json"), encoding="utf-8") as file:
-            languages = json.load(file)
+        languages = page_languages(ARGS.web)
         self.assertGreaterEqual(set(languages), {"en", "es", "pt", "fr", "de", "it", "zh", "ar", "vi", "tr", "ru"})
+        # The chooser lists every language there is a file for.
+        files = {name[:-5] for name in os.listdir(os.path.join(ARGS.web, "lib", "messages")) if name.endswith(".json")}
+        self.assertEqual(set(languages), files)
         for language in languages:
             texts = messages(language)
             self.assertEqual(set(texts), set(english), language)
@@ -730,10 +750,12 @@ window.fetch = (input, init) => {
         web = os.path.join(self.scratch, "web-partial")
         shutil.copytree(ARGS.web, web)
         folder = os.path.join(web, "lib", "messages")
-        with open(os.path.join(folder, "index.json"), encoding="utf-8") as file:
-            languages = json.load(file)
-        with open(os.path.join(folder, "index.json"), "w", encoding="utf-8") as file:
-            json.dump(dict(languages, eo="Esperanto"), file)
+        languages = page_languages(web)
+        page = os.path.join(web, "take", "index.html")
+        with open(page, encoding="utf-8") as file:
+            text = file.read()
+        with open(page, "w", encoding="utf-8") as file:
+            file.write(text.replace("</select>", '<option value="eo" lang="eo">Esperanto</option></select>'))
         with open(os.path.join(folder, "eo.json"), "w", encoding="utf-8") as file:
             json.dump({"start.heading": "Antaŭ ol komenci", "start.button": "Komenci"}, file)
         self.own_server(web)
@@ -863,6 +885,57 @@ window.fetch = (input, init) => {
         key("keyUp")
         self.browser.execute_async_script("requestAnimationFrame(() => arguments[0]());")
         self.assertEqual(self.by_id("progress").get_attribute("data-number"), "2")
+
+    def count_tests(self, identity):
+        """How many tests the server has made for IDENTITY."""
+        with sqlite3.connect(os.path.join(self.workdir, "q_vox_tests.sqlite")) as database:
+            return database.execute("SELECT COUNT(*) FROM tests WHERE identity = ?", (identity,)).fetchone()[0]
+
+    def test_the_tests_code_not_there_at_start_is_said_and_start_works_again(self):
+        """The test's code is loaded at Start. One of its files that does not
+        come (its requests dropped) is said as a refused start is, and
+        nothing is lost: Start again, once the files come, starts one test;
+        a test under way whose code does not come waits for Try again."""
+        texts = messages("en")
+        refused = fill(texts["start.error.refused"], reason=texts["notice.unavailable"])
+        self.own_server()
+        for number, (blocked, query) in enumerate(
+                (("/test.js", "?practice=0"), ("/test.css", ""), ("/lib/api.js", "?practice=0")), start=1):
+            with self.subTest(blocked=blocked):
+                identity = f"Lost File {number}"
+                self.open_page(DESKTOP, query)
+                self.browser.execute_cdp_cmd("Network.setBlockedURLs", {"urls": [f"*{blocked}*"]})
+                self.start(identity, 40 + number, "mouse")
+                self.wait(lambda: self.shown("start-error"), what="the start error")
+                self.assertEqual(self.text("start-error"), refused)
+                self.assertTrue(self.shown("start-screen"))
+                self.assertEqual(self.by_id("identity").get_attribute("value"), identity)
+                self.assertFalse(self.by_id("start").get_attribute("disabled"))
+                self.browser.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+                self.click("start")
+                if query:
+                    self.wait_item(1)
+                else:
+                    self.practise("mouse", "en")
+                    self.wait_item(1)
+                self.assertFalse(self.shown("start-error"))
+                self.assertEqual(self.count_tests(identity), 1)
+
+        # A reload of the last one, two answers in, when its code does not come.
+        self.click("no")
+        self.wait_item(2)
+        self.click("yes")
+        self.wait_item(3)
+        self.browser.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/test.js*"]})
+        self.load("?practice=0")
+        resume_failed = fill(texts["notice.resume_failed"], reason=texts["notice.unavailable"])
+        self.wait(lambda: self.notice_text() == resume_failed, what="the resume notice")
+        self.assertEqual(self.text("notice-action"), texts["notice.try_again"])
+        self.browser.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+        self.click("notice-action")
+        self.wait_item(3)
+        self.assertEqual(self.notice_text(), "")
+        self.assertEqual(self.count_tests("Lost File 3"), 1)
 
     def test_a_failed_save_is_said_in_plain_words(self):
         self.own_server()

@@ -1,5 +1,6 @@
 // The pages' own texts, one message file per language in /lib/messages/
-// (index.json names the languages, each in its own words). A text missing
+// (the languages, each named in its own words, are those a page lists
+// itself, or else those its folder's index.json names). A text missing
 // from a language's file is the English one; the page shows which keys fell
 // back in data-missing-texts on <html>, so that a test and a translator can
 // see them.
@@ -26,7 +27,12 @@ async function loadJson(path) {
 
 // The languages the pages speak: {code: name}.
 let languages = null;
-export async function availableLanguages() {
+// A page that lists its languages itself (in its chooser) gives them here,
+// before startingLanguage.
+export function useLanguages(list) {
+  languages = list;
+}
+async function availableLanguages() {
   if (!languages) languages = await loadJson(`${FOLDER}index.json`).catch(() => ({ en: 'English' }));
   return languages;
 }
@@ -83,8 +89,6 @@ export async function useLanguage(code) {
   if (missing.length) root.dataset.missingTexts = missing.join(' ');
   else delete root.dataset.missingTexts;
 }
-
-export const language = () => current;
 
 // A number as the language writes it.
 export function formatNumber(value) {
