@@ -1,16 +1,19 @@
 #include "cli/pdf_reports.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "cli/inputs.h"
 #include "cli/pdf_output.h"
+#include "engine/taker_key.h"
 #include "reports/class_part.h"
 #include "reports/class_report.h"
 #include "reports/taker_report.h"
@@ -21,22 +24,19 @@ namespace {
 
 // The records a report covers, in file order: every attempt, or each name's
 // first or latest in its file, as the results window's retakes choice has
-// it. A name is one however its taker spaced or cased it.
+// it: names are one taker's when their taker keys are equal.
 std::vector<std::uint32_t> chosenRecords(const Arguments& args, const results::RecordStore& store) {
     std::vector<std::uint32_t> chosen;
     if (!args.firstAttempts && !args.latestAttempts) {
         for (std::size_t r = 0; r < store.size(); ++r) chosen.push_back(static_cast<std::uint32_t>(r));
         return chosen;
     }
-    QHash<QString, std::size_t> picked;  // file and name -> the record that stands for them
-    std::vector<QString> keys;
+    std::map<std::pair<std::size_t, std::string>, std::size_t> picked;  // file and key -> the record that stands for them
     for (std::size_t r = 0; r < store.size(); ++r) {
-        const QString key = QString::number(store[r].file) + QLatin1Char('/') +
-                            QString::fromStdString(store.shownName(r)).trimmed().toCaseFolded();
-        if (!picked.contains(key)) keys.push_back(key);
-        if (!picked.contains(key) || args.latestAttempts) picked.insert(key, r);
+        const auto [at, fresh] = picked.try_emplace({store[r].file, takerKey(store.shownName(r))}, r);
+        if (!fresh && args.latestAttempts) at->second = r;
     }
-    for (const QString& key : keys) chosen.push_back(static_cast<std::uint32_t>(picked.value(key)));
+    for (const auto& [name, record] : picked) chosen.push_back(static_cast<std::uint32_t>(record));
     std::sort(chosen.begin(), chosen.end());
     return chosen;
 }

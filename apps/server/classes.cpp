@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/codepage.h"
+#include "engine/taker_key.h"
 
 namespace qvox::server {
 namespace {
@@ -12,24 +13,6 @@ using nlohmann::json;
 
 using codepage::appendUtf8;
 using codepage::nextCodePoint;
-
-char32_t folded(char32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;                        // Latin-1
-    if (c >= 0x100 && c <= 0x137 && c % 2 == 0) return c + 1;                          // Latin Extended-A
-    if (c >= 0x139 && c <= 0x148 && c % 2 == 1) return c + 1;
-    if (c >= 0x14A && c <= 0x177 && c % 2 == 0) return c + 1;
-    if (c == 0x178) return 0xFF;
-    if (c >= 0x179 && c <= 0x17E && c % 2 == 1) return c + 1;
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;                        // Greek
-    if (c >= 0x410 && c <= 0x42F) return c + 32;                                       // Cyrillic
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    return c;
-}
-
-bool isBlank(char32_t c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
-}
 
 std::optional<bool> optionalBool(const json& object, const char* key, bool fallback, std::string& error) {
     const auto it = object.find(key);
@@ -42,22 +25,6 @@ std::optional<bool> optionalBool(const json& object, const char* key, bool fallb
 }
 
 }  // namespace
-
-std::string takerKey(std::string_view identity) {
-    std::string out;
-    bool pendingBlank = false;
-    for (std::size_t i = 0; i < identity.size();) {
-        const char32_t c = nextCodePoint(identity, i);
-        if (isBlank(c)) {
-            pendingBlank = !out.empty();
-            continue;
-        }
-        if (pendingBlank) out.push_back(' ');
-        pendingBlank = false;
-        appendUtf8(out, folded(c));
-    }
-    return out;
-}
 
 Parsed<ClassSettings> parseClassSettings(std::string_view body, bool& hasClassCode) {
     Parsed<ClassSettings> out;
@@ -79,7 +46,7 @@ Parsed<ClassSettings> parseClassSettings(std::string_view body, bool& hasClassCo
         bool blank = false;
         for (std::size_t i = 0; i < settings.name.size();) {
             const char32_t c = nextCodePoint(settings.name, i);
-            if (isBlank(c) || c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            if (isNameBlank(c)) {
                 blank = !clean.empty();
                 continue;
             }
@@ -149,7 +116,7 @@ bool isLinkId(std::string_view id) noexcept {
 std::string folderNameFor(std::string_view className) {
     std::string out;
     for (std::size_t i = 0; i < className.size() && out.size() < 40;) {
-        const char32_t c = folded(nextCodePoint(className, i));
+        const char32_t c = foldedCase(nextCodePoint(className, i));
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out.push_back(static_cast<char>(c));
         else if (!out.empty() && out.back() != '-') out.push_back('-');
     }

@@ -1,5 +1,6 @@
-// The rules of classes that do not depend on where they are kept: the key a
-// taker is known by for the one-attempt rule, a class's settings from JSON,
+// The rules of classes that do not depend on where they are kept (the key a
+// taker is known by for the one-attempt rule is engine/taker_key.h's, the
+// same as every other count of attempts): a class's settings from JSON,
 // its folder's name, and the return link at the end of a test.
 #pragma once
 
@@ -8,15 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "engine/taker_key.h"
 #include "server/account_store.h"
 #include "server/request_body.h"
 
 namespace qvox::server {
-
-// The identity trimmed, inner runs of blanks made one, and case-folded
-// (ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic capitals), so that
-// "Ana Li", " ana  li " and "ANA LI" are one taker.
-std::string takerKey(std::string_view identity);
 
 // {"name", "code": "class"|"random"|"taker", "class_code"?, "attempts": "one"|"any",
 //  "return_link"?, "id_from_link"?, "show_scores"?}; classCode is left for the caller when absent.

@@ -126,7 +126,7 @@ std::shared_ptr<LoadResult> FileLoader::read(BackgroundJob::Worker& worker, Prog
         }
         if (worker.cancelled()) throw Cancelled{};
         // Made here, what the table needs beyond the records costs the window nothing.
-        result->table = prepareTable(result->store, caseFolding());
+        result->table = prepareTable(result->store);
         if (worker.cancelled()) throw Cancelled{};
         result->statsLeaveOutFlagged = leaveOutFlagged;
         result->stats.setLeaveOutFlagged(leaveOutFlagged);

@@ -93,9 +93,9 @@ ResultsModel::~ResultsModel() {
     stopSortJob();
 }
 
-PreparedTable prepareTable(const results::RecordStore& store, const CaseFolding& lower) {
+PreparedTable prepareTable(const results::RecordStore& store) {
     PreparedTable table;
-    table.attempts.add(store, 0, lower);
+    table.attempts.add(store, 0);
     for (std::size_t i = 0; i < store.size() && !table.hasTests; ++i) table.hasTests = store[i].code >= 0;
     table.everyRecord.resize(store.size());
     std::iota(table.everyRecord.begin(), table.everyRecord.end(), 0u);
@@ -104,7 +104,7 @@ PreparedTable prepareTable(const results::RecordStore& store, const CaseFolding&
 }
 
 void ResultsModel::resetRecords(results::RecordStore&& store) {
-    PreparedTable table = prepareTable(store, lower_);
+    PreparedTable table = prepareTable(store);
     resetRecords(std::move(store), std::move(table));
 }
 
@@ -269,7 +269,7 @@ void ResultsModel::appendRecords(results::RecordStore&& more) {
     if (added == 0) return;
     cache_.clear();
     std::vector<std::uint32_t> superseded;
-    retakes_.add(store_, first, lower_, &superseded);
+    retakes_.add(store_, first, &superseded);
     for (std::size_t i = first; i < store_.size() && !hasTests_; ++i) hasTests_ = store_[i].code >= 0;
     if (store_.files().size() != static_cast<std::size_t>(classNames_.size())) classNames_ = classNames(store_.files());
     // Latest only: an earlier attempt gives its row up to the retake.

@@ -38,7 +38,7 @@ struct PreparedTable {
     RecordOrder everyRecord;  // 0, 1, .. n - 1: the files' own order
     RecordOrder rowsShown;    // the same again, for the rows on show
 };
-PreparedTable prepareTable(const results::RecordStore& store, const CaseFolding& lower);
+PreparedTable prepareTable(const results::RecordStore& store);
 
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT

@@ -288,7 +288,7 @@ ItemVector<KeyedRecord> columnValues(const results::RecordStore& store, Column c
         std::vector<std::uint16_t> counted;
         if (attempts == nullptr) {
             AttemptIndex index;
-            index.add(store, 0, lower);
+            index.add(store, 0);
             counted = index.attemptNumbers();
             attempts = &counted;
         }

@@ -1,13 +1,11 @@
 #include "results/attempts.h"
 
+#include "engine/taker_key.h"
 
 namespace qvox::results {
 
 std::string attemptName(std::string_view loggedIdentity) {
-    std::string name(trimmedIdentity(typedIdentity(loggedIdentity)));
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return name;
+    return takerKey(typedIdentity(loggedIdentity));
 }
 
 bool FirstAttempts::isRetake(const RecordFields& record, const LoggedTest* test) {

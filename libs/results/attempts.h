@@ -1,6 +1,6 @@
 // Retakes: which tests are a name's first attempt and which its latest, in
 // one file (a class). A name is the one the taker typed where the item log
-// keeps it, else the result line's, trimmed, with ASCII letters folded; two
+// keeps it, else the result line's, as its taker key (engine/taker_key.h); two
 // tests of one name are two attempts even when they finished in the same
 // second, since tests are told apart by their test id.
 //
@@ -27,8 +27,8 @@ namespace qvox::results {
 
 enum class Attempts { All, First, Latest };
 
-// The name attempts are counted by, from a name as the item log's reader
-// gives it (loggedIdentity() of a record's bytes).
+// The key attempts are counted by (engine/taker_key.h), from a name as the
+// item log's reader gives it (loggedIdentity() of a record's bytes).
 std::string attemptName(std::string_view loggedIdentity);
 
 // The texts that tell a test's rows from the next test's, and the key made

@@ -13,6 +13,7 @@
 #include "workbench/attempt_index.h"
 #include "workbench/results_model.h"
 #include "workbench/sort_order.h"
+#include "engine/taker_key.h"
 #include "results/test_match.h"
 #include <map>
 
@@ -42,7 +43,11 @@ results::RecordStore mixedStore(std::size_t records, unsigned seed) {
                                          "Ana Abbott Berg-",
                                          "Lena Fischer-Holm-Berg-L",
                                          "lena fischer-holm-berg-lund",
-                                         "Lena Fischer-Holm-Berg-Lund-Moreau"};
+                                         "Lena Fischer-Holm-Berg-Lund-Moreau",
+                                         "Ana\xA0 Lima",
+                                         "ANA  LIMA\x81",
+                                         "\x8A" "arka \xD8stby",
+                                         "\x9A" "arka \xF8stby"};
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> name(0, std::size(kNames) - 1), number(0, 30), count(0, 22), rare(0, 15);
     results::RecordStore store;
@@ -71,15 +76,10 @@ RecordOrder referenceOrder(const results::RecordStore& store, Column column, boo
         for (const char c : t) folded.push_back(static_cast<char>(lower[static_cast<unsigned char>(c)]));
         return folded;
     };
-    // Attempts: each trimmed, case-folded name counted in its file, in file order.
+    // Attempts: each taker key counted in its file, in file order.
     std::vector<double> attempts(store.size());
     std::map<std::pair<std::size_t, std::string>, int> seen;
-    for (std::size_t i = 0; i < store.size(); ++i) {
-        std::string name;
-        for (const char c : qvox::results::trimmedIdentity(store.identity(i)))
-            name.push_back(static_cast<char>(lower[static_cast<unsigned char>(c)]));
-        attempts[i] = ++seen[{store[i].file, name}];
-    }
+    for (std::size_t i = 0; i < store.size(); ++i) attempts[i] = ++seen[{store[i].file, qvox::takerKeyOfCodePage(store.identity(i))}];
     auto number = [&](std::size_t i) -> double {
         const results::StoredRecord& r = store[i];
         const qvox::Scores s = store.scores(i);
@@ -135,16 +135,15 @@ RecordOrder referenceOrder(const results::RecordStore& store, Column column, boo
     return order;
 }
 
-// Each record's attempt of its trimmed, case-folded name in its file, and
-// how many that name has, counted plainly.
-std::pair<std::vector<int>, std::vector<int>> referenceAttempts(const results::RecordStore& store, const CaseFolding& lower) {
+// Each record's attempt of its taker key in its file, and how many that
+// key has, counted plainly through the engine's function: the index's own
+// pass over ASCII names must agree with it.
+std::pair<std::vector<int>, std::vector<int>> referenceAttempts(const results::RecordStore& store) {
     std::map<std::pair<std::size_t, std::string>, std::vector<std::size_t>> names;
     std::vector<int> attempt(store.size()), attempts(store.size());
     for (std::size_t i = 0; i < store.size(); ++i) {
-        std::string name;
-        for (const char c : qvox::results::trimmedIdentity(store.identity(i)))
-            name.push_back(static_cast<char>(lower[static_cast<unsigned char>(c)]));
-        auto& records = names[{store[i].file, name}];
+        const std::string* typed = store.typedName(i);
+        auto& records = names[{store[i].file, typed ? qvox::takerKey(*typed) : qvox::takerKeyOfCodePage(store.identity(i))}];
         records.push_back(i);
         attempt[i] = static_cast<int>(records.size());
     }
@@ -259,19 +258,28 @@ private slots:
     // Counted record by record as a live file grows (the table grows its
     // slots again and again) or all at once, the attempts are the same.
     void attemptsCountedInAnyStepsMatchAPlainCount() {
-        const results::RecordStore store = mixedStore(3000, 21);
-        const CaseFolding lower = caseFolding();
-        const auto [attempt, attempts] = referenceAttempts(store, lower);
+        results::RecordStore store = mixedStore(3000, 21);
+        // Some names known as typed, as an item log gives them: spaced and
+        // cased otherwise than the line's, or beyond its code page.
+        const std::string typedNames[] = {"\xC3\x89LISE  DAHL", " ana", "\xD0\x9E\xD0\x9B\xD0\xAC\xD0\x93\xD0\x90",
+                                          "\xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0"};
+        std::vector<std::string> typed(store.size());
+        for (std::size_t i = 0; i < store.size(); i += 7) {
+            typed[i] = typedNames[i / 7 % std::size(typedNames)];
+            store.setTest(i, 0, 17, typed[i]);
+        }
+        const auto [attempt, attempts] = referenceAttempts(store);
         AttemptIndex atOnce, stepByStep;
-        atOnce.add(store, 0, lower);
+        atOnce.add(store, 0);
         std::vector<std::uint32_t> superseded;
         results::RecordStore growing;
         for (std::size_t i = 0; i < store.size(); ++i) {
             results::RecordStore one;
             one.add(one.addFile(store.file(i)), store[i].line, store.identity(i), store[i].raw, store[i].adjusted,
                     store.label(i), store.counts(i));
+            one.setTest(0, 0, 17, typed[i]);
             growing.append(std::move(one));
-            stepByStep.add(growing, i, lower, &superseded);
+            stepByStep.add(growing, i, &superseded);
         }
         for (std::size_t i = 0; i < store.size(); ++i) {
             QCOMPARE(atOnce.attempt(i), attempt[i]);

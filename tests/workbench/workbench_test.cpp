@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "engine/codepage.h"
 #include "engine/results_file.h"
 #include "engine/scoring.h"
 #include "results/class_summary.h"
@@ -495,6 +496,62 @@ private slots:
         const QByteArray csv = qvox::testing::fileBytes("class.csv");
         QVERIFY(csv.contains("q_vox_dat.txt,1," + wang + ","));
         QVERIFY(csv.contains("q_vox_dat.txt,2," + li + ","));
+    }
+
+    // One taker's tests are one taker's in the window as on the command line:
+    // names cased, spaced, or written in another script's capitals, typed
+    // where the code page lacks them, or only in the line's bytes.
+    void groupsRetakesAsTheCommandLineDoes() {
+        WorkDir dir;
+        const char* const names[] = {
+            "\xC3\x89lodie",                                       // Élodie, the line holds it whole
+            "Ana  Lima",
+            "Nguy\xE1\xBB\x85n Th\xE1\xBB\x8B H\xC6\xB0\xC6\xA1ng",  // Nguyễn Thị Hương, typed
+            "\xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0",              // Ольга
+            "\xC3\x89LODIE",
+            "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E",                  // 王小明
+            "NGUY\xE1\xBB\x84N TH\xE1\xBB\x8A H\xC6\xAF\xC6\xA0NG",
+            "\xE6\x9D\x8E\xE5\xB0\x8F\xE7\xBA\xA2",                  // 李小红: "???" as 王小明, another taker
+            "\xD0\x9E\xD0\x9B\xD0\xAC\xD0\x93\xD0\x90",              // ОЛЬГА
+            " ana lima",
+            "\xC5\x9E\xC3\xBCkr\xC3\xBC \xC3\x87" "elik",             // Şükrü Çelik
+            "\xC5\x9E\xC3\x9CKR\xC3\x9C \xC3\x87" "EL\xC4\xB0K",      // ŞÜKRÜ ÇELİK
+        };
+        QByteArray results, log = "finished_utc,identity,code,word_list,position,set,word,level,answer,rt_ms,test_id\r\n";
+        int t = 0;
+        for (const char* name : names) {
+            const qvox::LevelCounts counts{0, 4 + t, 3 + t, 2 + t, 1 + t, t};
+            results += QByteArray::fromStdString(
+                           qvox::recordForCounts(qvox::codepage::fromUtf8(name), "English 10K", counts)) + "\r\n";
+            // Élodie's first test and Ana's second only in the results file, as a log of an older copy lacks them.
+            if (t == 0 || t == 9) {
+                ++t;
+                continue;
+            }
+            const QByteArray time = QStringLiteral("2026-12-01T08:%1:00Z").arg(t, 2, 10, QLatin1Char('0')).toLatin1();
+            log += qvox::testing::itemLogRows(time.constData(), name, 17, counts)
+                       .replace(",\r\n", ",," + QByteArray::number(0xa0 + t, 16).rightJustified(16, '0') + "\r\n");
+            ++t;
+        }
+        qvox::testing::writeFile(QStringLiteral("q_vox_dat.txt"), results);
+        qvox::testing::writeFile(QStringLiteral("q_vox_items.csv"), log);
+
+        MainWindow w;
+        open(w);
+        QCOMPARE(column(w, Column::Attempt), (QStringList{"1 of 2", "1 of 2", "1 of 2", "1 of 2", "2 of 2", "", "2 of 2",
+                                                          "", "2 of 2", "2 of 2", "1 of 2", "2 of 2"}));
+        w.model().setAttemptFilter(ResultsModel::Attempts::First);
+        const QStringList firstInWindow = column(w, Column::Line);
+        QCOMPARE(firstInWindow, (QStringList{"1", "2", "3", "4", "6", "8", "11"}));
+
+        const qvox::testing::ProgramRun csv = qvox::testing::runResults({"--csv", "--first-attempts", "q_vox_dat.txt"});
+        QCOMPARE(csv.status, 0);
+        QCOMPARE(QString::fromStdString(csv.err), QStringLiteral("retakes left out: 5\n"));
+        QStringList firstOnCommandLine;
+        const QList<QByteArray> rows = QByteArray::fromStdString(csv.out).split('\n');
+        for (qsizetype r = 1; r < rows.size(); ++r)
+            if (!rows[r].isEmpty()) firstOnCommandLine << QString::fromLatin1(rows[r].split(',').value(1));
+        QCOMPARE(firstOnCommandLine, firstInWindow);
     }
 
     void showsDatesFormsAndRetakesAndCanLeaveOutTheFlagged() {
