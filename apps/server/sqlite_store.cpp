@@ -228,7 +228,7 @@ void SqliteStore::syncLog() {
     if (rc != 0) throw StoreUnavailable(wal + ": " + std::strerror(err));
 }
 
-std::unique_lock<std::timed_mutex> SqliteStore::use() {
+std::unique_lock<std::mutex> SqliteStore::use() {
     // The look at the folder's file comes before the lock, which is held
     // for less time then; should it show a change, it is looked at again
     // under the lock.
@@ -253,12 +253,14 @@ std::unique_lock<std::timed_mutex> SqliteStore::use() {
     return lock;
 }
 
-bool SqliteStore::waitForQuickHolder(std::unique_lock<std::timed_mutex>& lock) {
+bool SqliteStore::waitForQuickHolder(std::unique_lock<std::mutex>& lock) {
     // Spun for first: the two I/O threads meet on the lock at most sets,
     // and a thread put to sleep and woken again costs both of them more
-    // than the rest of the holder's commit.
-    const auto spinUntil = std::chrono::steady_clock::now() + kQuickSpin;
-    do {
+    // than the rest of the holder's commit. Past the spin, short sleeps;
+    // never a wait the lock itself would end, so that a holder that turns
+    // out to be a worker is noticed and left to.
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
         for (int i = 0; i < 64; ++i) {
             if (lock.try_lock()) return true;
 #if defined(__x86_64__) || defined(__i386__)
@@ -267,8 +269,11 @@ bool SqliteStore::waitForQuickHolder(std::unique_lock<std::timed_mutex>& lock) {
             asm volatile("yield");
 #endif
         }
-    } while (std::chrono::steady_clock::now() < spinUntil);
-    return lock.try_lock_for(kQuickWait);
+        if (!quickHolder_.load(std::memory_order_relaxed)) return false;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited >= kQuickWait) return false;
+        if (waited >= kQuickSpin) std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
 }
 
 void SqliteStore::checkFile() {

@@ -106,7 +106,7 @@ private:
     void close() noexcept;
     // The connection, locked, after checking that the folder's database is
     // still the file this store opened (see checkFile).
-    std::unique_lock<std::timed_mutex> use();
+    std::unique_lock<std::mutex> use();
     // A database deleted while the server runs is written back from the open
     // connection at once; one replaced by another file is refused (and the
     // server's own copy kept beside it). Throws StoreUnavailable when the
@@ -122,12 +122,12 @@ private:
     std::string lost_;                   // why the store no longer works, once it does not
     sqlite3* db_ = nullptr;
     int ownerFd_ = -1;  // held for the store's life: the folder's one-server lock
-    std::timed_mutex dbMutex_;  // one connection; a transaction's statements must not interleave
+    std::mutex dbMutex_;  // one connection; a transaction's statements must not interleave
     // Whether dbMutex_'s holder is a thread that never waits (see use()).
     std::atomic<bool> quickHolder_{false};
     static constexpr std::chrono::microseconds kQuickSpin{50};
     static constexpr std::chrono::microseconds kQuickWait{500};
-    bool waitForQuickHolder(std::unique_lock<std::timed_mutex>& lock);
+    bool waitForQuickHolder(std::unique_lock<std::mutex>& lock);
     std::unique_ptr<sqlite::StatementCache> statements_;  // the connection's, under dbMutex_
     // Finishes of one test run one at a time; different tests' in parallel.
     std::array<std::mutex, 64> finishMutexes_;
