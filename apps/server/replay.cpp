@@ -160,17 +160,20 @@ std::unique_ptr<ReplayCache::Entry> ReplayCache::take(const std::string& token) 
 void ReplayCache::keep(const std::string& token, std::unique_ptr<Entry> entry) {
     std::unique_ptr<Entry> dropped;  // destroyed after the lock is let go
     std::lock_guard lock(mutex_);
-    if (entries_.size() >= capacity_ && !entries_.contains(token)) {
-        auto oldest = entries_.begin();
-        for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->second.second < oldest->second.second) oldest = it;
-        dropped = std::move(oldest->second.first);
-        entries_.erase(oldest);
+    auto it = entries_.find(token);
+    if (it != entries_.end()) {
+        dropped = std::move(it->second.first);  // another request's run of the same test
+    } else {
+        if (entries_.size() >= capacity_) {
+            auto oldest = entries_.begin();
+            for (auto at = entries_.begin(); at != entries_.end(); ++at)
+                if (at->second.second < oldest->second.second) oldest = at;
+            dropped = std::move(oldest->second.first);
+            entries_.erase(oldest);
+        }
+        it = entries_.try_emplace(token).first;
     }
-    auto& slot = entries_[token];
-    std::swap(dropped, slot.first);
-    slot.first = std::move(entry);
-    slot.second = ++uses_;
+    it->second = {std::move(entry), ++uses_};
 }
 
 ReplayedTest replay(WordFileCache& words, const StoredTest& test, int sets, ReplayCache* cache) {
