@@ -1,6 +1,8 @@
-// A test's state is never kept between requests: it is rebuilt from the code
-// and the answers so far by running the engine again, which gives the same
-// form, gauges, scores and record as the desktop run with the same answers.
+// The store is a test's one truth: its state is rebuilt from the code and the
+// answers the store gives back by running the engine again (or by going on
+// with a kept run made from exactly those answers, see ReplayCache), which
+// gives the same form, gauges, scores and record as the desktop run with the
+// same answers.
 #pragma once
 
 #include <array>
