@@ -81,30 +81,47 @@ constexpr int kMaxDepth = 6;
 // How often the files a kept file references are looked at again.
 constexpr std::chrono::seconds kReferencesCheckedEvery{1};
 
-// What a browser does not need of a script: whole-line comments, blank
-// lines and indentation. Nothing else is touched, and a file with a line
-// that could be inside a string across lines (an odd number of backticks,
-// a backslash at its end) is sent as written.
-std::string lighterScript(const std::string& text) {
+// The text's lines with their indentation taken off, each passed to keep,
+// which says whether it is sent; blank lines never are. Kept lines end in
+// '\n', and a text without a final line end keeps that.
+template <class Keep>
+std::string indentedLinesKept(std::string_view text, Keep keep) {
     std::string out;
     out.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + at, end - at);
-        if (std::count(line.begin(), line.end(), '`') % 2 != 0 ||
-            (!line.empty() && line.back() == '\\') || (line.size() > 1 && line.ends_with("\\\r")))
-            return text;
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
         const std::size_t first = line.find_first_not_of(" \t\r");
-        // A comment line that closes a block comment stays, or the block would run on.
-        const bool comment = line.substr(first == std::string_view::npos ? 0 : first, 2) == "//" &&
-                             line.find("*/") == std::string_view::npos;
-        if (first != std::string_view::npos && !comment) out.append(line.substr(first)).push_back('\n');
+        if (first != std::string_view::npos) {
+            line.remove_prefix(first);
+            if (keep(line)) out.append(line).push_back('\n');
+        }
         at = end + 1;
     }
     if (!text.ends_with('\n') && out.ends_with('\n')) out.pop_back();
     return out;
+}
+
+// What a browser does not need of a script: whole-line comments, blank
+// lines and indentation. Nothing else is touched, and a file with a line
+// that could be inside a string across lines (an odd number of backticks,
+// a backslash at its end) is sent as written.
+std::string lighterScript(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + at, end - at);
+        if (std::count(line.begin(), line.end(), '`') % 2 != 0 || line.ends_with('\\') || line.ends_with("\\\r"))
+            return text;
+        at = end + 1;
+    }
+    return indentedLinesKept(text, [](std::string_view line) {
+        // A comment line that closes a block comment stays, or the block would run on.
+        return !line.starts_with("//") || line.find("*/") != std::string_view::npos;
+    });
 }
 
 // The same for a style sheet: comments (outside strings), blank lines and indentation.
@@ -127,17 +144,8 @@ std::string lighterStyles(const std::string& text) {
         }
         bare.push_back(text[i]);
     }
-    std::string out;
-    out.reserve(bare.size());
-    std::size_t at = 0;
-    while (at < bare.size()) {
-        std::size_t end = bare.find('\n', at);
-        if (end == std::string::npos) end = bare.size();
-        const std::string_view line(bare.data() + at, end - at);
-        const std::size_t first = line.find_first_not_of(" \t\r");
-        if (first != std::string_view::npos) out.append(line.substr(first)).push_back('\n');
-        at = end + 1;
-    }
+    std::string out = indentedLinesKept(bare, [](std::string_view) { return true; });
+    // A last comment taken out leaves the line end before it last.
     if (!text.ends_with('\n') && out.ends_with('\n')) out.pop_back();
     return out;
 }
@@ -147,23 +155,11 @@ std::string lighterStyles(const std::string& text) {
 // written.
 std::string lighterPage(const std::string& text) {
     if (text.find("<pre") != std::string::npos || text.find("<textarea") != std::string::npos) return text;
-    std::string out;
-    out.reserve(text.size());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + at, end - at);
-        const std::size_t first = line.find_first_not_of(" \t\r");
-        if (first != std::string_view::npos) line.remove_prefix(first);
+    return indentedLinesKept(text, [](std::string_view line) {
         const std::size_t close = line.find("-->");
-        const bool comment = line.starts_with("<!--") && close != std::string_view::npos &&
-                             line.find_first_not_of(" \t\r", close + 3) == std::string_view::npos;
-        if (first != std::string_view::npos && !comment) out.append(line).push_back('\n');
-        at = end + 1;
-    }
-    if (!text.ends_with('\n') && out.ends_with('\n')) out.pop_back();
-    return out;
+        return !(line.starts_with("<!--") && close != std::string_view::npos &&
+                 line.find_first_not_of(" \t\r", close + 3) == std::string_view::npos);
+    });
 }
 
 // The path a reference in a file at folder (a request path ending in '/')
