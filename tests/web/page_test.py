@@ -682,6 +682,25 @@ window.fetch = (input, init) => {
         self.assertTrue(self.shown("code-field"))
         self.assertFalse(self.shown("class-line"))
 
+        # A class link whose look-up, or its code, does not come offers no
+        # test until Try again: one started then would not be the class's.
+        unreachable = fill(texts["notice.failed"], reason=texts["notice.unavailable"])
+        for blocked in ("*/api/join/*", "*/class.js*"):
+            with self.subTest(blocked=blocked):
+                self.open_page(DESKTOP)
+                self.browser.execute_cdp_cmd("Network.setBlockedURLs", {"urls": [blocked]})
+                self.load("?class=nosuchclass&practice=0")
+                self.assertEqual(self.notice_text(), unreachable)
+                self.assertEqual(self.text("notice-action"), texts["notice.try_again"])
+                self.assertFalse(self.shown("start-form"))
+                self.assert_screen("class-unreachable")
+                self.keys(Keys.ENTER)
+                self.assertTrue(self.shown("start-screen"))
+                self.browser.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+                self.click("notice-action")
+                self.wait(lambda: self.shown("start-form") and self.notice_text() == "", what="the start form")
+                self.assertTrue(self.shown("code-field"))
+
         self.open_page(PHONE, "", touch=True)
         self.fake_class({"name": "Year 9 — English", "open": True, "code": "taker", "id_from_link": True,
                          "show_scores": False, "return_link": True})

@@ -28,8 +28,10 @@ const link = new URLSearchParams(location.search);
 // What the link and the class say: {token, open, code, showScores}; a plain
 // test when there is no class.
 const join = { token: null, showScores: true, code: 'taker', open: true };
-let fixedCode = null; // a code the link sets
-let linkId = null; // the taker's ID from a class link that takes it as the name
+// A code the link sets; the taker's ID from a class link that takes it as
+// the name.
+let fixedCode = null;
+let linkId = null;
 const practiceWanted = link.get('practice') !== '0';
 
 // Elements whose text comes from messages, so that a change of language
@@ -222,17 +224,20 @@ languageChoice.addEventListener('change', async () => {
   resay();
 });
 
+// Whether the link's class is known: looked up, or not a class link, or no
+// such class here (a plain test). False when the look-up or its code did not
+// come: a test started then would not be the class's.
 async function readClass() {
   const token = link.get('class');
-  if (!token) return;
   try {
-    const found = await (await import('./class.js')).readClass(token, link, say);
-    if (!found) return;
-    Object.assign(join, found.join);
-    linkId = found.id;
+    const found = token && (await (await import('./class.js')).readClass(token, link, say));
+    if (found) {
+      Object.assign(join, found.join);
+      linkId = found.id;
+    }
+    return true;
   } catch {
-    // The look-up's own code could not be loaded: a plain test, as when
-    // the look-up fails.
+    return false;
   }
 }
 
@@ -289,13 +294,20 @@ async function boot() {
   await useLanguage(code);
   languageChoice.value = code;
   applyTexts();
-  await readClass();
+  const classKnown = await readClass();
   const linkCodeGood = readLinkCode();
   byId('code-field').hidden = !codeAsked();
 
   const here = readStored(sessionStorage);
   if (here) {
+    // A test under way carries its class already.
     resume(here);
+  } else if (!classKnown) {
+    // No test until the class is known (one started now would not be the
+    // class's); the button too, which Enter presses with the form hidden.
+    form.hidden = startButton.disabled = true;
+    startScreen.hidden = false;
+    showNotice('notice.failed', { reason: t('notice.unavailable') }, { bad: true, action: { key: 'notice.try_again', run: () => location.reload() } });
   } else {
     showStart(linkCodeGood ? null : 'start.error.link_code', false);
     const elsewhere = readStored(localStorage);

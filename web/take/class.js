@@ -8,13 +8,15 @@ import { byId } from '/lib/dom.js';
 // What the class says, shown on the first screen: {join: {token, open, code,
 // showScores}, id} (id: the taker's ID from the link, when the class records
 // the test under it; then no name is asked for), or null when there is no
-// such class here (or no classes at all): a plain test.
+// such class here (or no classes at all): a plain test. A look-up that gets
+// no answer throws: a test started then would not be the class's.
 export async function readClass(token, link, say) {
   let info;
   try {
     info = await requestOnce('GET', `/api/join/${encodeURIComponent(token)}`);
-  } catch {
-    return null;
+  } catch (error) {
+    if (error.status === 404) return null;
+    throw error;
   }
   const join = {
     token,
