@@ -324,43 +324,7 @@ std::optional<StoredTest> PgStore::loadTest(const std::string& token) {
 }
 
 RecordResult PgStore::recordSet(const std::string& token, int set, const SetAnswers& answers) {
-    RecordResult result = RecordResult::NotFound;
-    transaction([&](Connection& tx) {
-        // The test's row lock makes every request for this test, from any
-        // process, wait for the one before it to commit.
-        const Rows test = tx.query("SELECT sets_removed::text FROM tests WHERE token = $1 FOR UPDATE", {token});
-        if (test.size() == 0) {
-            result = RecordResult::NotFound;
-            return;
-        }
-        if (test.value(0, 0) == "true") {
-            result = RecordResult::Finished;  // saved, and its sets removed since
-            return;
-        }
-        const Rows stored = tx.query("SELECT answers, rt_ms::text FROM answered_sets WHERE token = $1 AND set_number = $2",
-                                     {token, set});
-        if (stored.size() == 1) {
-            const SetAnswers before{stored.text(0, 0), timesOf(stored.value(0, 1)), {}};
-            result = before.sameBody(answers) ? RecordResult::Repeated : RecordResult::Conflict;
-            return;
-        }
-        const long long count = tx.query("SELECT count(*) FROM answered_sets WHERE token = $1", {token}).number(0, 0);
-        if (count >= kSetsPerTest) {
-            result = RecordResult::Finished;
-            return;
-        }
-        if (set != count + 1) {
-            result = RecordResult::OutOfOrder;
-            return;
-        }
-        tx.query(
-            "INSERT INTO answered_sets (token, set_number, answers, rt_ms, answered_at) "
-            "VALUES ($1, $2, $3, $4::double precision[], 'epoch'::timestamptz + $5::bigint * interval '1 microsecond')",
-            {token, set, answers.answers, arrayText(answers.rtMs), microsOf(answers.answeredAt)});
-        markChanged(tx, token);
-        result = RecordResult::Recorded;
-    });
-    return result;
+    return record(token, set, answers, nullptr).result;
 }
 
 Store::Recorded PgStore::recordAndLoad(const std::string& token, int set, const SetAnswers& answers) {

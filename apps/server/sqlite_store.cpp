@@ -32,6 +32,22 @@ using sqlite::unavailable;
 
 enum FileState { kNotBegun = 0, kPending = 1, kDone = 2 };
 
+// The tokens a query gives in its first column.
+std::vector<std::string> tokensOf(Statement& query) {
+    std::vector<std::string> tokens;
+    while (query.step()) tokens.push_back(query.text(0));
+    return tokens;
+}
+
+// A statement of one parameter, the token, run for each token.
+void forEachToken(sqlite::StatementCache& statements, const std::vector<std::string>& tokens, const char* sql) {
+    for (const std::string& token : tokens) {
+        Statement each(statements, sql);
+        each.bind(1, token);
+        each.step();
+    }
+}
+
 // Creates the file when no entry of that name exists; never truncates.
 // Returns 0 or the errno.
 int createIfMissing(const std::string& path) {
@@ -725,16 +741,9 @@ int SqliteStore::removeAbandoned(std::chrono::system_clock::time_point before) {
                         " AND coalesce((SELECT max(answered_ms) FROM sets s WHERE s.token = t.token), t.created_ms) < ?"
                         " AND (SELECT count(*) FROM sets s WHERE s.token = t.token) < ?");
     abandoned.bind(1, cutoff).bind(2, static_cast<long long>(kSetsPerTest));
-    std::vector<std::string> tokens;
-    while (abandoned.step()) tokens.push_back(abandoned.text(0));
-    for (const std::string& token : tokens) {
-        Statement sets(*statements_, "DELETE FROM sets WHERE token = ?");
-        sets.bind(1, token);
-        sets.step();
-        Statement test(*statements_, "DELETE FROM tests WHERE token = ?");
-        test.bind(1, token);
-        test.step();
-    }
+    const std::vector<std::string> tokens = tokensOf(abandoned);
+    forEachToken(*statements_, tokens, "DELETE FROM sets WHERE token = ?");
+    forEachToken(*statements_, tokens, "DELETE FROM tests WHERE token = ?");
     Statement keys(*statements_, "DELETE FROM request_keys WHERE created_ms < ?");
     keys.bind(1, cutoff);
     keys.step();
@@ -750,16 +759,9 @@ int SqliteStore::removeOldSets(std::chrono::system_clock::time_point before, int
     Statement old(*statements_, "SELECT token FROM tests WHERE saved = 1 AND sets_removed = 0 AND finished_ms < ?"
                                 " ORDER BY finished_ms LIMIT ?");
     old.bind(1, millisOf(before)).bind(2, static_cast<long long>(limit));
-    std::vector<std::string> tokens;
-    while (old.step()) tokens.push_back(old.text(0));
-    for (const std::string& token : tokens) {
-        Statement sets(*statements_, "DELETE FROM sets WHERE token = ?");
-        sets.bind(1, token);
-        sets.step();
-        Statement mark(*statements_, "UPDATE tests SET sets_removed = 1 WHERE token = ?");
-        mark.bind(1, token);
-        mark.step();
-    }
+    const std::vector<std::string> tokens = tokensOf(old);
+    forEachToken(*statements_, tokens, "DELETE FROM sets WHERE token = ?");
+    forEachToken(*statements_, tokens, "UPDATE tests SET sets_removed = 1 WHERE token = ?");
     write.commit();
     return static_cast<int>(tokens.size());
 }
